@@ -1,0 +1,31 @@
+#pragma once
+
+#include <mutex>
+#include <string>
+
+#include "backend/support/status.hpp"
+
+namespace notes {
+
+// The user's one free-text note, kept in <home>/<Title>.txt. Each operation holds the
+// object's lock for its whole length, file access included.
+class Note {
+ public:
+  Note(std::string title, std::string body);
+
+  std::string ReadNotes();
+  support::Status Save();
+  support::Status UpdateNotesBody(std::string body);
+  support::Status UpdateNotesTitle(std::string title);
+
+  // Snapshots for tests and callers outside the bridge.
+  std::string Title() const;
+  std::string Body() const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::string title_;
+  std::string body_;
+};
+
+}  // namespace notes
