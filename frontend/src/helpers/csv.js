@@ -1,0 +1,29 @@
+// The debts.csv text: header, one line per debt in list order, line feeds between lines
+// and none after the last.
+import { moneyText, numberText } from './numbers'
+
+const header = 'Name,Type,Total,Interest'
+
+// A name or type holding a separator, a quote or a line break would shift or split the
+// row, so only those are quoted (quotes doubled); every other field is written as it is.
+function textField(value) {
+  const text = String(value ?? '')
+  return /[",\r\n]/.test(text) ? `"${text.replaceAll('"', '""')}"` : text
+}
+
+function totalField(total) {
+  return total > 0 ? `"${moneyText(total)}"` : '$0.00'
+}
+
+function interestField(interest) {
+  return typeof interest === 'number' && interest !== 0 && !Number.isNaN(interest)
+    ? `${numberText(interest)}%`
+    : 'N/A'
+}
+
+export function debtsCsv(bills) {
+  const lines = bills.map((bill) =>
+    [textField(bill.name), textField(bill.type), totalField(bill.total), interestField(bill.interest)].join(','),
+  )
+  return `${header}\n${lines.join('\n')}`
+}
