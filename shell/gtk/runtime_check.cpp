@@ -1,0 +1,117 @@
+#include "shell/gtk/runtime_check.hpp"
+
+#include <charconv>
+
+namespace shell::gtk {
+namespace {
+
+using support::Status;
+
+std::string Replace(std::string text, std::string_view name, const std::string& value) {
+  for (size_t at = text.find(name); at != std::string::npos;
+       at = text.find(name, at + value.size())) {
+    text.replace(at, name.size(), value);
+  }
+  return text;
+}
+
+std::string Fill(const std::string& text, const RuntimeProduct& product,
+                 const std::optional<RuntimeVersion>& found) {
+  return Replace(Replace(text, "{minimum}", ToString(product.minimum)), "{found}",
+                 found ? ToString(*found) : "none");
+}
+
+Status Fail(RuntimePlatform& platform, Status status) {
+  platform.ShowError(std::string(kErrorCaption), status.message());
+  return status;
+}
+
+Status Install(RuntimePlatform& platform, const RuntimeInstaller& installer) {
+  std::string folder = platform.TemporaryFolder();
+  if (!folder.empty() && folder.back() != '/' && folder.back() != '\\') folder += '/';
+  const std::string path = folder + installer.fileName;
+  if (Status s = platform.Download(installer.url, path); !s) return Fail(platform, s);
+  if (Status s = platform.VerifySignature(path); !s) return Fail(platform, s);
+  const InstallerRun run = platform.RunInstaller(path);
+  if (!run.started) return Fail(platform, run.started);
+  if (run.exitStatus != 0) {
+    return Fail(platform, Status::Failure(std::string(kInstallFailedText)));
+  }
+  platform.RemoveFile(path);
+  return Status::Ok();
+}
+
+}  // namespace
+
+std::optional<RuntimeVersion> ParseRuntimeVersion(std::string_view text) {
+  text = text.substr(0, text.find(' '));
+  RuntimeVersion version;
+  for (size_t i = 0; i < version.parts.size(); ++i) {
+    const char* end = text.data() + text.size();
+    auto [next, error] = std::from_chars(text.data(), end, version.parts[i]);
+    if (error != std::errc() || next == text.data()) return std::nullopt;
+    if (next == end) return version;
+    if (*next != '.') return std::nullopt;
+    text.remove_prefix(next - text.data() + 1);
+  }
+  return std::nullopt;  // a fifth number
+}
+
+std::string ToString(const RuntimeVersion& version) {
+  std::string text;
+  for (uint64_t part : version.parts) {
+    if (!text.empty()) text += '.';
+    text += std::to_string(part);
+  }
+  return text;
+}
+
+RuntimeProduct WebView2Product() {
+  return {
+      .minimum = {{94, 0, 992, 31}},
+      .updateQuestion = "The WebView2 runtime needs updating. Press Ok to download and install. "
+                        "Note: The installer will download silently so please wait.",
+      .installQuestion = "The WebView2 runtime is required. Press Ok to download and install. "
+                         "Note: The installer will download silently so please wait.",
+      .declinedError = "WebView2 runtime not installed",
+      .installer = RuntimeInstaller{"https://go.microsoft.com/fwlink/p/?LinkId=2124703",
+                                    "MicrosoftEdgeWebview2Setup.exe"},
+  };
+}
+
+RuntimeProduct WebKitGtkProduct(const RuntimeVersion& minimum) {
+  return {
+      .minimum = minimum,
+      .updateQuestion = "WebKitGTK {minimum} or later is required, but this system has {found}. "
+                        "Please update the WebKitGTK packages (libwebkit2gtk-4.1) and start "
+                        "the program again.",
+      .installQuestion = "WebKitGTK {minimum} or later is required. Please install the "
+                         "WebKitGTK packages (libwebkit2gtk-4.1).",
+      .declinedError = "WebKitGTK runtime {minimum} or later required (found {found})",
+      .installer = std::nullopt,
+  };
+}
+
+Status CheckRuntime(RuntimePlatform& platform, const RuntimeProduct& product) {
+  const InstalledRuntime installed = platform.InstalledVersion();
+  if (!installed.status) return installed.status;
+  std::optional<RuntimeVersion> found;
+  if (installed.version) {
+    found = ParseRuntimeVersion(*installed.version);
+    if (!found) return Status::Failure("unreadable runtime version '" + *installed.version + "'");
+    if (*found >= product.minimum) return Status::Ok();
+  }
+  const std::string question =
+      Fill(found ? product.updateQuestion : product.installQuestion, product, found);
+  const std::string declined = Fill(product.declinedError, product, found);
+  if (!product.installer) {
+    platform.ShowError(std::string(kMissingCaption), question);
+    return Status::Failure(declined);
+  }
+  if (!platform.AskOkCancel(std::string(kMissingCaption), question)) {
+    return Status::Failure(declined);
+  }
+  return Install(platform, *product.installer);
+}
+
+}  // namespace shell::gtk
