@@ -1,0 +1,130 @@
+// Starts the browser host on a temporary HOME and opens its page in Debian's Chromium.
+// Every end-to-end file imports these; run it with TALLOWIN_DEVHOST set to the built host.
+import { spawn } from 'node:child_process'
+import { mkdtemp, rm } from 'node:fs/promises'
+import { tmpdir } from 'node:os'
+import path from 'node:path'
+import { chromium } from 'playwright-core'
+
+const STARTUP_MS = 20000
+const STOP_MS = 20000
+
+// Chromium runs as root here and the network is closed: no sandbox, no GPU, no phoning home.
+export const CHROMIUM_ARGS = [
+  '--no-sandbox',
+  '--disable-gpu',
+  '--disable-quic',
+  '--no-first-run',
+  '--disable-background-networking',
+  '--disable-component-update',
+  '--disable-sync',
+]
+
+const running = new Set()
+process.on('exit', () => {
+  for (const child of running) child.kill('SIGKILL')
+})
+
+export async function makeTempHome() {
+  return mkdtemp(path.join(tmpdir(), 'tallowin-home-'))
+}
+
+function hostExecutable() {
+  const exe = process.env.TALLOWIN_DEVHOST
+  if (!exe) throw new Error('TALLOWIN_DEVHOST must name the built tallowin-devhost')
+  return exe
+}
+
+// The first line on the host's standard output is its page's URL.
+function readUrl(child, stderr) {
+  return new Promise((resolve, reject) => {
+    let out = ''
+    const fail = (why) => reject(new Error(`${why}\nhost's standard error:\n${stderr()}`))
+    const timer = setTimeout(() => fail('the host printed no URL in time'), STARTUP_MS)
+    child.stdout.on('data', (chunk) => {
+      out += chunk
+      const end = out.indexOf('\n')
+      if (end < 0) return
+      clearTimeout(timer)
+      resolve(out.slice(0, end))
+    })
+    child.once('exit', (code, signal) => {
+      clearTimeout(timer)
+      fail(`the host ended before printing its URL (exit ${code}, signal ${signal})`)
+    })
+    child.once('error', (error) => {
+      clearTimeout(timer)
+      fail(`the host did not start: ${error.message}`)
+    })
+  })
+}
+
+// Spawns `tallowin-devhost --port 0` with HOME set to `home`, or to a fresh temporary folder
+// (removed again by stop()). stop() sends SIGTERM and fails unless the host exits with 0.
+// stderr() gives what the host has written to its standard error so far.
+export async function startHost({ home } = {}) {
+  const ownHome = !home
+  if (ownHome) home = await makeTempHome()
+  const child = spawn(hostExecutable(), ['--port', '0'], {
+    env: { ...process.env, HOME: home },
+    stdio: ['ignore', 'pipe', 'pipe'],
+  })
+  running.add(child)
+  let errText = ''
+  child.stderr.setEncoding('utf8')
+  child.stderr.on('data', (chunk) => { errText += chunk })
+  child.stdout.setEncoding('utf8')
+  const exited = new Promise((resolve) => {
+    child.once('exit', (code, signal) => resolve([code, signal]))
+    child.once('error', () => resolve([null, null]))
+  })
+  exited.then(() => running.delete(child))
+  const stderr = () => errText
+
+  let url
+  try {
+    url = await readUrl(child, stderr)
+  } catch (error) {
+    child.kill('SIGKILL')
+    if (ownHome) await rm(home, { recursive: true, force: true })
+    throw error
+  }
+
+  async function stop() {
+    if (child.exitCode === null && child.signalCode === null) child.kill('SIGTERM')
+    const timer = setTimeout(() => child.kill('SIGKILL'), STOP_MS)
+    const [code, signal] = await exited
+    clearTimeout(timer)
+    if (ownHome) await rm(home, { recursive: true, force: true })
+    if (code !== 0) {
+      throw new Error(`the host ended with exit ${code}, signal ${signal}\n${errText}`)
+    }
+  }
+
+  return { url, home, stop, stderr, process: child }
+}
+
+// Opens `url` in a fresh headless Chromium (its own temporary profile) at the window's size.
+// pageErrors collects the page's uncaught exceptions.
+export async function openPage(url, { downloadsPath } = {}) {
+  const browser = await chromium.launch({
+    executablePath: '/usr/bin/chromium',
+    args: CHROMIUM_ARGS,
+    headless: true,
+    downloadsPath,
+  })
+  try {
+    const context = await browser.newContext({
+      viewport: { width: 1050, height: 550 },
+      acceptDownloads: true,
+    })
+    const page = await context.newPage()
+    const pageErrors = []
+    page.on('pageerror', (error) => pageErrors.push(error))
+    await page.goto(url)
+    return { browser, context, page, pageErrors, close: () => browser.close() }
+  } catch (error) {
+    await browser.close()
+    throw error
+  }
+}

@@ -1,0 +1,32 @@
+#include "shell/devhost/socket_answers.hpp"
+
+namespace shell::devhost {
+
+SocketRegistry::~SocketRegistry() {
+  for (auto& [id, connection] : open_) g_object_unref(connection);
+}
+
+uint64_t SocketRegistry::Add(SoupWebsocketConnection* connection) {
+  uint64_t id = next_++;
+  open_.emplace(id, SOUP_WEBSOCKET_CONNECTION(g_object_ref(connection)));
+  return id;
+}
+
+void SocketRegistry::Remove(uint64_t id) {
+  auto found = open_.find(id);
+  if (found == open_.end()) return;
+  g_object_unref(found->second);
+  open_.erase(found);
+}
+
+void SocketRegistry::Send(uint64_t id, const std::string& text) {
+  auto found = open_.find(id);
+  if (found == open_.end()) return;
+  if (soup_websocket_connection_get_state(found->second) != SOUP_WEBSOCKET_STATE_OPEN) return;
+  // The answer is JSON and so valid UTF-8; the page receives it character for character.
+  GBytes* bytes = g_bytes_new(text.data(), text.size());
+  soup_websocket_connection_send_message(found->second, SOUP_WEBSOCKET_DATA_TEXT, bytes);
+  g_bytes_unref(bytes);
+}
+
+}  // namespace shell::devhost
