@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <string_view>
+
+namespace shell::server {
+
+// One page file: its path relative to the source tree ("frontend/dist/index.html") and its
+// bytes. The bytes are not copied: they must live as long as anything serving them.
+struct PageFile {
+  std::string_view path;
+  const unsigned char* data = nullptr;
+  size_t size = 0;
+
+  std::string_view Bytes() const { return {reinterpret_cast<const char*>(data), size}; }
+};
+
+// The page's build output, compiled into the program as read-only bytes (target
+// tallowin_page_files), ordered by path. Never read from disk.
+std::span<const PageFile> BuiltInPageFiles();
+
+}  // namespace shell::server
