@@ -1,0 +1,101 @@
+#include "backend/debt/sqlite_connection.hpp"
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <ctime>
+#include <mutex>
+
+namespace debt {
+namespace {
+
+std::mutex& DiagnosticsMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+// Guarded by DiagnosticsMutex().
+DiagnosticsSink& CurrentSink() {
+  static DiagnosticsSink sink;
+  return sink;
+}
+
+std::string LocalTimestamp() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y/%m/%d %H:%M:%S", &local);
+  return text;
+}
+
+void WriteDiagnostic(std::string_view message, std::string_view sql) {
+  std::string line = LocalTimestamp();
+  line += " sqlite: ";
+  line += message;
+  line += " [";
+  line += sql;
+  line += ']';
+  std::lock_guard lock(DiagnosticsMutex());
+  if (CurrentSink()) {
+    CurrentSink()(line);
+    return;
+  }
+  line += '\n';
+  std::fwrite(line.data(), 1, line.size(), stdout);
+  std::fflush(stdout);
+}
+
+// The SQL text as written in the program: bound values (the user's data) are not shown.
+int ReportSlowStatement(unsigned event, void*, void* statement, void* elapsed) {
+  if (event != SQLITE_TRACE_PROFILE) return 0;
+  const auto nanoseconds = *static_cast<const sqlite3_int64*>(elapsed);
+  if (nanoseconds < std::chrono::nanoseconds(kSlowStatement).count()) return 0;
+  char message[64];
+  std::snprintf(message, sizeof message, "slow statement, %.3f ms",
+                static_cast<double>(nanoseconds) / 1e6);
+  const char* sql = sqlite3_sql(static_cast<sqlite3_stmt*>(statement));
+  WriteDiagnostic(message, sql != nullptr ? sql : "");
+  return 0;
+}
+
+// True when the file did not exist and has now been created, empty, with the bits 0600.
+bool CreatePrivateFile(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  close(fd);
+  return true;
+}
+
+}  // namespace
+
+OpenedDatabase OpenDatabase(const std::string& path) {
+  const bool created = CreatePrivateFile(path);
+  OpenedDatabase opened;
+  try {
+    opened.database = std::make_unique<SQLite::Database>(
+        path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    opened.database->setBusyTimeout(static_cast<int>(kBusyTimeout.count()));
+    sqlite3_trace_v2(opened.database->getHandle(), SQLITE_TRACE_PROFILE, ReportSlowStatement,
+                     nullptr);
+  } catch (const SQLite::Exception& error) {
+    opened.database.reset();
+    if (created) unlink(path.c_str());
+    opened.status = support::Status::Failure("open " + path + ": " + error.what());
+  }
+  return opened;
+}
+
+DiagnosticsSink SetDiagnosticsSink(DiagnosticsSink sink) {
+  std::lock_guard lock(DiagnosticsMutex());
+  std::swap(CurrentSink(), sink);
+  return sink;
+}
+
+void ReportFailedStatement(std::string_view sql, std::string_view error) {
+  WriteDiagnostic(error, sql);
+}
+
+}  // namespace debt

@@ -1,0 +1,241 @@
+#include "backend/debt/sqlite_store.hpp"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <SQLiteCpp/Statement.h>
+#include <SQLiteCpp/Transaction.h>
+
+#include "backend/debt/json_store.hpp"
+#include "backend/debt/sqlite_connection.hpp"
+#include "backend/support/home.hpp"
+#include "backend/support/log.hpp"
+
+namespace debt {
+namespace {
+
+constexpr const char* kLegacyBaseName = "debt";
+
+constexpr const char* kTableExistsSql =
+    "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'go_bills'";
+
+constexpr const char* kCreateTableSql =
+    "CREATE TABLE `go_bills` (`id` integer UNIQUE,`due_day` integer,`name` text,"
+    "`debt_type` text,`total` text,`monthly_min` text,`monthly_actual` text,`interest` text,"
+    "PRIMARY KEY (`id`))";
+
+constexpr const char* kCreateIndexSql =
+    "CREATE INDEX `idx_go_bills_id` ON `go_bills`(`id`)";
+
+constexpr const char* kSelectAllSql =
+    "SELECT `id`,`due_day`,`name`,`debt_type`,`total`,`monthly_min`,`monthly_actual`,"
+    "`interest` FROM `go_bills`";
+
+// A NULL `id` lets SQLite number the row; an existing `id` has its row overwritten.
+constexpr const char* kUpsertSql =
+    "INSERT INTO `go_bills` (`due_day`,`name`,`debt_type`,`total`,`monthly_min`,"
+    "`monthly_actual`,`interest`,`id`) VALUES (?,?,?,?,?,?,?,?) ON CONFLICT (`id`) DO UPDATE SET "
+    "`due_day`=excluded.`due_day`,`name`=excluded.`name`,`debt_type`=excluded.`debt_type`,"
+    "`total`=excluded.`total`,`monthly_min`=excluded.`monthly_min`,"
+    "`monthly_actual`=excluded.`monthly_actual`,`interest`=excluded.`interest` RETURNING `id`";
+
+constexpr const char* kDeleteSql = "DELETE FROM `go_bills` WHERE `id` = ?";
+
+std::string DatabasePath(const std::string& name) { return support::HomePath(name + ".db"); }
+
+bool FileStatusReadable(const std::string& path) {
+  struct stat info {};
+  return stat(path.c_str(), &info) == 0;
+}
+
+bool IsEmptyFile(const std::string& path) {
+  struct stat info {};
+  return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size == 0;
+}
+
+// Runs `work`; a database error is reported as a failed statement and returned.
+template <typename Work>
+support::Status Guarded(const char*& sql, Work&& work) {
+  try {
+    work();
+    return support::Status::Ok();
+  } catch (const SQLite::Exception& error) {
+    ReportFailedStatement(sql, error.what());
+    return support::Status::Failure(error.what());
+  }
+}
+
+support::Status LoggedFailure(std::string_view operation, const std::string& path,
+                              const support::Status& cause) {
+  std::string text(operation);
+  text += " " + path + ": " + cause.message();
+  support::LogError(text);
+  return support::Status::Failure(std::move(text));
+}
+
+bool TableExists(SQLite::Database& database) {
+  SQLite::Statement query(database, kTableExistsSql);
+  return query.executeStep() && query.getColumn(0).getInt() > 0;
+}
+
+GoBill ReadRow(SQLite::Statement& row) {
+  GoBill bill;
+  bill.ID = row.getColumn(0).getInt64();
+  bill.DueDay = row.getColumn(1).getInt64();
+  bill.Name = row.getColumn(2).getString();
+  bill.DebtType = row.getColumn(3).getString();
+  bill.Total = row.getColumn(4).getString();
+  bill.MonthlyMin = row.getColumn(5).getString();
+  bill.MonthlyActual = row.getColumn(6).getString();
+  bill.Interest = row.getColumn(7).getString();
+  return bill;
+}
+
+std::vector<GoBill> ReadAllRows(SQLite::Database& database, const std::string& path) {
+  std::vector<GoBill> bills;
+  const char* sql = kSelectAllSql;
+  const support::Status read = Guarded(sql, [&] {
+    SQLite::Statement query(database, kSelectAllSql);
+    while (query.executeStep()) bills.push_back(ReadRow(query));
+  });
+  if (read.ok()) return bills;
+  LoggedFailure("load", path, read);
+  return {};
+}
+
+// The bound values point into `bill`, which outlives the step.
+void BindBill(SQLite::Statement& upsert, const GoBill& bill) {
+  upsert.bind(1, bill.DueDay);
+  upsert.bindNoCopy(2, bill.Name);
+  upsert.bindNoCopy(3, bill.DebtType);
+  upsert.bindNoCopy(4, bill.Total);
+  upsert.bindNoCopy(5, bill.MonthlyMin);
+  upsert.bindNoCopy(6, bill.MonthlyActual);
+  upsert.bindNoCopy(7, bill.Interest);
+  if (bill.ID == 0) upsert.bind(8);
+  else upsert.bind(8, bill.ID);
+}
+
+// Writes every record in one transaction; the identities come back in list order.
+support::Status UpsertAll(SQLite::Database& database, const std::vector<GoBill>& bills,
+                          std::vector<int64_t>& ids) {
+  const char* sql = "BEGIN IMMEDIATE";
+  return Guarded(sql, [&] {
+    SQLite::Transaction transaction(database, SQLite::TransactionBehavior::IMMEDIATE);
+    sql = kUpsertSql;
+    SQLite::Statement upsert(database, kUpsertSql);
+    for (const GoBill& bill : bills) {
+      BindBill(upsert, bill);
+      if (!upsert.executeStep()) throw SQLite::Exception("the upsert reported no row");
+      ids.push_back(upsert.getColumn(0).getInt64());
+      upsert.reset();
+    }
+    sql = "COMMIT";
+    transaction.commit();
+  });
+}
+
+// First run: creates the database and imports the legacy file once.
+std::unique_ptr<SQLite::Database> CreateOnFirstRun(const std::string& name,
+                                                   const std::string& path) {
+  support::LogWarning("File does not exist");
+  std::string whyNot;
+  auto database = CreateSQLiteStore(path, &whyNot);
+  if (!database) {
+    // An empty file left behind would never get its table: the next start tries again.
+    if (IsEmptyFile(path)) unlink(path.c_str());
+    if (!whyNot.empty()) support::LogError("create " + path + ": " + whyNot);
+    return nullptr;
+  }
+  support::LogInfo(name + ".db created\n");
+  const std::string legacyName = std::string(kLegacyBaseName) + ".json";
+  if (!FileStatusReadable(support::HomePath(legacyName))) {
+    support::LogWarning("No " + support::HomePath(kLegacyBaseName) +
+                        " found. Creating empty db.\n");
+  } else {
+    support::LogInfo("Converting " + legacyName + " to sqlite\n");
+    ConvertOldJsonToSqlite(kLegacyBaseName, name);
+  }
+  return database;
+}
+
+std::unique_ptr<SQLite::Database> OpenExisting(const std::string& path) {
+  support::LogDebug("File exists");
+  OpenedDatabase opened = OpenDatabase(path);
+  if (!opened.status.ok()) support::LogError(opened.status.message());
+  return std::move(opened.database);
+}
+
+}  // namespace
+
+std::vector<GoBill> LoadSqliteDB(const std::string& name) {
+  const std::string path = DatabasePath(name);
+  auto database = FileStatusReadable(path) ? OpenExisting(path) : CreateOnFirstRun(name, path);
+  if (!database) return {};
+  return ReadAllRows(*database, path);
+}
+
+std::unique_ptr<SQLite::Database> CreateSQLiteStore(const std::string& path,
+                                                    std::string* whyNot) {
+  OpenedDatabase opened = OpenDatabase(path);
+  if (!opened.status.ok()) {
+    support::LogError(opened.status.message());
+    return nullptr;
+  }
+  const char* sql = "BEGIN IMMEDIATE";
+  const support::Status created = Guarded(sql, [&] {
+    // Immediate, so a second copy of the program starting at the same moment waits here.
+    SQLite::Transaction transaction(*opened.database, SQLite::TransactionBehavior::IMMEDIATE);
+    sql = kTableExistsSql;
+    if (TableExists(*opened.database)) return;
+    sql = kCreateTableSql;
+    opened.database->exec(kCreateTableSql);
+    sql = kCreateIndexSql;
+    opened.database->exec(kCreateIndexSql);
+    sql = "COMMIT";
+    transaction.commit();
+  });
+  if (created.ok()) return std::move(opened.database);
+  if (whyNot != nullptr) *whyNot = created.message();
+  return nullptr;
+}
+
+support::Status SaveSQLiteDebts(const std::string& name, std::vector<GoBill>& bills) {
+  support::LogInfo("Saving to sqlite db at " + name + "...");
+  const std::string path = DatabasePath(name);
+  OpenedDatabase opened = OpenDatabase(path);
+  if (!opened.status.ok()) {
+    support::LogError(opened.status.message());
+    return opened.status;
+  }
+  if (bills.empty()) return support::Status::Ok();
+  std::vector<int64_t> ids;
+  ids.reserve(bills.size());
+  const support::Status written = UpsertAll(*opened.database, bills, ids);
+  if (!written.ok()) return LoggedFailure("save", path, written);
+  for (size_t i = 0; i < bills.size(); ++i) bills[i].ID = ids[i];
+  return support::Status::Ok();
+}
+
+support::Status DeleteSQLiteDebts(const std::string& name, int64_t id) {
+  const std::string path = DatabasePath(name);
+  OpenedDatabase opened = OpenDatabase(path);
+  if (!opened.status.ok()) {
+    support::LogError(opened.status.message());
+    return opened.status;
+  }
+  const char* sql = "BEGIN IMMEDIATE";
+  const support::Status deleted = Guarded(sql, [&] {
+    SQLite::Transaction transaction(*opened.database, SQLite::TransactionBehavior::IMMEDIATE);
+    sql = kDeleteSql;
+    SQLite::Statement remove(*opened.database, kDeleteSql);
+    remove.bind(1, id);
+    remove.exec();
+    sql = "COMMIT";
+    transaction.commit();
+  });
+  if (!deleted.ok()) return LoggedFailure("delete", path, deleted);
+  return support::Status::Ok();
+}
+
+}  // namespace debt

@@ -1,0 +1,90 @@
+#include "backend/notes/note.hpp"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "backend/support/atomic_file.hpp"
+#include "backend/support/home.hpp"
+#include "backend/support/log.hpp"
+
+namespace notes {
+namespace {
+
+std::string NotesPath(const std::string& title) { return support::HomePath(title + ".txt"); }
+
+// A title is a file name: a separator or a NUL byte would make it point somewhere else.
+bool IsFileName(const std::string& title) {
+  return title.find('/') == std::string::npos && title.find('\0') == std::string::npos;
+}
+
+support::Status Logged(support::Status status) {
+  if (!status.ok()) support::LogError(status.message());
+  return status;
+}
+
+support::Status InvalidTitle(std::string_view operation, const std::string& paths) {
+  return support::Status::Failure(std::string(operation) + " " + paths +
+                                  ": invalid name (a title may hold neither / nor NUL)");
+}
+
+// Writes `body` to the notes file of `title`; the caller holds the object's lock.
+support::Status SaveBody(const std::string& title, const std::string& body) {
+  const std::string path = NotesPath(title);
+  if (!IsFileName(title)) return Logged(InvalidTitle("open", path));
+  return Logged(support::WriteFileAtomically(path, body));
+}
+
+}  // namespace
+
+Note::Note(std::string title, std::string body)
+    : title_(std::move(title)), body_(std::move(body)) {}
+
+std::string Note::ReadNotes() {
+  std::lock_guard lock(mutex_);
+  const std::string path = NotesPath(title_);
+  std::string contents;
+  const support::Status read =
+      IsFileName(title_) ? support::ReadWholeFile(path, contents) : InvalidTitle("open", path);
+  if (!Logged(read).ok()) contents.clear();
+  body_ = std::move(contents);
+  return body_;
+}
+
+support::Status Note::Save() {
+  std::lock_guard lock(mutex_);
+  return SaveBody(title_, body_);
+}
+
+support::Status Note::UpdateNotesBody(std::string body) {
+  std::lock_guard lock(mutex_);
+  body_ = std::move(body);
+  return SaveBody(title_, body_);
+}
+
+support::Status Note::UpdateNotesTitle(std::string title) {
+  std::lock_guard lock(mutex_);
+  const std::string from = NotesPath(title_);
+  const std::string to = NotesPath(title);
+  if (!IsFileName(title) || !IsFileName(title_)) {
+    return Logged(InvalidTitle("rename", from + " " + to));
+  }
+  if (std::rename(from.c_str(), to.c_str()) != 0) {
+    return Logged(support::Status::Failure("rename " + from + " " + to + ": " +
+                                           std::strerror(errno)));
+  }
+  title_ = std::move(title);
+  return support::Status::Ok();
+}
+
+std::string Note::Title() const {
+  std::lock_guard lock(mutex_);
+  return title_;
+}
+
+std::string Note::Body() const {
+  std::lock_guard lock(mutex_);
+  return body_;
+}
+
+}  // namespace notes
