@@ -1,0 +1,62 @@
+// What the debts table shows: its columns, the rows it is given and the text of each cell.
+import { computePaymentsLeft, computePostPayment } from './debtMath.js'
+import { moneyText, numberText } from './numbers.js'
+
+// The search looks at the value of every column. A column without a value would be
+// searched as the whole row ("[object Object]"), so each column says what it holds, and the
+// computed columns, the actions and the Group column hold nothing searchable (null).
+const nothing = () => null
+const field = (key) => (row) => row[key] ?? null
+
+export const debtHeaders = [
+  { title: 'Name', key: 'name', sortable: false },
+  { title: 'Type', key: 'type' },
+  { title: 'Total Amount', key: 'total' },
+  { title: 'Interest Rate', key: 'interest' },
+  { title: 'Monthly Minimum', key: 'monthlyMin' },
+  { title: 'Monthly Actual', key: 'monthlyActual' },
+  { title: 'Post Payment', key: 'postPayment', value: nothing },
+  { title: 'Payments Left', key: 'paymentsLeft', value: nothing },
+  { title: 'Due Day', key: 'dueDay' },
+  { title: '', key: 'actions', sortable: false, value: nothing },
+].map((header) => ({ align: 'start', sortable: true, value: field(header.key), ...header }))
+
+export const groupHeader = { title: 'Group', key: 'data-table-group', sortable: false, value: nothing }
+
+// Post Payment always uses the actual payment; Payments Left follows the chosen one.
+export function debtRows(bills, useActual) {
+  return bills.map((bill) => ({
+    ...bill,
+    postPayment: computePostPayment(bill.total, bill.interest, bill.monthlyActual),
+    paymentsLeft: computePaymentsLeft(
+      bill.total,
+      bill.interest,
+      useActual ? bill.monthlyActual : bill.monthlyMin,
+    ),
+  }))
+}
+
+// The debt record behind a row, without the computed columns.
+export function rowRecord(row) {
+  const { postPayment, paymentsLeft, ...record } = row
+  return record
+}
+
+export const PAID_OFF = '\u{1F973}'
+
+export function plainText(value) {
+  if (value == null) return ''
+  return typeof value === 'number' ? numberText(value) : String(value)
+}
+
+export function totalText(total) {
+  return total > 0 ? moneyText(total) : PAID_OFF
+}
+
+export function rateText(rate) {
+  return rate > 0 ? `${numberText(rate)}%` : '0'
+}
+
+export function paymentText(amount) {
+  return amount > 0 ? moneyText(amount) : '0'
+}
