@@ -26,6 +26,8 @@ namespace shell::server {
 // - Files carry a strong ETag; If-Match, If-None-Match, Range and If-Range follow the HTTP
 //   rules (single and multiple byte ranges). No caching header is sent.
 //
+// A response's body points into the page files or into the server, never copied (only the
+// parts of a multi-range answer and error texts are owned): the server must outlive it.
 // Handle keeps no state between requests and may be called from any thread.
 class PageServer {
  public:
@@ -53,7 +55,7 @@ class PageServer {
 
   Response ServeName(const Request& request, const std::string& name, bool finalSlash) const;
   Response ServeEntry(const Request& request, const Entry& entry) const;
-  Response ServeIndex(const Request& request, const Entry& entry) const;
+  void PrepareIndex();
   Response Refuse(const std::string& name, std::string_view why) const;
 
   std::string root_;
@@ -63,6 +65,7 @@ class PageServer {
   Entry runtimeScript_;
   std::string messagingScriptText_;
   std::string runtimeScriptText_;
+  std::string indexText_;  // the root's index.html with the two script elements
 };
 
 }  // namespace shell::server
