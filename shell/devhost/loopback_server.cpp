@@ -1,8 +1,8 @@
 #include "shell/devhost/loopback_server.hpp"
 
-#include <cstdio>
-#include <stdexcept>
 #include <utility>
+
+#include "shell/common/log.hpp"
 
 namespace shell::devhost {
 
@@ -57,9 +57,14 @@ void Answer(SoupServerMessage* message, const server::Response& response) {
                            body.size());
 }
 
-void Refuse(SoupServerMessage* message, const char* what) {
-  std::string origin(Header(message, "Origin").value_or("none"));
-  std::fprintf(stderr, "ERR | refused %s (origin %s)\n", what, origin.c_str());
+// The line tells a developer why the page gets no bridge; the offered token stays out of it.
+void Refuse(SoupServerMessage* message, std::string_view what) {
+  std::string line = "refused ";
+  line += what;
+  line += " (origin ";
+  line += Header(message, "Origin").value_or("none");
+  line += ")";
+  log::Error(line);
   soup_server_message_set_status(message, SOUP_STATUS_FORBIDDEN, nullptr);
 }
 
