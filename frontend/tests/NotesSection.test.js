@@ -1,0 +1,180 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
+import { flushPromises, mount } from '@vue/test-utils'
+import NotesSection from '../src/components/NotesSection.vue'
+import { makeVuetify } from '../src/plugins/vuetify'
+
+// The native notes object: one stored text, with each call recorded.
+function fakeNotes(stored) {
+  const note = {
+    stored,
+    ReadNotes: vi.fn(async () => note.stored),
+    UpdateNotesBody: vi.fn(async (text) => {
+      note.stored = text
+    }),
+  }
+  globalThis.backend = { notes: { Note: note } }
+  return note
+}
+
+let wrapper
+let log
+beforeEach(() => {
+  log = vi.spyOn(console, 'log').mockImplementation(() => {})
+})
+afterEach(() => {
+  wrapper?.unmount()
+  delete globalThis.backend
+  vi.restoreAllMocks()
+})
+
+async function mountNotes() {
+  wrapper = mount(NotesSection, { global: { plugins: [makeVuetify()] }, attachTo: document.body })
+  await flushPromises()
+  return wrapper
+}
+
+const area = (w) => w.find('textarea')
+const saveButton = (w) => w.findAll('button').find((b) => b.text() === 'Save')
+const consoleLines = () => log.mock.calls.map((args) => args.join(' '))
+
+async function focusAndLeave(w) {
+  await area(w).trigger('focus')
+  await flushPromises()
+  await area(w).trigger('blur')
+  await flushPromises()
+}
+
+async function setAutoSave(w, on) {
+  await w.find('.v-checkbox input').setValue(on)
+  await flushPromises()
+}
+
+describe('NotesSection', () => {
+  it('starts with the stored notes, the hints hidden, Auto Save off and Save shown', async () => {
+    const note = fakeNotes('pay rent\nrésumé')
+    const w = await mountNotes()
+    expect(note.ReadNotes).toHaveBeenCalledTimes(1)
+    expect(area(w).element.value).toBe('pay rent\nrésumé')
+    expect(w.find('.helpful-notes').isVisible()).toBe(false)
+    expect(w.find('.v-checkbox input').element.checked).toBe(false)
+    expect(saveButton(w).exists()).toBe(true)
+    expect(w.find('label').text()).toBe('Auto Save')
+  })
+
+  it('saves only on Save while Auto Save is off, then reloads', async () => {
+    const note = fakeNotes('')
+    const w = await mountNotes()
+    await area(w).setValue('new text')
+    await focusAndLeave(w)
+    expect(note.UpdateNotesBody).not.toHaveBeenCalled()
+    expect(consoleLines().filter((line) => line === 'onUpdate')).toHaveLength(2)
+
+    await saveButton(w).trigger('click')
+    await flushPromises()
+    expect(note.UpdateNotesBody).toHaveBeenCalledWith('new text')
+    expect(note.ReadNotes).toHaveBeenCalledTimes(2)
+    expect(note.stored).toBe('new text')
+  })
+
+  it('saves when Auto Save is ticked and on every focus change while it is on', async () => {
+    const note = fakeNotes('kept')
+    const w = await mountNotes()
+    await setAutoSave(w, true)
+    expect(note.UpdateNotesBody).toHaveBeenCalledTimes(1)
+    expect(saveButton(w)).toBeUndefined()
+    expect(consoleLines()).toContain('notes auto saved')
+
+    await area(w).setValue('typed')
+    await focusAndLeave(w)
+    expect(note.UpdateNotesBody.mock.calls).toEqual([['kept'], ['typed'], ['typed']])
+    expect(note.ReadNotes).toHaveBeenCalledTimes(4)
+
+    await setAutoSave(w, false)
+    expect(note.UpdateNotesBody).toHaveBeenCalledTimes(3)
+    expect(saveButton(w).exists()).toBe(true)
+  })
+
+  it('keeps the typed text when a save is refused', async () => {
+    const note = fakeNotes('old')
+    note.UpdateNotesBody.mockRejectedValueOnce('open failed')
+    const w = await mountNotes()
+    await area(w).setValue('unsaved')
+    await saveButton(w).trigger('click')
+    await flushPromises()
+    expect(note.ReadNotes).toHaveBeenCalledTimes(1)
+    expect(area(w).element.value).toBe('unsaved')
+  })
+
+  it('does not overwrite what is typed while a save is under way', async () => {
+    const note = fakeNotes('')
+    let finishSave
+    note.UpdateNotesBody.mockImplementationOnce(
+      (text) => new Promise((resolve) => {
+        finishSave = () => resolve((note.stored = text))
+      }),
+    )
+    const w = await mountNotes()
+    await area(w).setValue('first')
+    await saveButton(w).trigger('click')
+    await area(w).setValue('first and more')
+    finishSave()
+    await flushPromises()
+    expect(note.stored).toBe('first')
+    expect(area(w).element.value).toBe('first and more')
+  })
+
+  it('empties the area with the clear control, and Save then writes the empty text', async () => {
+    const note = fakeNotes('something')
+    const w = await mountNotes()
+    await w.find('.v-field__clearable .v-icon').trigger('click')
+    await flushPromises()
+    expect(area(w).element.value).toBe('')
+    expect(note.UpdateNotesBody).not.toHaveBeenCalled()
+    await saveButton(w).trigger('click')
+    await flushPromises()
+    expect(note.UpdateNotesBody).toHaveBeenCalledWith('')
+  })
+
+  it('keeps a clear made while Auto Save is on', async () => {
+    const note = fakeNotes('something')
+    const w = await mountNotes()
+    await setAutoSave(w, true)
+    await w.find('.v-field__clearable .v-icon').trigger('click')
+    await flushPromises()
+    expect(area(w).element.value).toBe('')
+    await area(w).trigger('blur')
+    await flushPromises()
+    expect(note.stored).toBe('')
+  })
+
+  it('shows and hides the eight hints in order with the chevron', async () => {
+    fakeNotes('')
+    const w = await mountNotes()
+    const chevron = () => w.find('button[aria-label="Helpful Notes"]')
+    expect(w.text()).toContain('Helpful Notes')
+    expect(chevron().find('.mdi-chevron-down').exists()).toBe(true)
+    await chevron().trigger('click')
+    expect(w.find('.helpful-notes').isVisible()).toBe(true)
+    expect(chevron().find('.mdi-chevron-up').exists()).toBe(true)
+    expect(w.findAll('.helpful-notes li').map((li) => li.text())).toEqual([
+      'Pay off the highest interest rate debt first.',
+      'Add debt using the plus button in the top right corner.',
+      'Edit debt using the pencil icon.',
+      'Delete debt using the trash can icon.',
+      'You can sort by any field except Name.',
+      'Add personal notes in the section above.',
+      'Press the save button to save your notes.',
+      'Press the x at the top right of the My Notes section to delete all text.',
+    ])
+    await chevron().trigger('click')
+    await flushPromises()
+    expect(chevron().find('.mdi-chevron-down').exists()).toBe(true)
+  })
+
+  it('shows markup in the notes as text', async () => {
+    fakeNotes('<img src=x onerror=alert(1)>')
+    const w = await mountNotes()
+    expect(area(w).element.value).toBe('<img src=x onerror=alert(1)>')
+    expect(document.querySelector('img')).toBeNull()
+  })
+})

@@ -1,0 +1,268 @@
+import { afterEach, describe, expect, it } from 'vitest'
+import { DOMWrapper, flushPromises, mount } from '@vue/test-utils'
+import { nextTick } from 'vue'
+import DebtsTable from '../src/components/DebtsTable.vue'
+import { makeVuetify } from '../src/plugins/vuetify'
+
+// jsdom has no ResizeObserver; the select's menu only needs it to exist.
+globalThis.ResizeObserver ??= class {
+  observe() {}
+  unobserve() {}
+  disconnect() {}
+}
+
+let wrapper
+afterEach(() => {
+  wrapper?.unmount()
+  document.body.innerHTML = ''
+})
+
+const visa = {
+  id: 7,
+  name: 'Visa',
+  type: 'Credit Card',
+  total: 1500,
+  interest: 19.99,
+  monthlyMin: 35,
+  monthlyActual: 100,
+  dueDay: 12,
+}
+
+async function mountTable(bills = [visa]) {
+  wrapper = mount(DebtsTable, {
+    props: { bills, useActual: true },
+    global: { plugins: [makeVuetify()] },
+    attachTo: document.body,
+  })
+  await wrapper.find('.v-checkbox input').setValue(false)
+  return wrapper
+}
+
+const page = () => new DOMWrapper(document.body)
+const formCard = () => page().find('.debt-form')
+const deleteCard = () => page().find('.delete-confirm')
+const isShown = (card) => card.exists() && card.isVisible()
+
+// The input of the form field with this label.
+function field(label) {
+  const input = formCard()
+    .findAll('.v-input')
+    .find((el) => el.find('label').text() === label)
+  return input.find('input')
+}
+
+function formValues() {
+  const labels = ['Debt Name', 'Interest Rate', 'Total Amount', 'Monthly Minimum', 'Monthly Actual', 'Due Day']
+  return Object.fromEntries(labels.map((label) => [label, field(label).element.value]))
+}
+
+const shownType = () => formCard().find('.v-select .v-select__selection').text()
+
+async function press(card, caption) {
+  await card.findAll('button').find((b) => b.text() === caption).trigger('click')
+  await flushPromises()
+}
+
+async function openAdd(w) {
+  await w.find('.add-debt').trigger('click')
+  await flushPromises()
+}
+
+async function rowIcon(w, icon) {
+  await w.find(`tbody .${icon}`).trigger('click')
+  await flushPromises()
+}
+
+const defaults = {
+  'Debt Name': '',
+  'Interest Rate': '0',
+  'Total Amount': '0',
+  'Monthly Minimum': '0',
+  'Monthly Actual': '0',
+  'Due Day': '0',
+}
+
+describe('the add and edit dialog', () => {
+  it('opens "New Bill" on the defaults, every time', async () => {
+    const w = await mountTable()
+    await openAdd(w)
+    expect(formCard().find('.v-card-title').text()).toBe('New Bill')
+    expect(formValues()).toEqual(defaults)
+    expect(formCard().find('.v-select .v-select__selection').exists()).toBe(false)
+
+    await field('Debt Name').setValue('Something')
+    await press(formCard(), 'Cancel')
+    expect(isShown(formCard())).toBe(false)
+    await openAdd(w)
+    expect(formValues()).toEqual(defaults)
+  })
+
+  it('sends a new debt without an id and closes at once', async () => {
+    const w = await mountTable()
+    await openAdd(w)
+    await field('Debt Name').setValue('Car')
+    await field('Total Amount').setValue('12000')
+    await field('Interest Rate').setValue('4.5')
+    await field('Due Day').setValue('15')
+    await formCard().find('.v-select .v-field').trigger('mousedown')
+    await flushPromises()
+    await page().findAll('.v-list-item').find((item) => item.text() === 'Car Loan').trigger('click')
+    await press(formCard(), 'Save')
+
+    expect(w.emitted('updateDebt')).toBeUndefined()
+    const [[sent]] = w.emitted('addDebt')
+    expect(sent).toEqual({
+      name: 'Car',
+      type: 'Car Loan',
+      interest: 4.5,
+      total: 12000,
+      monthlyMin: 0,
+      monthlyActual: 0,
+      dueDay: 15,
+    })
+    expect('id' in sent).toBe(false)
+    expect(isShown(formCard())).toBe(false)
+    expect(w.vm.form).not.toBe(sent)
+  })
+
+  it('offers the six debt types in order', async () => {
+    const w = await mountTable()
+    await openAdd(w)
+    await formCard().find('.v-select .v-field').trigger('mousedown')
+    await flushPromises()
+    expect(page().findAll('.v-list-item').map((item) => item.text())).toEqual([
+      'Credit Card', 'Student Loan', 'Car Loan', 'Mortgage', 'Personal Loan', 'Other',
+    ])
+  })
+
+  it.each([
+    ['12.5', 12.5],
+    ['12abc', 12],
+    ['abc', 'abc'],
+    ['', ''],
+    [' 7', 7],
+    ['1e3', 1000],
+    ['-20', -20],
+  ])('keeps %j typed into a number field as %j', async (typed, held) => {
+    const w = await mountTable()
+    await openAdd(w)
+    await field('Total Amount').setValue(typed)
+    await field('Interest Rate').setValue(typed)
+    await press(formCard(), 'Save')
+    const [[sent]] = w.emitted('addDebt')
+    expect(sent.total).toEqual(held)
+    expect(sent.interest).toEqual(held)
+  })
+
+  it('raises the label and shows "$" of the two monthly fields at all times', async () => {
+    const w = await mountTable()
+    await openAdd(w)
+    await field('Monthly Minimum').setValue('')
+    await field('Total Amount').setValue('')
+    const fieldOf = (label) => field(label).element.closest('.v-field')
+    expect(fieldOf('Monthly Minimum').classList.contains('v-field--active')).toBe(true)
+    expect(fieldOf('Monthly Actual').classList.contains('v-field--active')).toBe(true)
+    expect(fieldOf('Total Amount').classList.contains('v-field--active')).toBe(false)
+    expect(fieldOf('Total Amount').textContent).toContain('$')
+    expect(fieldOf('Interest Rate').textContent).toContain('%')
+  })
+
+  it('opens "Edit Bill" on a row and sends the change with its id', async () => {
+    const w = await mountTable()
+    await rowIcon(w, 'mdi-pencil')
+    expect(formCard().find('.v-card-title').text()).toBe('Edit Bill')
+    expect(formValues()).toEqual({
+      'Debt Name': 'Visa',
+      'Interest Rate': '19.99',
+      'Total Amount': '1500',
+      'Monthly Minimum': '35',
+      'Monthly Actual': '100',
+      'Due Day': '12',
+    })
+    expect(shownType()).toBe('Credit Card')
+
+    await field('Total Amount').setValue('1400')
+    await press(formCard(), 'Save')
+    expect(w.emitted('addDebt')).toBeUndefined()
+    expect(w.emitted('updateDebt')).toEqual([[{ ...visa, total: 1400 }]])
+    expect(w.vm.editedIndex).toBe(-1)
+  })
+
+  it('shows a stored type that is not one of the choices', async () => {
+    const w = await mountTable([{ ...visa, type: 'Boat Loan' }])
+    await rowIcon(w, 'mdi-pencil')
+    expect(shownType()).toBe('Boat Loan')
+  })
+
+  it.each([
+    ['Cancel', async () => press(formCard(), 'Cancel')],
+    ['Escape', async () => {
+      window.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape' }))
+      await flushPromises()
+    }],
+    ['a click outside', async () => {
+      const outside = page().find('.v-overlay__scrim').element
+      outside.dispatchEvent(new MouseEvent('mousedown', { bubbles: true }))
+      outside.dispatchEvent(new MouseEvent('click', { bubbles: true }))
+      // the overlay closes on the next turn of the event loop
+      await new Promise((resolve) => setTimeout(resolve, 0))
+      await flushPromises()
+    }],
+  ])('%s leaves an edit without sending anything', async (_, leave) => {
+    const w = await mountTable()
+    await rowIcon(w, 'mdi-pencil')
+    await field('Debt Name').setValue('Changed')
+    await leave()
+    expect(isShown(formCard())).toBe(false)
+    expect(w.emitted('updateDebt')).toBeUndefined()
+    expect(w.emitted('addDebt')).toBeUndefined()
+    await openAdd(w)
+    expect(formCard().find('.v-card-title').text()).toBe('New Bill')
+    expect(formValues()).toEqual(defaults)
+  })
+})
+
+describe('the delete confirmation', () => {
+  it('asks the same question and sends the row record on OK', async () => {
+    const w = await mountTable()
+    await rowIcon(w, 'mdi-delete')
+    expect(deleteCard().text()).toContain('Are you sure you want to delete this item?')
+    expect(deleteCard().text()).not.toContain('Visa')
+    await press(deleteCard(), 'OK')
+    expect(w.emitted('deleteDebt')).toEqual([[visa]])
+    expect(isShown(deleteCard())).toBe(false)
+    await nextTick()
+    expect(w.vm.editedIndex).toBe(-1)
+    expect(w.vm.form).toEqual({
+      name: '', type: '', interest: 0, total: 0, monthlyMin: 0, monthlyActual: 0, dueDay: 0,
+    })
+  })
+
+  it.each([
+    ['Cancel', async () => press(deleteCard(), 'Cancel')],
+    ['Escape', async () => {
+      window.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape' }))
+      await flushPromises()
+    }],
+  ])('%s sends nothing and leaves the next add on the defaults', async (_, leave) => {
+    const w = await mountTable()
+    await rowIcon(w, 'mdi-delete')
+    await leave()
+    expect(isShown(deleteCard())).toBe(false)
+    expect(w.emitted('deleteDebt')).toBeUndefined()
+    await openAdd(w)
+    expect(formCard().find('.v-card-title').text()).toBe('New Bill')
+    expect(formValues()).toEqual(defaults)
+  })
+})
+
+describe('the dialogs with untrusted text', () => {
+  it('shows markup in a name as the field text', async () => {
+    const markup = '<img src=x onerror=alert(1)>'
+    const w = await mountTable([{ ...visa, name: markup, type: markup }])
+    await rowIcon(w, 'mdi-pencil')
+    expect(field('Debt Name').element.value).toBe(markup)
+    expect(shownType()).toBe(markup)
+    expect(document.querySelector('img')).toBeNull()
+  })
+})
