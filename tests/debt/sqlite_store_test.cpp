@@ -1,0 +1,382 @@
+#include "backend/debt/sqlite_store.hpp"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <climits>
+#include <filesystem>
+#include <future>
+#include <thread>
+
+#include "backend/debt/sqlite_connection.hpp"
+#include "backend/support/log.hpp"
+#include "tests/debt/db_helpers.hpp"
+#include "tests/support/temp_home.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using debt::GoBill;
+using support::LogCapture;
+using support::LogLevel;
+using Entries = std::vector<std::pair<std::string, std::string>>;
+
+// Collects the database layer's diagnostics while it lives.
+class DiagnosticsCapture {
+ public:
+  DiagnosticsCapture() {
+    previous_ = debt::SetDiagnosticsSink([this](const std::string& line) { lines_.push_back(line); });
+  }
+  ~DiagnosticsCapture() { debt::SetDiagnosticsSink(std::move(previous_)); }
+  const std::vector<std::string>& lines() const { return lines_; }
+
+ private:
+  debt::DiagnosticsSink previous_;
+  std::vector<std::string> lines_;
+};
+
+class SqliteStore : public ::testing::Test {
+ protected:
+  std::string DatabaseFile() const { return home_.File("debt.db"); }
+  // First run: creates debt.db with its table, without logging into the test's capture.
+  void CreateDatabase() {
+    LogCapture quiet;
+    ASSERT_TRUE(debt::LoadSqliteDB("debt").empty());
+  }
+  std::vector<GoBill> Saved(std::vector<GoBill> bills) {
+    EXPECT_TRUE(debt::SaveSQLiteDebts("debt", bills).ok());
+    return bills;
+  }
+
+  TempHome home_;
+};
+
+TEST_F(SqliteStore, FirstRunCreatesTheSchemaAndLogsInOrder) {
+  LogCapture capture(LogLevel::Debug);
+  EXPECT_TRUE(debt::LoadSqliteDB("debt").empty());
+  EXPECT_EQ(capture.Entries(),
+            (Entries{{"warning", "File does not exist"},
+                     {"info", "debt.db created\n"},
+                     {"warning", "No " + home_.File("debt") + " found. Creating empty db.\n"}}));
+  EXPECT_EQ(PermissionBits(DatabaseFile()), 0600);
+
+  SQLite::Database database(DatabaseFile(), SQLite::OPEN_READONLY);
+  SQLite::Statement columns(database, "PRAGMA table_info(go_bills)");
+  std::vector<std::string> shape;
+  while (columns.executeStep()) {
+    shape.push_back(columns.getColumn(1).getString() + " notnull=" +
+                    columns.getColumn(3).getString() + " default=" +
+                    columns.getColumn(4).getString() + " pk=" + columns.getColumn(5).getString());
+  }
+  EXPECT_EQ(shape, (std::vector<std::string>{
+                       "id notnull=0 default= pk=1", "due_day notnull=0 default= pk=0",
+                       "name notnull=0 default= pk=0", "debt_type notnull=0 default= pk=0",
+                       "total notnull=0 default= pk=0", "monthly_min notnull=0 default= pk=0",
+                       "monthly_actual notnull=0 default= pk=0", "interest notnull=0 default= pk=0"}));
+  // The declared types as written: the lower-case words, in column order.
+  const std::string table = database.execAndGet(
+      "SELECT sql FROM sqlite_master WHERE type='table' AND name='go_bills'").getString();
+  EXPECT_EQ(table,
+            "CREATE TABLE `go_bills` (`id` integer UNIQUE,`due_day` integer,`name` text,"
+            "`debt_type` text,`total` text,`monthly_min` text,`monthly_actual` text,"
+            "`interest` text,PRIMARY KEY (`id`))");
+  EXPECT_EQ(table.find("AUTOINCREMENT"), std::string::npos);
+  SQLite::Statement indexes(database, "PRAGMA index_list(go_bills)");
+  std::vector<std::string> indexShape;
+  while (indexes.executeStep()) {
+    indexShape.push_back(indexes.getColumn(1).getString() + " unique=" +
+                         indexes.getColumn(2).getString() + " " + indexes.getColumn(3).getString());
+  }
+  std::sort(indexShape.begin(), indexShape.end());
+  EXPECT_EQ(indexShape, (std::vector<std::string>{"idx_go_bills_id unique=0 c",
+                                                  "sqlite_autoindex_go_bills_1 unique=1 u"}));
+  EXPECT_EQ(database.execAndGet("SELECT count(*) FROM sqlite_master WHERE type='table'").getInt(), 1);
+}
+
+TEST_F(SqliteStore, FirstRunImportsTheLegacyFileInItsOrder) {
+  WriteTextFile(home_.File("debt.json"),
+                R"([{"name":"A","due":"5","monthly":"10"},{"name":"B","due":"6"},)"
+                R"({"name":"C","due":"7","link":"x"}])");
+  LogCapture capture;
+  const std::vector<GoBill> loaded = debt::LoadSqliteDB("debt");
+  EXPECT_EQ(capture.Entries(), (Entries{{"warning", "File does not exist"},
+                                        {"info", "debt.db created\n"},
+                                        {"info", "Converting debt.json to sqlite\n"},
+                                        {"info", "Loaded 3 debts from debt.json\n"},
+                                        {"info", "Adding A to sqlite db..."},
+                                        {"info", "Adding B to sqlite db..."},
+                                        {"info", "Adding C to sqlite db..."},
+                                        {"info", "Adding total of 3 debts to sqlite db..."},
+                                        {"info", "Saving to sqlite db at debt..."}}));
+  ASSERT_EQ(loaded.size(), 3u);
+  EXPECT_EQ(loaded[0], (GoBill{1, 5, "A", "", "", "10", "10", ""}));
+  EXPECT_EQ(loaded[1].ID, 2);
+  EXPECT_EQ(loaded[2], (GoBill{3, 7, "C", "", "", "", "", ""}));
+  EXPECT_EQ(RowsInFile(DatabaseFile()), loaded);
+}
+
+TEST_F(SqliteStore, LegacyBaseNameDoesNotFollowTheStoreName) {
+  WriteTextFile(home_.File("debt.json"), R"([{"name":"A"}])");
+  WriteTextFile(home_.File("other.json"), R"([{"name":"X"},{"name":"Y"}])");
+  LogCapture quiet;
+  const std::vector<GoBill> loaded = debt::LoadSqliteDB("other");
+  ASSERT_EQ(loaded.size(), 1u);
+  EXPECT_EQ(loaded[0].Name, "A");
+  EXPECT_TRUE(fs::exists(home_.File("other.db")));
+}
+
+TEST_F(SqliteStore, LaterStartLogsFileExistsAtDebugAndCreatesNothing) {
+  CreateDatabase();
+  Saved({Bill(0, "kept")});
+  WriteTextFile(home_.File("debt.json"), R"([{"name":"not imported again"}])");
+  LogCapture capture(LogLevel::Debug);
+  const std::vector<GoBill> loaded = debt::LoadSqliteDB("debt");
+  EXPECT_EQ(capture.Entries(), (Entries{{"debug", "File exists"}}));
+  EXPECT_EQ(loaded, (std::vector<GoBill>{Bill(1, "kept")}));
+}
+
+TEST_F(SqliteStore, LoadGivesRowsInAscendingIdOrder) {
+  CreateDatabase();
+  Saved({Bill(30, "c"), Bill(10, "a"), Bill(20, "b")});
+  LogCapture quiet;
+  const std::vector<GoBill> loaded = debt::LoadSqliteDB("debt");
+  ASSERT_EQ(loaded.size(), 3u);
+  EXPECT_EQ(loaded[0].ID, 10);
+  EXPECT_EQ(loaded[1].ID, 20);
+  EXPECT_EQ(loaded[2].ID, 30);
+}
+
+TEST_F(SqliteStore, SavingAnEmptyListWritesNothingAndLogsOnlyTheSavingLine) {
+  CreateDatabase();
+  std::vector<GoBill> none;
+  LogCapture capture(LogLevel::Debug);
+  EXPECT_TRUE(debt::SaveSQLiteDebts("debt", none).ok());
+  EXPECT_EQ(capture.Entries(), (Entries{{"info", "Saving to sqlite db at debt..."}}));
+  EXPECT_TRUE(RowsInFile(DatabaseFile()).empty());
+}
+
+TEST_F(SqliteStore, SaveOverwritesExistingRowsAndNumbersNewOnesInListOrder) {
+  CreateDatabase();
+  Saved({Bill(0, "one"), Bill(0, "two"), Bill(0, "three")});
+  GoBill changed = Bill(2, "two changed", 28);
+  changed.Total = "0";
+  const std::vector<GoBill> result =
+      Saved({changed, Bill(0, "new a"), Bill(10, "chosen id"), Bill(0, "new b")});
+  std::vector<int64_t> ids;
+  for (const GoBill& bill : result) ids.push_back(bill.ID);
+  EXPECT_EQ(ids, (std::vector<int64_t>{2, 4, 10, 11}));
+  EXPECT_EQ(RowsInFile(DatabaseFile()),
+            (std::vector<GoBill>{Bill(1, "one"), changed, Bill(3, "three"), Bill(4, "new a"),
+                                 Bill(10, "chosen id"), Bill(11, "new b")}));
+}
+
+TEST_F(SqliteStore, SavingTheSameListTwiceLeavesTheTableAsAfterTheFirst) {
+  CreateDatabase();
+  std::vector<GoBill> bills = Saved({Bill(0, "a"), Bill(0, "b")});
+  const std::vector<GoBill> afterFirst = RowsInFile(DatabaseFile());
+  EXPECT_TRUE(debt::SaveSQLiteDebts("debt", bills).ok());
+  EXPECT_EQ(RowsInFile(DatabaseFile()), afterFirst);
+  EXPECT_EQ(afterFirst.size(), 2u);
+}
+
+TEST_F(SqliteStore, DeleteRemovesTheRowAndAnUnknownIdChangesNothingQuietly) {
+  CreateDatabase();
+  Saved({Bill(0, "a"), Bill(0, "b"), Bill(0, "c")});
+  LogCapture capture(LogLevel::Debug);
+  EXPECT_TRUE(debt::DeleteSQLiteDebts("debt", 2).ok());
+  EXPECT_TRUE(debt::DeleteSQLiteDebts("debt", 99).ok());
+  EXPECT_TRUE(debt::DeleteSQLiteDebts("debt", INT64_MIN).ok());
+  EXPECT_TRUE(capture.Entries().empty());
+  EXPECT_EQ(RowsInFile(DatabaseFile()), (std::vector<GoBill>{Bill(1, "a"), Bill(3, "c")}));
+}
+
+TEST_F(SqliteStore, TheLargestIdOnceDeletedIsGivenAgain) {
+  CreateDatabase();
+  Saved({Bill(0, "a"), Bill(0, "b")});
+  ASSERT_TRUE(debt::DeleteSQLiteDebts("debt", 2).ok());
+  EXPECT_EQ(Saved({Bill(0, "c")})[0].ID, 2);
+}
+
+TEST_F(SqliteStore, AnyTextAndAnyIdentityIsStoredExactlyAndNeverRunAsSql) {
+  CreateDatabase();
+  const std::string huge(1 << 20, 'h');
+  const GoBill odd{INT64_MAX, INT64_MIN, "'; DROP TABLE go_bills;--", std::string("a\0b", 3),
+                   "\xff\xfe invalid", huge, "", "\")); DELETE FROM go_bills; --"};
+  const GoBill negative{-5, -1, "", "", "", "", "", ""};
+  Saved({odd, negative, Bill(0, "plain")});
+  LogCapture quiet;
+  const std::vector<GoBill> loaded = debt::LoadSqliteDB("debt");
+  ASSERT_EQ(loaded.size(), 3u);
+  EXPECT_EQ(loaded[0], negative);
+  // Past the largest possible id SQLite picks a free positive one.
+  EXPECT_EQ(loaded[1].Name, "plain");
+  EXPECT_GT(loaded[1].ID, 0);
+  EXPECT_EQ(loaded[2], odd);
+}
+
+TEST_F(SqliteStore, ATableNeverCreatedIsNotRepairedAndSavesReportTheFailure) {
+  ExecuteInFile(DatabaseFile(), "CREATE TABLE other (x)");
+  DiagnosticsCapture diagnostics;
+  {
+    LogCapture capture;
+    EXPECT_TRUE(debt::LoadSqliteDB("debt").empty());
+    ASSERT_EQ(capture.Messages(LogLevel::Error).size(), 1u);
+  }
+  std::vector<GoBill> bills = {Bill(0, "lost?")};
+  LogCapture capture;
+  const support::Status saved = debt::SaveSQLiteDebts("debt", bills);
+  ASSERT_FALSE(saved.ok());
+  EXPECT_NE(saved.message().find("no such table: go_bills"), std::string::npos) << saved.message();
+  EXPECT_EQ(capture.Messages(LogLevel::Error), std::vector<std::string>{saved.message()});
+  EXPECT_EQ(bills[0].ID, 0);
+  SQLite::Database database(DatabaseFile(), SQLite::OPEN_READONLY);
+  EXPECT_FALSE(database.tableExists("go_bills"));
+  ASSERT_FALSE(diagnostics.lines().empty());
+  EXPECT_NE(diagnostics.lines().back().find("no such table: go_bills"), std::string::npos);
+}
+
+TEST_F(SqliteStore, AFailedSaveWritesNoRecordAndGivesNoIdentity) {
+  CreateDatabase();
+  Saved({Bill(0, "before")});
+  ExecuteInFile(DatabaseFile(),
+                "CREATE TRIGGER refuse BEFORE INSERT ON go_bills WHEN NEW.name = 'refused' "
+                "BEGIN SELECT RAISE(ABORT, 'refused by trigger'); END");
+  std::vector<GoBill> bills = {Bill(1, "changed"), Bill(0, "accepted"), Bill(0, "refused")};
+  DiagnosticsCapture diagnostics;
+  LogCapture capture;
+  const support::Status saved = debt::SaveSQLiteDebts("debt", bills);
+  ASSERT_FALSE(saved.ok());
+  EXPECT_NE(saved.message().find("refused by trigger"), std::string::npos);
+  EXPECT_EQ(bills[1].ID, 0);
+  EXPECT_EQ(bills[2].ID, 0);
+  EXPECT_EQ(RowsInFile(DatabaseFile()), (std::vector<GoBill>{Bill(1, "before")}));
+  EXPECT_EQ(diagnostics.lines().size(), 1u);
+}
+
+TEST_F(SqliteStore, ADirectoryInTheWayFailsEveryOperationWithALogLine) {
+  fs::create_directory(DatabaseFile());
+  LogCapture capture(LogLevel::Debug);
+  EXPECT_TRUE(debt::LoadSqliteDB("debt").empty());
+  std::vector<GoBill> bills = {Bill(0, "x")};
+  const support::Status saved = debt::SaveSQLiteDebts("debt", bills);
+  const support::Status deleted = debt::DeleteSQLiteDebts("debt", 1);
+  EXPECT_FALSE(saved.ok());
+  EXPECT_FALSE(deleted.ok());
+  EXPECT_NE(saved.message().find(DatabaseFile()), std::string::npos) << saved.message();
+  const Entries entries = capture.Entries();
+  ASSERT_EQ(entries.size(), 5u);
+  EXPECT_EQ(entries[0], (std::pair<std::string, std::string>{"debug", "File exists"}));
+  EXPECT_EQ(entries[1].first, "error");
+  EXPECT_EQ(entries[2], (std::pair<std::string, std::string>{"info", "Saving to sqlite db at debt..."}));
+  EXPECT_EQ(entries[3], (std::pair<std::string, std::string>{"error", saved.message()}));
+  EXPECT_EQ(entries[4], (std::pair<std::string, std::string>{"error", deleted.message()}));
+}
+
+TEST_F(SqliteStore, AMissingHomeDirectoryGivesAnEmptyListAndNoCreatedLine) {
+  setenv("HOME", home_.File("gone").c_str(), 1);
+  LogCapture capture;
+  EXPECT_TRUE(debt::LoadSqliteDB("debt").empty());
+  const Entries entries = capture.Entries();
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0], (std::pair<std::string, std::string>{"warning", "File does not exist"}));
+  EXPECT_EQ(entries[1].first, "error");
+  EXPECT_NE(entries[1].second.find(home_.File("gone/debt.db")), std::string::npos);
+}
+
+TEST_F(SqliteStore, ATableThatCannotBeCreatedLeavesNoFileSoTheNextStartTriesAgain) {
+  fs::create_directory(home_.File("debt.db-journal"));
+  {
+    LogCapture capture;
+    EXPECT_TRUE(debt::LoadSqliteDB("debt").empty());
+    EXPECT_EQ(capture.Messages(LogLevel::Info).size(), 0u);  // no "created" line
+    EXPECT_EQ(capture.Messages(LogLevel::Error).size(), 1u);
+  }
+  EXPECT_FALSE(fs::exists(DatabaseFile()));
+  fs::remove(home_.File("debt.db-journal"));
+  LogCapture capture;
+  debt::LoadSqliteDB("debt");
+  EXPECT_EQ(capture.Messages(LogLevel::Info), std::vector<std::string>{"debt.db created\n"});
+  EXPECT_EQ(Saved({Bill(0, "works")})[0].ID, 1);
+}
+
+TEST_F(SqliteStore, WithoutAHomeDirectoryTheBareFileNameInTheWorkingDirectoryIsUsed) {
+  const fs::path previous = fs::current_path();
+  fs::current_path(home_.path());
+  unsetenv("HOME");
+  {
+    LogCapture capture;
+    debt::LoadSqliteDB("debt");
+    EXPECT_EQ(capture.Messages(LogLevel::Warning),
+              (std::vector<std::string>{"File does not exist",
+                                        "No debt found. Creating empty db.\n"}));
+  }
+  std::vector<GoBill> bills = {Bill(0, "here")};
+  LogCapture quiet;
+  EXPECT_TRUE(debt::SaveSQLiteDebts("debt", bills).ok());
+  fs::current_path(previous);
+  EXPECT_EQ(RowsInFile((home_.path() / "debt.db").string()).size(), 1u);
+}
+
+TEST_F(SqliteStore, FiftyThousandRecordsSaveInOneCall) {
+  CreateDatabase();
+  constexpr int kCount = 50000;
+  std::vector<GoBill> bills;
+  bills.reserve(kCount);
+  for (int i = 0; i < kCount; ++i) bills.push_back(Bill(0, "debt " + std::to_string(i), i % 28));
+  LogCapture quiet;
+  ASSERT_TRUE(debt::SaveSQLiteDebts("debt", bills).ok());
+  EXPECT_EQ(bills.front().ID, 1);
+  EXPECT_EQ(bills.back().ID, kCount);
+  bills[kCount - 1].Name = "last, changed";
+  bills.push_back(Bill(0, "one more"));
+  ASSERT_TRUE(debt::SaveSQLiteDebts("debt", bills).ok());
+  EXPECT_EQ(bills.back().ID, kCount + 1);
+  const std::vector<GoBill> loaded = debt::LoadSqliteDB("debt");
+  ASSERT_EQ(loaded.size(), static_cast<size_t>(kCount + 1));
+  EXPECT_EQ(loaded, bills);
+}
+
+TEST_F(SqliteStore, ASaveWaitsForALockHeldByAnotherConnectionAndReportsTheSlowStatement) {
+  CreateDatabase();
+  std::promise<void> locked;
+  std::thread holder([&] {
+    SQLite::Database other(DatabaseFile(), SQLite::OPEN_READWRITE);
+    other.exec("BEGIN EXCLUSIVE");
+    locked.set_value();
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    other.exec("COMMIT");
+  });
+  locked.get_future().wait();
+  DiagnosticsCapture diagnostics;
+  std::vector<GoBill> bills = {Bill(0, "waited")};
+  LogCapture quiet;
+  const support::Status saved = debt::SaveSQLiteDebts("debt", bills);
+  holder.join();
+  ASSERT_TRUE(saved.ok()) << saved.message();
+  EXPECT_EQ(bills[0].ID, 1);
+  ASSERT_EQ(diagnostics.lines().size(), 1u);
+  EXPECT_NE(diagnostics.lines()[0].find("slow statement"), std::string::npos);
+  EXPECT_NE(diagnostics.lines()[0].find("BEGIN IMMEDIATE"), std::string::npos);
+}
+
+TEST_F(SqliteStore, TheJournalGetsTheDatabaseFilesPrivateBits) {
+  CreateDatabase();
+  debt::OpenedDatabase opened = debt::OpenDatabase(DatabaseFile());
+  ASSERT_TRUE(opened.status.ok());
+  SQLite::Transaction transaction(*opened.database);
+  opened.database->exec("INSERT INTO go_bills (name) VALUES ('x')");
+  EXPECT_EQ(PermissionBits(DatabaseFile() + "-journal"), 0600);
+}
+
+TEST_F(SqliteStore, AnExistingDatabaseFileKeepsItsPermissionBits) {
+  ExecuteInFile(DatabaseFile(), "CREATE TABLE IF NOT EXISTS t (x)");
+  chmod(DatabaseFile().c_str(), 0640);
+  LogCapture quiet;
+  debt::LoadSqliteDB("debt");
+  std::vector<GoBill> none;
+  debt::SaveSQLiteDebts("debt", none);
+  EXPECT_EQ(PermissionBits(DatabaseFile()), 0640);
+}
+
+}  // namespace
