@@ -1,0 +1,58 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "shell/server/page_files.hpp"
+#include "shell/server/page_server.hpp"
+
+namespace {
+
+using shell::server::BuiltInPageFiles;
+using shell::server::PageServer;
+using shell::server::Request;
+
+std::string ContentType(const shell::server::Response& response) {
+  for (const auto& [name, value] : response.headers) {
+    if (name == "Content-Type") return value;
+  }
+  return "";
+}
+
+// The page's build output as the program holds it: index.html, one script, one stylesheet,
+// the web-font loader and the four icon fonts, served with their types.
+TEST(BuiltInPageFiles, HoldTheBuiltPageUnderFrontendDist) {
+  const PageServer server(BuiltInPageFiles(), "/* m */", "/* r */");
+  EXPECT_EQ(server.Root(), "frontend/dist");
+  std::map<std::string, int> byType;
+  for (const auto& file : BuiltInPageFiles()) {
+    ASSERT_TRUE(file.path.starts_with("frontend/dist/")) << file.path;
+    EXPECT_GT(file.size, 0u) << file.path;
+    const std::string path(file.path.substr(std::string_view("frontend/dist").size()));
+    const auto response = server.Handle(Request{"GET", path, {}});
+    ASSERT_EQ(response.status, 200) << path;
+    ++byType[ContentType(response)];
+  }
+  EXPECT_EQ(byType, (std::map<std::string, int>{{"text/html; charset=utf-8", 1},
+                                                {"text/javascript; charset=utf-8", 2},
+                                                {"text/css; charset=utf-8", 1},
+                                                {"font/woff2", 1},
+                                                {"font/woff", 1},
+                                                {"font/ttf", 1},
+                                                {"application/vnd.ms-fontobject", 1}}));
+}
+
+TEST(BuiltInPageFiles, TheIndexGetsTheBridgeScriptsFirstInItsHead) {
+  const PageServer server(BuiltInPageFiles(), "/* m */", "/* r */");
+  const auto response = server.Handle(Request{"GET", "/", {}});
+  ASSERT_EQ(response.status, 200);
+  const std::string_view body = response.Body();
+  const size_t head = body.find("<head>");
+  ASSERT_NE(head, std::string_view::npos);
+  const std::string_view scripts =
+      "<script src=\"/__bridge/messaging.js\"></script><script src=\"/__bridge/runtime.js\"></script>";
+  EXPECT_EQ(body.substr(head + 6, scripts.size()), scripts);
+  EXPECT_NE(body.find("<div id=\"app\"></div>"), std::string_view::npos);
+}
+
+}  // namespace
