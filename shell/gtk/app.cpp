@@ -1,0 +1,119 @@
+#include "shell/gtk/app.hpp"
+
+#include <glib-unix.h>
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <csignal>
+#include <cstdio>
+#include <exception>
+#include <optional>
+#include <string>
+
+#include "shell/bridge/bridge.hpp"
+#include "shell/bridge/page_scripts.hpp"
+#include "shell/gtk/data_folder.hpp"
+#include "shell/gtk/main_loop_executor.hpp"
+#include "shell/gtk/main_window.hpp"
+#include "shell/gtk/page_scheme.hpp"
+#include "shell/gtk/title_bar_colours.hpp"
+#include "shell/gtk/webkit_runtime.hpp"
+#include "shell/server/page_server.hpp"
+
+namespace shell::gtk {
+namespace {
+
+using support::Status;
+
+std::string Environment(const char* name) {
+  const char* value = g_getenv(name);
+  return value ? value : "";
+}
+
+Status OpenDisplay() {
+  if (gtk_init_check(nullptr, nullptr)) return Status::Ok();
+  const std::string display = Environment("DISPLAY");
+  return Status::Failure("cannot open the display" + (display.empty() ? "" : " " + display));
+}
+
+// The web view keeps its data in a folder of its own named after the executable; with no
+// place for it, nothing is kept.
+WebKitWebContext* NewWebContext(const std::string& executable) {
+  const std::string folder =
+      WebDataFolder(Environment("XDG_DATA_HOME"), Environment("HOME"), executable);
+  WebKitWebsiteDataManager* data =
+      folder.empty() ? webkit_website_data_manager_new_ephemeral()
+                     : webkit_website_data_manager_new("base-data-directory", folder.c_str(),
+                                                       "base-cache-directory", folder.c_str(),
+                                                       nullptr);
+  WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);
+  g_object_unref(data);
+  return context;
+}
+
+// SIGINT and SIGTERM close the window through the main loop, as its close button does.
+class InterruptWatch {
+ public:
+  explicit InterruptWatch(MainWindow& window)
+      : interrupt_(g_unix_signal_add(SIGINT, OnSignal, &window)),
+        terminate_(g_unix_signal_add(SIGTERM, OnSignal, &window)) {}
+  ~InterruptWatch() {
+    g_source_remove(interrupt_);
+    g_source_remove(terminate_);
+  }
+  InterruptWatch(const InterruptWatch&) = delete;
+  InterruptWatch& operator=(const InterruptWatch&) = delete;
+
+ private:
+  static gboolean OnSignal(gpointer window) {
+    std::fputs("\nCtrl+C detected. Shutting down...\n", stderr);
+    std::fflush(stderr);
+    static_cast<MainWindow*>(window)->Close();
+    return G_SOURCE_CONTINUE;
+  }
+
+  guint interrupt_;
+  guint terminate_;
+};
+
+void RunWindow(const WindowSettings& settings, WebKitWebContext* context, bridge::Bridge& bridge,
+               const RunHooks& hooks) {
+  TitleBarColours titleBars;
+  MainWindow window(settings, context, bridge);
+  InterruptWatch interrupts(window);
+  window.OnFirstShow(hooks.shown);
+  window.Load();
+  gtk_main();
+}
+
+}  // namespace
+
+Status Run(const WindowSettings& settings, const BindObjects& bind, const RunHooks& hooks) {
+  const std::string executable = ExecutableName(settings.title);
+  g_set_prgname(executable.c_str());
+  g_set_application_name(settings.title.c_str());
+  if (Status opened = OpenDisplay(); !opened) return opened;
+  WebKitRuntimePlatform platform;
+  if (Status checked = CheckRuntime(platform, WebKitGtkProduct(kMinimumWebKitGtk)); !checked) {
+    return checked;
+  }
+
+  MainLoopExecutor executor(g_main_context_default());
+  std::optional<bridge::Bridge> bridge;
+  std::optional<server::PageServer> server;
+  try {
+    bridge.emplace(bind(), executor);
+    server.emplace(server::BuiltInPageFiles(), bridge::WebKitMessagingScript(),
+                   bridge->RuntimeScript());
+  } catch (const std::exception& error) {
+    return Status::Failure(error.what());
+  }
+
+  WebKitWebContext* context = NewWebContext(executable);
+  RegisterPageScheme(context, *server);
+  RunWindow(settings, context, *bridge, hooks);
+  g_object_unref(context);
+  return Status::Ok();
+}
+
+}  // namespace shell::gtk

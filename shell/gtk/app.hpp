@@ -1,0 +1,30 @@
+#pragma once
+
+#include <functional>
+
+#include "backend/support/status.hpp"
+#include "shell/bridge/binding_table.hpp"
+#include "shell/gtk/window_settings.hpp"
+
+typedef struct _WebKitWebView WebKitWebView;
+
+namespace shell::gtk {
+
+// Builds the bridge's table of the bound objects, in their order.
+using BindObjects = std::function<bridge::BindingTable()>;
+
+// For programs that drive the real window, such as the window tests.
+struct RunHooks {
+  // On the main loop, right after the window was first shown.
+  std::function<void(WebKitWebView*)> shown;
+};
+
+// The shell's one blocking run: opens the display, checks WebKitGTK, binds the objects,
+// serves the built-in page files on the page origin, opens the window hidden, shows it once
+// the page has loaded and runs the main loop until the window closes (its close button,
+// SIGINT or SIGTERM). Returns a failure, before any window exists, when start-up cannot
+// finish. Call once, on the main thread.
+support::Status Run(const WindowSettings& settings, const BindObjects& bind,
+                    const RunHooks& hooks = {});
+
+}  // namespace shell::gtk

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <glib.h>
+
+#include <functional>
+
+#include "shell/bridge/host.hpp"
+
+namespace shell::gtk {
+
+// Runs posted tasks on the thread that iterates `context` (the window's thread). A task is
+// always queued, never run inside Post, even when posted from that thread. Tasks still
+// queued when the loop stops are freed with the context, without running.
+class MainLoopExecutor : public bridge::Executor {
+ public:
+  explicit MainLoopExecutor(GMainContext* context);
+  ~MainLoopExecutor() override;
+  MainLoopExecutor(const MainLoopExecutor&) = delete;
+  MainLoopExecutor& operator=(const MainLoopExecutor&) = delete;
+
+  void Post(std::function<void()> task) override;
+
+ private:
+  GMainContext* context_;
+};
+
+}  // namespace shell::gtk

@@ -1,0 +1,211 @@
+#include "shell/gtk/main_window.hpp"
+
+#include <string>
+#include <utility>
+
+#include "shell/bridge/page_scripts.hpp"
+#include "shell/common/log.hpp"
+#include "shell/gtk/geometry.hpp"
+#include "shell/gtk/icon.hpp"
+#include "shell/gtk/page_origin.hpp"
+
+namespace shell::gtk {
+
+// Hands answers to the page of one web view, as data: the answer travels as a JSON string
+// literal to the page's receive function. Answers that arrive after the view is gone, or
+// while it shows anything but the page origin, are dropped.
+class WebViewAnswerSink : public bridge::AnswerSink {
+ public:
+  explicit WebViewAnswerSink(WebKitWebView* view) { g_weak_ref_init(&view_, view); }
+  ~WebViewAnswerSink() override { g_weak_ref_clear(&view_); }
+
+  void Deliver(const std::string& answerJson) override {
+    auto* view = static_cast<WebKitWebView*>(g_weak_ref_get(&view_));
+    if (!view) return;
+    const char* uri = webkit_web_view_get_uri(view);
+    if (uri && IsPageOrigin(uri)) {
+      const std::string script = bridge::AnswerDeliveryScript(answerJson);
+      webkit_web_view_evaluate_javascript(view, script.data(), static_cast<gssize>(script.size()),
+                                          nullptr, nullptr, nullptr, nullptr, nullptr);
+    }
+    g_object_unref(view);
+  }
+
+ private:
+  GWeakRef view_;
+};
+
+namespace {
+
+constexpr size_t kLoggedUriLength = 200;
+
+std::string Shortened(const char* uri) {
+  std::string text = uri ? uri : "";
+  if (text.size() > kLoggedUriLength) text = text.substr(0, kLoggedUriLength) + "...";
+  return text;
+}
+
+GdkRGBA ToGdk(const Rgba& colour) {
+  return {colour.r / 255.0, colour.g / 255.0, colour.b / 255.0, colour.Opaque() ? 1.0 : 0.0};
+}
+
+void PaintBackground(GtkWindow* window, const Rgba& colour) {
+  const GdkRGBA rgba = ToGdk(colour);
+  gchar* spec = gdk_rgba_to_string(&rgba);
+  gchar* css = g_strdup_printf("window { background-color: %s; }", spec);
+  GtkCssProvider* provider = gtk_css_provider_new();
+  gtk_css_provider_load_from_data(provider, css, -1, nullptr);
+  gtk_style_context_add_provider(gtk_widget_get_style_context(GTK_WIDGET(window)),
+                                 GTK_STYLE_PROVIDER(provider),
+                                 GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  g_object_unref(provider);
+  g_free(css);
+  g_free(spec);
+}
+
+GdkMonitor* OpeningMonitor() {
+  GdkDisplay* display = gdk_display_get_default();
+  GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
+  return monitor ? monitor : gdk_display_get_monitor(display, 0);
+}
+
+// Sizes the window for its monitor's scale and centres it on the monitor's work area. GTK
+// measures in logical pixels: the device size is divided back by the monitor's scale.
+void Place(GtkWindow* window, Size size) {
+  GdkMonitor* monitor = OpeningMonitor();
+  if (!monitor) {
+    gtk_window_set_default_size(window, size.width, size.height);
+    return;
+  }
+  const int scale = gdk_monitor_get_scale_factor(monitor);
+  const Size device = ScaleForDpi(size, kBaseDpi * scale);
+  const Size logical{device.width / scale, device.height / scale};
+  GdkRectangle area;
+  gdk_monitor_get_workarea(monitor, &area);
+  const Point origin = CentreOn({area.x, area.y, area.width, area.height}, logical);
+  gtk_window_set_default_size(window, logical.width, logical.height);
+  gtk_window_move(window, origin.x, origin.y);
+}
+
+void ApplyViewSettings(WebKitWebView* view, const Rgba& background) {
+  WebKitSettings* settings = webkit_web_view_get_settings(view);
+  g_object_set(settings, "enable-developer-extras", FALSE,
+               "enable-back-forward-navigation-gestures", FALSE,
+               "javascript-can-open-windows-automatically", FALSE, nullptr);
+  const GdkRGBA rgba = ToGdk(background);
+  webkit_web_view_set_background_color(view, &rgba);
+}
+
+gboolean RefuseContextMenu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*,
+                           gpointer) {
+  return TRUE;
+}
+
+}  // namespace
+
+MainWindow::MainWindow(const WindowSettings& settings, WebKitWebContext* context,
+                       bridge::Bridge& bridge)
+    : settings_(settings), bridge_(bridge) {
+  window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+  gtk_window_set_title(window_, settings_.title.c_str());
+  GList* icons = WindowIcons();
+  gtk_window_set_icon_list(window_, icons);
+  g_list_free_full(icons, g_object_unref);
+  PaintBackground(window_, settings_.background);
+  Place(window_, {settings_.width, settings_.height});
+
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
+                                       "user-content-manager", content, nullptr));
+  g_object_unref(content);
+  ApplyViewSettings(view_, settings_.background);
+  sink_ = std::make_shared<WebViewAnswerSink>(view_);
+
+  const std::string handler(bridge::kWebKitMessageHandler);
+  g_signal_connect(content, ("script-message-received::" + handler).c_str(),
+                   G_CALLBACK(OnScriptMessage), this);
+  webkit_user_content_manager_register_script_message_handler(content, handler.c_str());
+  g_signal_connect(view_, "decide-policy", G_CALLBACK(OnDecidePolicy), this);
+  g_signal_connect(view_, "load-changed", G_CALLBACK(OnLoadChanged), this);
+  g_signal_connect(view_, "context-menu", G_CALLBACK(RefuseContextMenu), nullptr);
+  g_signal_connect(window_, "destroy", G_CALLBACK(OnDestroy), this);
+
+  gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+  gtk_widget_show(GTK_WIDGET(view_));
+}
+
+MainWindow::~MainWindow() {
+  if (!window_) return;
+  g_signal_handlers_disconnect_by_data(webkit_web_view_get_user_content_manager(view_), this);
+  g_signal_handlers_disconnect_by_data(view_, this);
+  g_signal_handlers_disconnect_by_data(window_, this);
+  gtk_widget_destroy(GTK_WIDGET(window_));
+}
+
+void MainWindow::Load() { webkit_web_view_load_uri(view_, std::string(kPageRootUri).c_str()); }
+
+void MainWindow::Close() {
+  if (window_) gtk_window_close(window_);
+}
+
+void MainWindow::OnFirstShow(std::function<void(WebKitWebView*)> callback) {
+  firstShow_ = std::move(callback);
+}
+
+void MainWindow::ShowFirstTime() {
+  shown_ = true;
+  gtk_window_present(window_);
+  if (firstShow_) firstShow_(view_);
+}
+
+// WebKitGTK does not say which frame sent a script message. No frame can hold a document of
+// another origin (OnDecidePolicy), so a message is the page's while the main frame shows it.
+bool MainWindow::AcceptsMessages() const {
+  const char* uri = webkit_web_view_get_uri(view_);
+  return uri && IsPageOrigin(uri);
+}
+
+void MainWindow::OnDestroy(GtkWidget*, MainWindow* self) {
+  self->window_ = nullptr;
+  self->view_ = nullptr;
+  gtk_main_quit();
+}
+
+void MainWindow::OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, MainWindow* self) {
+  if (event == WEBKIT_LOAD_FINISHED && !self->shown_) self->ShowFirstTime();
+}
+
+gboolean MainWindow::OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                    WebKitPolicyDecisionType type, MainWindow*) {
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+  WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+      WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && uri && IsPageOrigin(uri)) {
+    return FALSE;
+  }
+  log::Error((type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION
+                  ? "refused a new window for "
+                  : "refused a navigation away from the page origin to ") +
+             Shortened(uri));
+  webkit_policy_decision_ignore(decision);
+  return TRUE;
+}
+
+void MainWindow::OnScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* message,
+                                 MainWindow* self) {
+  if (!self->AcceptsMessages()) {
+    log::Error("refused a bridge message from outside the page origin");
+    return;
+  }
+  JSCValue* value = webkit_javascript_result_get_js_value(message);
+  if (!jsc_value_is_string(value)) {
+    log::Error("refused a bridge message that is not a text");
+    return;
+  }
+  gchar* text = jsc_value_to_string(value);
+  self->bridge_.HandleMessage(text, self->sink_);
+  g_free(text);
+}
+
+}  // namespace shell::gtk

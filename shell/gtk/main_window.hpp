@@ -1,0 +1,60 @@
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <functional>
+#include <memory>
+
+#include "shell/bridge/bridge.hpp"
+#include "shell/gtk/window_settings.hpp"
+
+namespace shell::gtk {
+
+class WebViewAnswerSink;
+
+// The one main window and its web view, on the page origin.
+//
+// Created hidden; shown in the normal state, centred on its monitor's work area and
+// activated when the first navigation completes (successful or not); never moved by a
+// later reload. The page can leave neither its origin nor its one window: navigations of any
+// frame to another origin and every new window are refused, and bridge messages are taken
+// only while the page origin is shown (see AcceptsMessages). Closing the window quits the
+// main loop.
+class MainWindow {
+ public:
+  MainWindow(const WindowSettings& settings, WebKitWebContext* context, bridge::Bridge& bridge);
+  ~MainWindow();
+  MainWindow(const MainWindow&) = delete;
+  MainWindow& operator=(const MainWindow&) = delete;
+
+  // Points the web view at the page root.
+  void Load();
+  // Closes the window as its close button does; no-op once closed.
+  void Close();
+  // Runs once, right after the window was first shown.
+  void OnFirstShow(std::function<void(WebKitWebView*)> callback);
+
+  GtkWindow* Window() const { return window_; }
+
+ private:
+  static void OnDestroy(GtkWidget* widget, MainWindow* self);
+  static void OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, MainWindow* self);
+  static gboolean OnDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision,
+                                 WebKitPolicyDecisionType type, MainWindow* self);
+  static void OnScriptMessage(WebKitUserContentManager* manager, WebKitJavascriptResult* message,
+                              MainWindow* self);
+
+  void ShowFirstTime();
+  bool AcceptsMessages() const;
+
+  const WindowSettings settings_;
+  bridge::Bridge& bridge_;
+  GtkWindow* window_ = nullptr;
+  WebKitWebView* view_ = nullptr;
+  std::shared_ptr<WebViewAnswerSink> sink_;
+  bool shown_ = false;
+  std::function<void(WebKitWebView*)> firstShow_;
+};
+
+}  // namespace shell::gtk
