@@ -75,8 +75,9 @@ OpenedDatabase OpenDatabase(const std::string& path) {
   const bool created = CreatePrivateFile(path);
   OpenedDatabase opened;
   try {
+    // Each connection serves one operation on one thread: SQLite's own mutex is not needed.
     opened.database = std::make_unique<SQLite::Database>(
-        path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_NOMUTEX);
     opened.database->setBusyTimeout(static_cast<int>(kBusyTimeout.count()));
     sqlite3_trace_v2(opened.database->getHandle(), SQLITE_TRACE_PROFILE, ReportSlowStatement,
                      nullptr);

@@ -1,0 +1,192 @@
+// The debt service on the SQLite store against a baseline that does the same SQL through the
+// SQLite C API directly: one connection per operation, one transaction, one prepared
+// statement. Run on a temporary home; the service's log lines are formatted but discarded.
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "backend/debt/debt.hpp"
+#include "backend/support/home.hpp"
+#include "backend/support/log.hpp"
+#include "tests/support/temp_home.hpp"
+
+namespace {
+
+constexpr const char* kUpsertSql =
+    "INSERT INTO `go_bills` (`due_day`,`name`,`debt_type`,`total`,`monthly_min`,"
+    "`monthly_actual`,`interest`,`id`) VALUES (?,?,?,?,?,?,?,?) ON CONFLICT (`id`) DO UPDATE SET "
+    "`due_day`=excluded.`due_day`,`name`=excluded.`name`,`debt_type`=excluded.`debt_type`,"
+    "`total`=excluded.`total`,`monthly_min`=excluded.`monthly_min`,"
+    "`monthly_actual`=excluded.`monthly_actual`,`interest`=excluded.`interest` RETURNING `id`";
+
+constexpr const char* kSelectAllSql =
+    "SELECT `id`,`due_day`,`name`,`debt_type`,`total`,`monthly_min`,`monthly_actual`,"
+    "`interest` FROM `go_bills`";
+
+debt::GoBill SampleBill(int64_t i) {
+  return {0, i % 28 + 1, "Debt number " + std::to_string(i), "Credit Card", "12345.67", "35",
+          "150", "19.99"};
+}
+
+// A temporary home holding debt.db with `count` debts, and a quiet log.
+class Fixture {
+ public:
+  explicit Fixture(int64_t count) : previousSink_(support::SetLogSink([](const std::string&) {})) {
+    service_ = debt::NewDebt("debt");
+    for (int64_t i = 0; i < count; ++i) bills_.push_back(SampleBill(i));
+    if (!debt::Save(store(), bills_).ok()) throw std::runtime_error("cannot fill the database");
+    service_->RetrieveDebts();
+  }
+  ~Fixture() { support::SetLogSink(std::move(previousSink_)); }
+
+  debt::Debt& service() { return *service_; }
+  std::vector<debt::GoBill>& bills() { return bills_; }
+  std::string path() const { return support::HomePath("debt.db"); }
+  static debt::store store() { return {"debt", "sqlite"}; }
+
+ private:
+  TempHome home_;
+  support::LogSink previousSink_;
+  std::unique_ptr<debt::Debt> service_;
+  std::vector<debt::GoBill> bills_;
+};
+
+void Check(int code, sqlite3* database) {
+  if (code != SQLITE_OK && code != SQLITE_DONE && code != SQLITE_ROW) {
+    throw std::runtime_error(sqlite3_errmsg(database));
+  }
+}
+
+sqlite3* OpenRaw(const std::string& path) {
+  sqlite3* database = nullptr;
+  Check(sqlite3_open(path.c_str(), &database), database);
+  return database;
+}
+
+void BindText(sqlite3_stmt* statement, int index, const std::string& text) {
+  sqlite3_bind_text(statement, index, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
+}
+
+void RawUpsertAll(const std::string& path, std::vector<debt::GoBill>& bills) {
+  sqlite3* database = OpenRaw(path);
+  Check(sqlite3_exec(database, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), database);
+  sqlite3_stmt* upsert = nullptr;
+  Check(sqlite3_prepare_v2(database, kUpsertSql, -1, &upsert, nullptr), database);
+  for (debt::GoBill& bill : bills) {
+    sqlite3_bind_int64(upsert, 1, bill.DueDay);
+    BindText(upsert, 2, bill.Name);
+    BindText(upsert, 3, bill.DebtType);
+    BindText(upsert, 4, bill.Total);
+    BindText(upsert, 5, bill.MonthlyMin);
+    BindText(upsert, 6, bill.MonthlyActual);
+    BindText(upsert, 7, bill.Interest);
+    if (bill.ID == 0) sqlite3_bind_null(upsert, 8);
+    else sqlite3_bind_int64(upsert, 8, bill.ID);
+    Check(sqlite3_step(upsert), database);
+    bill.ID = sqlite3_column_int64(upsert, 0);
+    sqlite3_reset(upsert);
+  }
+  sqlite3_finalize(upsert);
+  Check(sqlite3_exec(database, "COMMIT", nullptr, nullptr, nullptr), database);
+  sqlite3_close(database);
+}
+
+std::string ColumnText(sqlite3_stmt* statement, int column) {
+  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+  return std::string(text != nullptr ? text : "", static_cast<size_t>(sqlite3_column_bytes(statement, column)));
+}
+
+std::vector<debt::GoBill> RawSelectAll(const std::string& path) {
+  sqlite3* database = OpenRaw(path);
+  sqlite3_stmt* select = nullptr;
+  Check(sqlite3_prepare_v2(database, kSelectAllSql, -1, &select, nullptr), database);
+  std::vector<debt::GoBill> bills;
+  while (sqlite3_step(select) == SQLITE_ROW) {
+    bills.push_back({sqlite3_column_int64(select, 0), sqlite3_column_int64(select, 1),
+                     ColumnText(select, 2), ColumnText(select, 3), ColumnText(select, 4),
+                     ColumnText(select, 5), ColumnText(select, 6), ColumnText(select, 7)});
+  }
+  sqlite3_finalize(select);
+  sqlite3_close(database);
+  return bills;
+}
+
+void RawDelete(const std::string& path, int64_t id) {
+  sqlite3* database = OpenRaw(path);
+  sqlite3_stmt* remove = nullptr;
+  Check(sqlite3_prepare_v2(database, "DELETE FROM `go_bills` WHERE `id` = ?", -1, &remove, nullptr),
+        database);
+  sqlite3_bind_int64(remove, 1, id);
+  Check(sqlite3_step(remove), database);
+  sqlite3_finalize(remove);
+  sqlite3_close(database);
+}
+
+// Each iteration adds one debt; the pause takes it out again so the size stays put.
+void CreateDebtItem(benchmark::State& state) {
+  Fixture fixture(state.range(0));
+  for (auto _ : state) {
+    fixture.service().CreateDebtItem(0, 15, "500", "25", "30", "9.5", "New debt", "Car Loan");
+    state.PauseTiming();
+    const int64_t id = fixture.service().RetrieveDebts().back().ID;
+    fixture.service().DeleteDebtItem(id);
+    state.ResumeTiming();
+  }
+}
+
+void BaselineCreate(benchmark::State& state) {
+  Fixture fixture(state.range(0));
+  std::vector<debt::GoBill>& bills = fixture.bills();
+  for (auto _ : state) {
+    bills.push_back({0, 15, "New debt", "Car Loan", "500", "25", "30", "9.5"});
+    RawUpsertAll(fixture.path(), bills);
+    state.PauseTiming();
+    RawDelete(fixture.path(), bills.back().ID);
+    bills.pop_back();
+    state.ResumeTiming();
+  }
+}
+
+void UpdateDebtItem(benchmark::State& state) {
+  Fixture fixture(state.range(0));
+  int64_t round = 0;
+  for (auto _ : state) {
+    fixture.service().UpdateDebtItem(1, 20, std::to_string(round++), "25", "30", "9.5", "Renamed",
+                                     "Mortgage");
+  }
+}
+
+void BaselineUpdate(benchmark::State& state) {
+  Fixture fixture(state.range(0));
+  std::vector<debt::GoBill>& bills = fixture.bills();
+  int64_t round = 0;
+  for (auto _ : state) {
+    bills[0] = {1, 20, "Renamed", "Mortgage", std::to_string(round++), "25", "30", "9.5"};
+    RawUpsertAll(fixture.path(), bills);
+  }
+}
+
+void RetrieveDebts(benchmark::State& state) {
+  Fixture fixture(state.range(0));
+  for (auto _ : state) benchmark::DoNotOptimize(fixture.service().RetrieveDebts());
+}
+
+void BaselineRetrieve(benchmark::State& state) {
+  Fixture fixture(state.range(0));
+  for (auto _ : state) benchmark::DoNotOptimize(RawSelectAll(fixture.path()));
+}
+
+#define DEBT_SIZES Arg(10)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)
+BENCHMARK(CreateDebtItem)->DEBT_SIZES;
+BENCHMARK(BaselineCreate)->DEBT_SIZES;
+BENCHMARK(UpdateDebtItem)->DEBT_SIZES;
+BENCHMARK(BaselineUpdate)->DEBT_SIZES;
+BENCHMARK(RetrieveDebts)->DEBT_SIZES;
+BENCHMARK(BaselineRetrieve)->DEBT_SIZES;
+
+}  // namespace
+
+BENCHMARK_MAIN();
