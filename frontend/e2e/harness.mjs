@@ -104,27 +104,38 @@ export async function startHost({ home } = {}) {
   return { url, home, stop, stderr, process: child }
 }
 
-// Opens `url` in a fresh headless Chromium (its own temporary profile) at the window's size.
-// pageErrors collects the page's uncaught exceptions.
-export async function openPage(url, { downloadsPath } = {}) {
-  const browser = await chromium.launch({
+// A headless Debian Chromium with a fresh temporary profile of its own.
+export function launchBrowser({ downloadsPath } = {}) {
+  return chromium.launch({
     executablePath: '/usr/bin/chromium',
     args: CHROMIUM_ARGS,
     headless: true,
     downloadsPath,
   })
+}
+
+// Opens `url` at the window's size in a new browser context: of `browser` when one is given
+// (close() then closes only the context), else of a fresh browser (close() ends it).
+// pageErrors collects the page's uncaught exceptions.
+export async function openPage(url, { downloadsPath, browser } = {}) {
+  const ownBrowser = !browser
+  if (ownBrowser) browser = await launchBrowser({ downloadsPath })
+  const context = await browser.newContext({
+    viewport: { width: 1050, height: 550 },
+    acceptDownloads: true,
+  }).catch(async (error) => {
+    if (ownBrowser) await browser.close()
+    throw error
+  })
+  const close = () => (ownBrowser ? browser.close() : context.close())
   try {
-    const context = await browser.newContext({
-      viewport: { width: 1050, height: 550 },
-      acceptDownloads: true,
-    })
     const page = await context.newPage()
     const pageErrors = []
     page.on('pageerror', (error) => pageErrors.push(error))
     await page.goto(url)
-    return { browser, context, page, pageErrors, close: () => browser.close() }
+    return { browser, context, page, pageErrors, close }
   } catch (error) {
-    await browser.close()
+    await close()
     throw error
   }
 }

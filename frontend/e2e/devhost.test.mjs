@@ -1,0 +1,266 @@
+// The browser host itself: its URL line, loopback-only listening, clean stops, and the
+// refusals that keep every page but its own away from the bridge.
+import { test } from 'node:test'
+import assert from 'node:assert/strict'
+import { spawn } from 'node:child_process'
+import { readFile } from 'node:fs/promises'
+import http from 'node:http'
+import { randomBytes } from 'node:crypto'
+import { startHost, openPage, makeTempHome } from './harness.mjs'
+
+const MESSAGING_SCRIPT = '__bridge/messaging.js'
+const SOCKET_PATH = '/__bridge/socket'
+
+function portOf(url) {
+  return Number(new URL(url).port)
+}
+
+// A plain GET with the headers given (Host included, which fetch would not let us set).
+function get(port, path, headers = {}) {
+  return new Promise((resolve, reject) => {
+    const request = http.request({ host: '127.0.0.1', port, path, headers }, (response) => {
+      let body = ''
+      response.setEncoding('utf8')
+      response.on('data', (chunk) => { body += chunk })
+      response.on('end', () => resolve({ status: response.statusCode, headers: response.headers, body }))
+    })
+    request.on('error', reject)
+    request.end()
+  })
+}
+
+// The status a WebSocket handshake gets: 101 when the host accepts it.
+function handshake(port, path, headers = {}) {
+  return new Promise((resolve, reject) => {
+    const request = http.request({
+      host: '127.0.0.1',
+      port,
+      path,
+      headers: {
+        Connection: 'Upgrade',
+        Upgrade: 'websocket',
+        'Sec-WebSocket-Version': '13',
+        'Sec-WebSocket-Key': randomBytes(16).toString('base64'),
+        ...headers,
+      },
+    })
+    request.on('upgrade', (response, socket) => {
+      socket.destroy()
+      resolve(response.statusCode)
+    })
+    request.on('response', (response) => {
+      response.resume()
+      resolve(response.statusCode)
+    })
+    request.on('error', reject)
+    request.end()
+  })
+}
+
+async function tokenOf(host) {
+  const script = await get(portOf(host.url), `/${MESSAGING_SCRIPT}`, {
+    Host: new URL(host.url).host,
+    'Sec-Fetch-Site': 'same-origin',
+  })
+  assert.equal(script.status, 200)
+  const token = script.body.match(/"([0-9a-f]{64})"/)
+  assert.ok(token, 'the messaging script carries a 64-digit token')
+  return token[1]
+}
+
+function runHost(args, home) {
+  return new Promise((resolve) => {
+    const child = spawn(process.env.TALLOWIN_DEVHOST, args, {
+      env: { ...process.env, HOME: home },
+      stdio: ['ignore', 'pipe', 'pipe'],
+    })
+    let stdout = ''
+    let stderr = ''
+    child.stdout.on('data', (chunk) => { stdout += chunk })
+    child.stderr.on('data', (chunk) => { stderr += chunk })
+    const timer = setTimeout(() => child.kill('SIGKILL'), 10000)
+    child.on('exit', (code) => {
+      clearTimeout(timer)
+      resolve({ code, stdout, stderr })
+    })
+  })
+}
+
+test('prints its loopback URL alone and listens on the loopback address only', async () => {
+  const host = await startHost()
+  try {
+    assert.match(host.url, /^http:\/\/127\.0\.0\.1:\d+\/$/)
+    const port = portOf(host.url)
+    assert.ok(port > 0)
+    const hexPort = port.toString(16).toUpperCase().padStart(4, '0')
+    const listening = (table) =>
+      table.split('\n').slice(1).map((line) => line.trim().split(/\s+/))
+        .filter((fields) => fields[1]?.endsWith(`:${hexPort}`) && fields[3] === '0A')
+        .map((fields) => fields[1])
+    assert.deepEqual(listening(await readFile('/proc/net/tcp', 'utf8')), [`0100007F:${hexPort}`])
+    assert.deepEqual(listening(await readFile('/proc/net/tcp6', 'utf8').catch(() => '')), [])
+  } finally {
+    await host.stop()
+  }
+})
+
+for (const signal of ['SIGINT', 'SIGTERM']) {
+  test(`ends with exit status 0 on ${signal}`, async () => {
+    const host = await startHost()
+    const exited = new Promise((resolve) => host.process.once('exit', (code, sig) => resolve([code, sig])))
+    host.process.kill(signal)
+    assert.deepEqual(await exited, [0, null])
+    await host.stop()
+  })
+}
+
+test('refuses bad arguments and a port that is taken, printing no URL', async () => {
+  const home = await makeTempHome()
+  const host = await startHost({ home })
+  try {
+    const taken = await runHost(['--port', String(portOf(host.url))], home)
+    assert.equal(taken.code, 1)
+    assert.equal(taken.stdout, '')
+    assert.match(taken.stderr, /^Error: /m)
+    for (const args of [['--port', 'abc'], ['--port', '70000'], ['--verbose']]) {
+      const bad = await runHost(args, home)
+      assert.equal(bad.code, 2, args.join(' '))
+      assert.equal(bad.stdout, '')
+      assert.match(bad.stderr, /usage: tallowin-devhost/)
+    }
+  } finally {
+    await host.stop()
+  }
+})
+
+test('serves the page with the two bridge scripts first in its head', async () => {
+  const host = await startHost()
+  try {
+    const index = await get(portOf(host.url), '/')
+    assert.equal(index.status, 200)
+    assert.equal(index.headers['content-type'], 'text/html; charset=utf-8')
+    const head = index.body.slice(index.body.search(/<head[^>]*>/i))
+    assert.match(head, /^<head[^>]*>\s*<script src="?\/__bridge\/messaging\.js"?><\/script>\s*<script src="?\/__bridge\/runtime\.js"?><\/script>/i)
+  } finally {
+    await host.stop()
+  }
+})
+
+test('hands the token script only to requests of its own origin', async () => {
+  const host = await startHost()
+  try {
+    const port = portOf(host.url)
+    const own = new URL(host.url).host
+    const cases = [
+      { headers: { Host: own, 'Sec-Fetch-Site': 'same-origin' }, status: 200 },
+      { headers: { Host: own }, status: 200 },
+      { headers: { Host: own, 'Sec-Fetch-Site': 'cross-site' }, status: 403 },
+      { headers: { Host: own, 'Sec-Fetch-Site': 'same-site' }, status: 403 },
+      { headers: { Host: `localhost:${port}`, 'Sec-Fetch-Site': 'same-origin' }, status: 403 },
+      { headers: { Host: `attacker.example:${port}` }, status: 403 },
+    ]
+    const token = await tokenOf(host)
+    for (const { headers, status } of cases) {
+      const answer = await get(port, `/${MESSAGING_SCRIPT}`, headers)
+      assert.equal(answer.status, status, JSON.stringify(headers))
+      if (status !== 200) assert.ok(!answer.body.includes(token), 'a refusal carries no token')
+    }
+    // A new run has a new token.
+    const other = await startHost()
+    try {
+      assert.notEqual(await tokenOf(other), token)
+    } finally {
+      await other.stop()
+    }
+  } finally {
+    await host.stop()
+  }
+})
+
+test('accepts a bridge socket only from its own origin with the run token', async () => {
+  const host = await startHost()
+  try {
+    const port = portOf(host.url)
+    const token = await tokenOf(host)
+    const origin = `http://127.0.0.1:${port}`
+    const wrongToken = token.slice(0, -1) + (token.endsWith('0') ? '1' : '0')
+    const cases = [
+      { origin, query: `?token=${token}`, status: 101 },
+      { origin: undefined, query: `?token=${token}`, status: 403 },
+      { origin: 'null', query: `?token=${token}`, status: 403 },
+      { origin: `http://127.0.0.1:${port + 1}`, query: `?token=${token}`, status: 403 },
+      { origin: `http://localhost:${port}`, query: `?token=${token}`, status: 403 },
+      { origin: 'http://attacker.example', query: `?token=${token}`, status: 403 },
+      { origin, query: '', status: 403 },
+      { origin, query: `?token=${wrongToken}`, status: 403 },
+      { origin, query: `?token=${token.slice(0, 32)}`, status: 403 },
+      { origin, query: `?key=${token}`, status: 403 },
+    ]
+    for (const { origin: sent, query, status } of cases) {
+      const headers = sent === undefined ? {} : { Origin: sent }
+      assert.equal(await handshake(port, SOCKET_PATH + query, headers), status, `${sent} ${query}`)
+    }
+    assert.match(host.stderr(), /ERR \| refused a bridge connection/)
+    assert.ok(!host.stderr().includes(token), 'the token is never logged')
+  } finally {
+    await host.stop()
+  }
+})
+
+// A page of another origin on the same machine, as any site the user visits could be.
+async function startForeignSite(body) {
+  const server = http.createServer((request, response) => {
+    response.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8' })
+    response.end(body)
+  })
+  server.listen(0, '127.0.0.1')
+  await new Promise((resolve) => server.once('listening', resolve))
+  return { url: `http://127.0.0.1:${server.address().port}/`, close: () => server.close() }
+}
+
+test('a page of another origin cannot reach the bridge, even with the token', async () => {
+  const host = await startHost()
+  const token = await tokenOf(host)
+  const base = host.url.slice(0, -1)
+  const site = await startForeignSite(`<!DOCTYPE html><html><head>
+    <script src="${base}/__bridge/messaging.js"></script>
+    <script src="${base}/__bridge/runtime.js"></script></head><body></body></html>`)
+  const browser = await openPage(site.url)
+  try {
+    const outcome = await browser.page.evaluate(async ({ socketUrl }) => {
+      const sendFunction = typeof globalThis.__tallowin_send
+      const call = await globalThis.backend.debt.Debt.CreateDebtItem(0, 1, '1', '1', '1', '1', 'x', 'y')
+        .then(() => 'resolved', () => 'rejected')
+      const socket = await new Promise((resolve) => {
+        const ws = new WebSocket(socketUrl)
+        ws.onopen = () => resolve('open')
+        ws.onclose = () => resolve('closed')
+      })
+      return { sendFunction, call, socket }
+    }, { socketUrl: `ws://127.0.0.1:${portOf(host.url)}/__bridge/socket?token=${token}` })
+    assert.deepEqual(outcome, { sendFunction: 'undefined', call: 'rejected', socket: 'closed' })
+  } finally {
+    await browser.close()
+    site.close()
+  }
+  // The host's own page still works and finds nothing stored by the foreign page.
+  const own = await openPage(host.url)
+  try {
+    assert.deepEqual(await own.page.evaluate(() => backend.debt.Debt.RetrieveDebts()), [])
+  } finally {
+    await own.close()
+    await host.stop()
+  }
+})
+
+test('the own page opened under another name gets no bridge', async () => {
+  const host = await startHost()
+  const browser = await openPage(host.url.replace('127.0.0.1', 'localhost'))
+  try {
+    const sendFunction = await browser.page.evaluate(() => typeof globalThis.__tallowin_send)
+    assert.equal(sendFunction, 'undefined')
+  } finally {
+    await browser.close()
+    await host.stop()
+  }
+})
