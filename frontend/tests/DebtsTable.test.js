@@ -57,7 +57,7 @@ describe('DebtsTable grouping', () => {
   it('shows one closed header row per type, counted as rows', async () => {
     const w = mountTable(bills())
     const headers = groupHeaders(w)
-    expect(headers.map((row) => row.text())).toEqual(['Car Loan(1)', 'Credit Card(2)', 'Mortgage(1)'])
+    expect(headers.map((row) => row.text())).toEqual(['Car Loan (1)', 'Credit Card (2)', 'Mortgage (1)'])
     expect(bodyRows(w)).toHaveLength(3)
     expect(headers[0].find('.mdi-chevron-right').exists()).toBe(true)
     expect(rangeText(w)).toBe('1-3 of 3')
@@ -68,11 +68,11 @@ describe('DebtsTable grouping', () => {
     const w = mountTable(bills())
     await groupHeaders(w)[1].find('button').trigger('click')
     expect(bodyRows(w).map((row) => row.text())).toEqual([
-      'Car Loan(1)',
-      'Credit Card(2)',
+      'Car Loan (1)',
+      'Credit Card (2)',
       expect.stringContaining('Visa'),
       expect.stringContaining('Amex'),
-      'Mortgage(1)',
+      'Mortgage (1)',
     ])
     expect(groupHeaders(w)[1].find('.mdi-chevron-down').exists()).toBe(true)
     expect(rangeText(w)).toBe('1-5 of 5')
@@ -89,9 +89,9 @@ describe('DebtsTable grouping', () => {
   it('counts only the rows that pass the search', async () => {
     const w = mountTable(bills())
     await search(w, 'ca')
-    expect(groupHeaders(w).map((row) => row.text())).toEqual(['Car Loan(1)', 'Credit Card(2)'])
+    expect(groupHeaders(w).map((row) => row.text())).toEqual(['Car Loan (1)', 'Credit Card (2)'])
     await search(w, 'visa')
-    expect(groupHeaders(w).map((row) => row.text())).toEqual(['Credit Card(1)'])
+    expect(groupHeaders(w).map((row) => row.text())).toEqual(['Credit Card (1)'])
   })
 
   it('keeps the open groups and the search over a reload of the list', async () => {
@@ -99,11 +99,11 @@ describe('DebtsTable grouping', () => {
     await groupHeaders(w)[0].find('button').trigger('click')
     await w.setProps({ bills: [...bills(), bill({ name: 'Beetle', type: 'Car Loan' })] })
     expect(bodyRows(w).map((row) => row.text())).toEqual([
-      'Car Loan(2)',
+      'Car Loan (2)',
       expect.stringContaining('Civic'),
       expect.stringContaining('Beetle'),
-      'Credit Card(2)',
-      'Mortgage(1)',
+      'Credit Card (2)',
+      'Mortgage (1)',
     ])
   })
 })
@@ -233,7 +233,7 @@ describe('DebtsTable sorting', () => {
     await groupHeaders(w)[0].find('button').trigger('click')
     await groupHeaders(w)[1].find('button').trigger('click')
     const texts = bodyRows(w).map((row) => cellTexts(row)[1] || row.text())
-    expect(texts).toEqual(['Car Loan(1)', 'car', 'Credit Card(2)', 'small card', 'big card'])
+    expect(texts).toEqual(['Car Loan (1)', 'car', 'Credit Card (2)', 'small card', 'big card'])
   })
 })
 
@@ -311,7 +311,7 @@ describe('DebtsTable with untrusted text', () => {
   it('shows markup in names and types as text', async () => {
     const markup = '<img src=x onerror=alert(1)>'
     const w = mountTable([bill({ name: markup, type: markup })])
-    expect(groupHeaders(w)[0].text()).toBe(`${markup}(1)`)
+    expect(groupHeaders(w)[0].text()).toBe(`${markup} (1)`)
     await groupHeaders(w)[0].find('button').trigger('click')
     expect(cellTexts(bodyRows(w)[1]).slice(1, 3)).toEqual([markup, markup])
     expect(document.querySelector('img')).toBeNull()
