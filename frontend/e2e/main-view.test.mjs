@@ -88,7 +88,7 @@ test('a refused add is explained and the list stays as stored', async () => {
   await page.getByLabel('Debt Name').fill('Gym')
   await page.getByLabel('Total Amount').fill('90')
   await page.getByLabel('Due Day').fill('soon')
-  await page.getByRole('button', { name: 'Save' }).click()
+  await page.locator('.v-overlay__content').getByRole('button', { name: 'Save' }).click()
 
   await page
     .getByText('The debt could not be added: the Due Day must be a whole number. The list shows what is stored.')
