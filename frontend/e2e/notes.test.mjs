@@ -1,0 +1,109 @@
+// The notes panel against the real notes file: saved by hand and by Auto Save, kept over a
+// restart of the host, and lost when never saved.
+import { after, before, test } from 'node:test'
+import assert from 'node:assert/strict'
+import { readFile, rm } from 'node:fs/promises'
+import path from 'node:path'
+import { makeTempHome, openPage, startHost } from './harness.mjs'
+
+let home
+let host
+let session
+const pageErrors = []
+
+before(async () => {
+  home = await makeTempHome()
+})
+
+after(async () => {
+  await session?.close()
+  await host?.stop()
+  await rm(home, { recursive: true, force: true })
+})
+
+// A fresh host and browser on the same HOME, as when the program is started again.
+async function restart() {
+  if (session) pageErrors.push(...session.pageErrors)
+  await session?.close()
+  await host?.stop()
+  host = await startHost({ home })
+  session = await openPage(host.url)
+  await notesArea().waitFor()
+}
+
+// the area keeps a hidden twin for sizing; the one with the label is the input
+const notesArea = () => session.page.locator('.notes-section textarea.v-field__input')
+const notesFile = () => readFile(path.join(home, 'debt-notes.txt'), 'utf8').catch(() => null)
+
+// Saves and loads answer asynchronously: wait up to five seconds for the wanted value.
+async function eventually(read, wanted) {
+  for (let tries = 0; tries < 50 && (await read()) !== wanted; tries++) {
+    await new Promise((resolve) => setTimeout(resolve, 100))
+  }
+  assert.equal(await read(), wanted)
+}
+
+const fileHolds = (text) => eventually(notesFile, text)
+const areaShows = (text) => eventually(() => notesArea().inputValue(), text)
+
+test('the first start shows an empty area, hidden hints, Auto Save off and Save', async () => {
+  await restart()
+  const { page } = session
+  assert.equal(await notesArea().inputValue(), '')
+  assert.equal(await page.getByLabel('Auto Save').isChecked(), false)
+  assert.equal(await page.getByRole('button', { name: 'Save' }).isVisible(), true)
+  assert.equal(await page.getByText('Pay off the highest interest rate debt first.').isVisible(), false)
+  await page.getByRole('button', { name: 'Helpful Notes' }).click()
+  await page.getByText('Pay off the highest interest rate debt first.').waitFor()
+  assert.equal(await page.locator('.helpful-notes li').count(), 8)
+})
+
+test('notes saved by hand survive a restart', async () => {
+  const text = 'Call the bank\nrésumé <img src=x onerror=alert(1)>'
+  await notesArea().fill(text)
+  await session.page.getByRole('button', { name: 'Save' }).click()
+  await fileHolds(text)
+
+  await restart()
+  await areaShows(text)
+  assert.equal(await session.page.locator('img').count(), 0)
+})
+
+test('typing without saving is lost on a restart', async () => {
+  const saved = await notesArea().inputValue()
+  await notesArea().fill('never saved')
+  await notesArea().blur()
+  await restart()
+  await areaShows(saved)
+})
+
+test('Auto Save stores the text on ticking and on leaving the area, and survives a restart', async () => {
+  const { page } = session
+  await notesArea().fill('ticked')
+  await page.getByLabel('Auto Save').check()
+  await fileHolds('ticked')
+  assert.equal(await page.getByRole('button', { name: 'Save' }).count(), 0)
+
+  await notesArea().fill('left the area')
+  await page.getByText('Helpful Notes').click()
+  await fileHolds('left the area')
+
+  await page.getByLabel('Auto Save').uncheck()
+  await page.getByRole('button', { name: 'Save' }).waitFor()
+
+  await restart()
+  await areaShows('left the area')
+})
+
+test('the clear control empties the area and Save writes an empty file', async () => {
+  const { page } = session
+  await notesArea().hover()
+  await page.locator('.notes-section .v-field__clearable .v-icon').click()
+  assert.equal(await notesArea().inputValue(), '')
+  await page.getByRole('button', { name: 'Save' }).click()
+  await fileHolds('')
+})
+
+test('the page raised no uncaught errors', () => {
+  assert.deepEqual([...pageErrors, ...session.pageErrors].map(String), [])
+})
