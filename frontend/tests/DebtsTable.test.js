@@ -271,6 +271,30 @@ describe('DebtsTable paging', () => {
   })
 })
 
+describe('DebtsTable Reset', () => {
+  const resetButton = (w) => w.findAll('tbody button').find((b) => b.text() === 'Reset')
+
+  it('clears a search that matches nothing', async () => {
+    const w = mountTable([bill({ name: 'Visa' }), bill({ name: 'Amex' })])
+    await ungroup(w)
+    await search(w, 'nothing like it')
+    await resetButton(w).trigger('click')
+    expect(w.find('.v-toolbar input[type="text"]').element.value).toBe('')
+    expect(shownNames(w)).toEqual(['Visa', 'Amex'])
+    expect(w.emitted('reset')).toHaveLength(1)
+  })
+
+  it('goes back to the first page when the page lies past the last row', async () => {
+    const w = mountTable(Array.from({ length: 12 }, (_, i) => bill({ name: `debt ${i + 1}`, total: i + 1 })))
+    await ungroup(w)
+    await w.find('.v-data-table-footer button[aria-label="Last page"]').trigger('click')
+    await w.setProps({ bills: w.props('bills').slice(0, 3) })
+    await resetButton(w).trigger('click')
+    expect(shownNames(w)).toEqual(['debt 1', 'debt 2', 'debt 3'])
+    expect(rangeText(w)).toBe('1-3 of 3')
+  })
+})
+
 describe('DebtsTable without rows', () => {
   it('shows only the Reset button, which sends reset', async () => {
     const w = mountTable([])
