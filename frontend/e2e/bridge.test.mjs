@@ -231,7 +231,14 @@ test('notes: saved text reads back as written, in the file byte for byte', async
 test('notes: a body of several megabytes goes through the socket both ways', async () => {
   await withPage(async ({ page }) => {
     const outcome = await page.evaluate(async () => {
-      const body = 'ñ0123456789'.repeat(400000)
+      // Random letters, so that the socket's compression cannot shrink the frames.
+      const letters = 'abcdefghijklmnopqrstuvwxyzñé東京0123456789 \n'
+      let state = 2463534242
+      let body = ''
+      for (let i = 0; i < 3 * 1024 * 1024; i++) {
+        state ^= state << 13; state ^= state >>> 17; state ^= state << 5  // xorshift32
+        body += letters[(state >>> 0) % letters.length]
+      }
       await backend.notes.Note.UpdateNotesBody(body)
       return (await backend.notes.Note.ReadNotes()) === body
     })

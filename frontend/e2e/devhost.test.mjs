@@ -57,6 +57,69 @@ function handshake(port, path, headers = {}) {
   })
 }
 
+// Opens an accepted bridge socket of our own: send(text) writes one masked text frame,
+// nextText() reads the next text frame the host sends.
+function openSocket(port, token) {
+  return new Promise((resolve, reject) => {
+    const request = http.request({
+      host: '127.0.0.1',
+      port,
+      path: `${SOCKET_PATH}?token=${token}`,
+      headers: {
+        Connection: 'Upgrade',
+        Upgrade: 'websocket',
+        'Sec-WebSocket-Version': '13',
+        'Sec-WebSocket-Key': randomBytes(16).toString('base64'),
+        Origin: `http://127.0.0.1:${port}`,
+      },
+    })
+    request.on('upgrade', (response, socket, head) => {
+      let buffered = head
+      const waiting = []
+      socket.on('data', (chunk) => {
+        buffered = Buffer.concat([buffered, chunk])
+        waiting.splice(0).forEach((wake) => wake())
+      })
+      // An unmasked server frame: FIN and opcode, then the 7-, 16- or 64-bit length.
+      function takeFrame() {
+        if (buffered.length < 2) return null
+        let length = buffered[1] & 0x7f
+        let offset = 2
+        if (length === 126) { length = buffered.readUInt16BE(2); offset = 4 }
+        if (length === 127) { length = Number(buffered.readBigUInt64BE(2)); offset = 10 }
+        if (buffered.length < offset + length) return null
+        const frame = { opcode: buffered[0] & 0x0f, payload: buffered.subarray(offset, offset + length) }
+        buffered = buffered.subarray(offset + length)
+        return frame
+      }
+      async function nextText() {
+        for (;;) {
+          const frame = takeFrame()
+          if (frame?.opcode === 1) return frame.payload.toString('utf8')
+          if (frame) continue
+          await new Promise((wake) => waiting.push(wake))
+        }
+      }
+      function send(text) {
+        const payload = Buffer.from(text, 'utf8')
+        const mask = randomBytes(4)
+        const length = payload.length
+        const header = length < 126 ? Buffer.from([0x81, 0x80 | length])
+          : length < 65536 ? Buffer.from([0x81, 0x80 | 126, length >> 8, length & 0xff])
+            : Buffer.concat([Buffer.from([0x81, 0x80 | 127]), (() => {
+              const size = Buffer.alloc(8); size.writeBigUInt64BE(BigInt(length)); return size
+            })()])
+        for (let i = 0; i < length; i++) payload[i] ^= mask[i % 4]
+        socket.write(Buffer.concat([header, mask, payload]))
+      }
+      resolve({ send, nextText, close: () => socket.destroy() })
+    })
+    request.on('response', (response) => reject(new Error(`handshake refused: ${response.statusCode}`)))
+    request.on('error', reject)
+    request.end()
+  })
+}
+
 async function tokenOf(host) {
   const script = await get(portOf(host.url), `/${MESSAGING_SCRIPT}`, {
     Host: new URL(host.url).host,
@@ -202,6 +265,26 @@ test('accepts a bridge socket only from its own origin with the run token', asyn
     }
     assert.match(host.stderr(), /ERR \| refused a bridge connection/)
     assert.ok(!host.stderr().includes(token), 'the token is never logged')
+  } finally {
+    await host.stop()
+  }
+})
+
+test('an accepted socket carries calls of any size in single frames', async () => {
+  const host = await startHost()
+  try {
+    const socket = await openSocket(portOf(host.url), await tokenOf(host))
+    try {
+      const body = 'x'.repeat(1024 * 1024)  // far above libsoup's default frame limit
+      const call = (id, method, params) => {
+        socket.send(JSON.stringify({ id, method, params }))
+        return socket.nextText().then(JSON.parse)
+      }
+      assert.deepEqual(await call('1', 'notes.Note.UpdateNotesBody', [body]), { id: '1', result: null, error: '' })
+      assert.deepEqual(await call('2', 'notes.Note.ReadNotes', []), { id: '2', result: body, error: '' })
+    } finally {
+      socket.close()
+    }
   } finally {
     await host.stop()
   }
