@@ -91,12 +91,10 @@ TEST_F(JsonStore, AFailedWriteIsLoggedAndReturnedAndLeavesNoFileBehind) {
 }
 
 TEST_F(JsonStore, WithoutAHomeDirectoryTheSaveLogsAndWritesTheBareName) {
-  const fs::path previous = fs::current_path();
-  fs::current_path(home_.path());
+  WorkingDirectory inHome(home_.path());
   unsetenv("HOME");
   LogCapture capture;
   const support::Status saved = debt::SaveJsonFileDebts("debts", {});
-  fs::current_path(previous);
   EXPECT_TRUE(saved.ok());
   EXPECT_EQ(capture.Messages(LogLevel::Error).size(), 1u);
   EXPECT_EQ(Contents((home_.path() / "debts.json").string()), "[]");

@@ -301,8 +301,7 @@ TEST_F(SqliteStore, ATableThatCannotBeCreatedLeavesNoFileSoTheNextStartTriesAgai
 }
 
 TEST_F(SqliteStore, WithoutAHomeDirectoryTheBareFileNameInTheWorkingDirectoryIsUsed) {
-  const fs::path previous = fs::current_path();
-  fs::current_path(home_.path());
+  WorkingDirectory inHome(home_.path());
   unsetenv("HOME");
   {
     LogCapture capture;
@@ -314,7 +313,6 @@ TEST_F(SqliteStore, WithoutAHomeDirectoryTheBareFileNameInTheWorkingDirectoryIsU
   std::vector<GoBill> bills = {Bill(0, "here")};
   LogCapture quiet;
   EXPECT_TRUE(debt::SaveSQLiteDebts("debt", bills).ok());
-  fs::current_path(previous);
   EXPECT_EQ(RowsInFile((home_.path() / "debt.db").string()).size(), 1u);
 }
 
