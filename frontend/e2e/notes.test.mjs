@@ -4,30 +4,33 @@ import { after, before, test } from 'node:test'
 import assert from 'node:assert/strict'
 import { readFile, rm } from 'node:fs/promises'
 import path from 'node:path'
-import { makeTempHome, openPage, startHost } from './harness.mjs'
+import { launchBrowser, makeTempHome, openPage, startHost } from './harness.mjs'
 
 let home
 let host
+let browser
 let session
 const pageErrors = []
 
 before(async () => {
   home = await makeTempHome()
+  browser = await launchBrowser()
 })
 
 after(async () => {
   await session?.close()
+  await browser?.close()
   await host?.stop()
   await rm(home, { recursive: true, force: true })
 })
 
-// A fresh host and browser on the same HOME, as when the program is started again.
+// A fresh host and page on the same HOME, as when the program is started again.
 async function restart() {
   if (session) pageErrors.push(...session.pageErrors)
   await session?.close()
   await host?.stop()
   host = await startHost({ home })
-  session = await openPage(host.url)
+  session = await openPage(host.url, { browser })
   await notesArea().waitFor()
 }
 
