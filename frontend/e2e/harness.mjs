@@ -20,6 +20,8 @@ export const CHROMIUM_ARGS = [
   '--disable-sync',
 ]
 
+const LOOPBACK_HOSTS = new Set(['127.0.0.1', 'localhost', '[::1]'])
+
 const running = new Set()
 process.on('exit', () => {
   for (const child of running) child.kill('SIGKILL')
@@ -35,19 +37,23 @@ function hostExecutable() {
   return exe
 }
 
-// The first line on the host's standard output is its page's URL.
+// The host prints its page's URL alone on one line of its standard output.
 function readUrl(child, stderr) {
   return new Promise((resolve, reject) => {
     let out = ''
     const fail = (why) => reject(new Error(`${why}\nhost's standard error:\n${stderr()}`))
     const timer = setTimeout(() => fail('the host printed no URL in time'), STARTUP_MS)
-    child.stdout.on('data', (chunk) => {
+    // Other lines may come first: the database layer writes its diagnostics to stdout too.
+    const onData = (chunk) => {
       out += chunk
-      const end = out.indexOf('\n')
-      if (end < 0) return
+      const url = out.match(/^(http:\/\/127\.0\.0\.1:\d+\/)\n/m)
+      if (!url) return
       clearTimeout(timer)
-      resolve(out.slice(0, end))
-    })
+      child.stdout.off('data', onData)
+      child.stdout.resume()
+      resolve(url[1])
+    }
+    child.stdout.on('data', onData)
     child.once('exit', (code, signal) => {
       clearTimeout(timer)
       fail(`the host ended before printing its URL (exit ${code}, signal ${signal})`)
@@ -114,7 +120,8 @@ export function launchBrowser({ downloadsPath } = {}) {
   })
 }
 
-// Opens `url` at the window's size in a new browser context: of `browser` when one is given
+// Opens `url` at the window's size in a new browser context, in which requests for any host
+// but the loopback fail as they would without network: of `browser` when one is given
 // (close() then closes only the context), else of a fresh browser (close() ends it).
 // pageErrors collects the page's uncaught exceptions.
 export async function openPage(url, { downloadsPath, browser } = {}) {
@@ -129,6 +136,8 @@ export async function openPage(url, { downloadsPath, browser } = {}) {
   })
   const close = () => (ownBrowser ? browser.close() : context.close())
   try {
+    // As without network: nothing but the loopback host answers (the web fonts stay away).
+    await context.route((address) => !LOOPBACK_HOSTS.has(address.hostname), (route) => route.abort('internetdisconnected'))
     const page = await context.newPage()
     const pageErrors = []
     page.on('pageerror', (error) => pageErrors.push(error))
