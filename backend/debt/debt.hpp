@@ -27,6 +27,7 @@ support::Status Delete(const store& s, int64_t id);
 // whole length, store work included, so calls from concurrent bridge workers never overlap.
 class Debt {
  public:
+  // Loads the store's list at once.
   explicit Debt(store s);
 
   // A failed store write is logged where it happens and returned as a failure.

@@ -71,13 +71,14 @@ bool CreatePrivateFile(const std::string& path) {
 
 }  // namespace
 
-OpenedDatabase OpenDatabase(const std::string& path) {
-  const bool created = CreatePrivateFile(path);
+OpenedDatabase OpenDatabase(const std::string& path, WhenMissing whenMissing) {
+  const bool create = whenMissing == WhenMissing::Create;
+  const bool created = create && CreatePrivateFile(path);
   OpenedDatabase opened;
   try {
     // Each connection serves one operation on one thread: SQLite's own mutex is not needed.
     opened.database = std::make_unique<SQLite::Database>(
-        path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_NOMUTEX);
+        path, SQLite::OPEN_READWRITE | (create ? SQLite::OPEN_CREATE : 0) | SQLite::OPEN_NOMUTEX);
     opened.database->setBusyTimeout(static_cast<int>(kBusyTimeout.count()));
     sqlite3_trace_v2(opened.database->getHandle(), SQLITE_TRACE_PROFILE, ReportSlowStatement,
                      nullptr);

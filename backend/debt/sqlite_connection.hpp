@@ -22,10 +22,12 @@ struct OpenedDatabase {
   support::Status status = support::Status::Ok();
 };
 
-// Opens (creating when missing) the database file at `path` for reading and writing. A file
-// created here gets the permission bits 0600; SQLite gives its journal the same bits. The
-// connection waits kBusyTimeout for locks and reports slow statements.
-OpenedDatabase OpenDatabase(const std::string& path);
+enum class WhenMissing { Create, Fail };
+
+// Opens the database file at `path` for reading and writing. A file created here gets the
+// permission bits 0600; SQLite gives its journal the same bits. The connection waits
+// kBusyTimeout for locks and reports slow statements.
+OpenedDatabase OpenDatabase(const std::string& path, WhenMissing whenMissing);
 
 // The database layer's diagnostics: failed and slow statements, one line each, to standard
 // output unless a sink is set. Returns the sink set before; an empty one restores stdout.

@@ -159,9 +159,17 @@ std::unique_ptr<SQLite::Database> CreateOnFirstRun(const std::string& name,
   return database;
 }
 
+// Only the first-run load creates the file: an empty one made by a save or a delete would
+// never get its table.
+OpenedDatabase OpenForWriting(const std::string& path) {
+  OpenedDatabase opened = OpenDatabase(path, WhenMissing::Fail);
+  if (!opened.status.ok()) support::LogError(opened.status.message());
+  return opened;
+}
+
 std::unique_ptr<SQLite::Database> OpenExisting(const std::string& path) {
   support::LogDebug("File exists");
-  OpenedDatabase opened = OpenDatabase(path);
+  OpenedDatabase opened = OpenDatabase(path, WhenMissing::Fail);
   if (!opened.status.ok()) support::LogError(opened.status.message());
   return std::move(opened.database);
 }
@@ -177,7 +185,7 @@ std::vector<GoBill> LoadSqliteDB(const std::string& name) {
 
 std::unique_ptr<SQLite::Database> CreateSQLiteStore(const std::string& path,
                                                     std::string* whyNot) {
-  OpenedDatabase opened = OpenDatabase(path);
+  OpenedDatabase opened = OpenDatabase(path, WhenMissing::Create);
   if (!opened.status.ok()) {
     support::LogError(opened.status.message());
     return nullptr;
@@ -203,11 +211,8 @@ std::unique_ptr<SQLite::Database> CreateSQLiteStore(const std::string& path,
 support::Status SaveSQLiteDebts(const std::string& name, std::vector<GoBill>& bills) {
   support::LogInfo("Saving to sqlite db at " + name + "...");
   const std::string path = DatabasePath(name);
-  OpenedDatabase opened = OpenDatabase(path);
-  if (!opened.status.ok()) {
-    support::LogError(opened.status.message());
-    return opened.status;
-  }
+  OpenedDatabase opened = OpenForWriting(path);
+  if (!opened.status.ok()) return opened.status;
   if (bills.empty()) return support::Status::Ok();
   std::vector<int64_t> ids;
   ids.reserve(bills.size());
@@ -219,11 +224,8 @@ support::Status SaveSQLiteDebts(const std::string& name, std::vector<GoBill>& bi
 
 support::Status DeleteSQLiteDebts(const std::string& name, int64_t id) {
   const std::string path = DatabasePath(name);
-  OpenedDatabase opened = OpenDatabase(path);
-  if (!opened.status.ok()) {
-    support::LogError(opened.status.message());
-    return opened.status;
-  }
+  OpenedDatabase opened = OpenForWriting(path);
+  if (!opened.status.ok()) return opened.status;
   const char* sql = "BEGIN IMMEDIATE";
   const support::Status deleted = Guarded(sql, [&] {
     SQLite::Transaction transaction(*opened.database, SQLite::TransactionBehavior::IMMEDIATE);

@@ -316,6 +316,23 @@ TEST_F(SqliteStore, WithoutAHomeDirectoryTheBareFileNameInTheWorkingDirectoryIsU
   EXPECT_EQ(RowsInFile((home_.path() / "debt.db").string()).size(), 1u);
 }
 
+TEST_F(SqliteStore, AFileRemovedWhileRunningIsNotRecreatedEmptyByASaveOrDelete) {
+  CreateDatabase();
+  fs::remove(DatabaseFile());
+  std::vector<GoBill> bills = {Bill(0, "x")};
+  {
+    LogCapture capture;
+    EXPECT_FALSE(debt::SaveSQLiteDebts("debt", bills).ok());
+    EXPECT_FALSE(debt::DeleteSQLiteDebts("debt", 1).ok());
+    EXPECT_EQ(capture.Messages(LogLevel::Error).size(), 2u);
+  }
+  EXPECT_FALSE(fs::exists(DatabaseFile()));
+  LogCapture capture;
+  debt::LoadSqliteDB("debt");
+  EXPECT_EQ(capture.Messages(LogLevel::Info), std::vector<std::string>{"debt.db created\n"});
+  EXPECT_TRUE(debt::SaveSQLiteDebts("debt", bills).ok());
+}
+
 TEST_F(SqliteStore, FiftyThousandRecordsSaveInOneCall) {
   CreateDatabase();
   constexpr int kCount = 50000;
@@ -360,7 +377,7 @@ TEST_F(SqliteStore, ASaveWaitsForALockHeldByAnotherConnectionAndReportsTheSlowSt
 
 TEST_F(SqliteStore, TheJournalGetsTheDatabaseFilesPrivateBits) {
   CreateDatabase();
-  debt::OpenedDatabase opened = debt::OpenDatabase(DatabaseFile());
+  debt::OpenedDatabase opened = debt::OpenDatabase(DatabaseFile(), debt::WhenMissing::Fail);
   ASSERT_TRUE(opened.status.ok());
   SQLite::Transaction transaction(*opened.database);
   opened.database->exec("INSERT INTO go_bills (name) VALUES ('x')");
