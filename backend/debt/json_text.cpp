@@ -1,5 +1,6 @@
 #include "backend/debt/json_text.hpp"
 
+#include <charconv>
 #include <optional>
 
 #include "backend/support/json_string.hpp"
@@ -45,6 +46,22 @@ size_t CopyEscape(std::string_view text, size_t i, std::string& out) {
   return 6;
 }
 
+bool IsNumberChar(char c) {
+  return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E';
+}
+
+// Copies the number token at `text[i]` (outside strings) and returns its length.
+size_t CopyNumber(std::string_view text, size_t i, std::string& out) {
+  size_t end = i;
+  while (end < text.size() && IsNumberChar(text[end])) ++end;
+  const std::string_view token = text.substr(i, end - i);
+  double value = 0;
+  const auto parsed = std::from_chars(token.data(), token.data() + token.size(), value);
+  if (parsed.ec == std::errc::result_out_of_range) out += "0.0";
+  else out.append(token);
+  return end - i;
+}
+
 }  // namespace
 
 std::string PrepareJsonText(std::string_view text) {
@@ -56,6 +73,10 @@ std::string PrepareJsonText(std::string_view text) {
     const char c = valid[i];
     if (inString && c == '\\') {
       i += CopyEscape(valid, i, out);
+      continue;
+    }
+    if (!inString && (c == '-' || (c >= '0' && c <= '9'))) {
+      i += CopyNumber(valid, i, out);
       continue;
     }
     if (c == '"') inString = !inString;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <random>
 
 namespace {
 
@@ -117,6 +118,9 @@ TEST(DecodeGoBills, WrongTypeLeavesTheFieldAtZeroReadsTheRestAndReportsIt) {
       {R"("id":-9223372036854775809)", 0, false},
       {R"("id":18446744073709551616)", 0, false},
       {R"("id":{})", 0, false},
+      {R"("id":)" + std::string(400, '9'), 0, false},
+      {R"("id":-1e400)", 0, false},
+      {R"("total":1e999)", 0, false},
       {R"("id":9223372036854775807)", INT64_MAX, true},
       {R"("id":-9223372036854775808)", INT64_MIN, true},
       {R"("id":-0)", 0, true},
@@ -195,6 +199,29 @@ TEST(DecodeGoBills, DeeplyNestedGarbageIsAnErrorNotACrash) {
   const std::string deep = std::string(100000, '[') + std::string(100000, ']');
   const auto decoded = DecodeGoBills(deep);
   EXPECT_FALSE(decoded.status.ok());
+}
+
+// Damaged files: whatever is read must be a list that writes and reads back unchanged.
+TEST(DecodeGoBills, RandomlyDamagedDocumentsGiveRecordsThatRoundTrip) {
+  const std::string valid = EncodeGoBills({Sample(), GoBill{}, Sample()});
+  const std::string alphabet = "[]{}\":,.-+eE0123456789 \\u\xff\xc3nulltruefalse";
+  std::mt19937 random(77);
+  for (int round = 0; round < 4000; ++round) {
+    std::string damaged = valid;
+    for (int edits = 1 + round % 4; edits > 0; --edits) {
+      const size_t at = random() % damaged.size();
+      const char c = alphabet[random() % alphabet.size()];
+      switch (random() % 3) {
+        case 0: damaged[at] = c; break;
+        case 1: damaged.insert(at, 1, c); break;
+        default: damaged.erase(at, 1); break;
+      }
+    }
+    const auto decoded = DecodeGoBills(damaged);
+    const auto again = DecodeGoBills(EncodeGoBills(decoded.records));
+    ASSERT_TRUE(again.status.ok()) << damaged;
+    ASSERT_EQ(again.records, decoded.records) << damaged;
+  }
 }
 
 TEST(DecodeOldDebtItems, ReadsTheSevenKeysUnderTheSameRules) {
