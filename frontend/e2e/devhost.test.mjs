@@ -228,6 +228,23 @@ test('hands the token script only to requests of its own origin', async () => {
       assert.equal(answer.status, status, JSON.stringify(headers))
       if (status !== 200) assert.ok(!answer.body.includes(token), 'a refusal carries no token')
     }
+    // Every spelling that the page server takes for the script is guarded alike.
+    const spellings = [
+      `//${MESSAGING_SCRIPT}`,
+      `/__bridge//messaging.js`,
+      `/./__bridge/./messaging.js`,
+      `/assets/../${MESSAGING_SCRIPT}`,
+      `/__bridge/%6Dessaging.js`,
+      `/__bridge%2Fmessaging.js`,
+      `/${MESSAGING_SCRIPT}?v=1`,
+      `/${MESSAGING_SCRIPT}#x`,
+    ]
+    for (const spelling of spellings) {
+      const answer = await get(port, spelling, { Host: own, 'Sec-Fetch-Site': 'cross-site' })
+      assert.equal(answer.status, 403, spelling)
+      assert.ok(!answer.body.includes(token), spelling)
+      assert.ok((await get(port, spelling, { Host: own })).body.includes(token), spelling)
+    }
     // A new run has a new token.
     const other = await startHost()
     try {

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "shell/common/log.hpp"
+#include "shell/server/request_path.hpp"
 
 namespace shell::devhost {
 
@@ -128,14 +129,20 @@ void LoopbackServer::OnSocket(SoupServer*, SoupServerMessage*, const char*,
   static_cast<LoopbackServer*>(self)->Adopt(connection);
 }
 
+// Whether the page server takes `path` for the token script: it cleans the path first, so
+// "//__bridge/messaging.js" names the script as well.
+bool LoopbackServer::NamesTokenScript(const std::string& path) const {
+  server::CleanPath clean = server::CleanRequestPath(path);
+  return !clean.finalSlash && "/" + clean.name == paths_.tokenScript;
+}
+
 void LoopbackServer::ServePage(SoupServerMessage* message) {
-  const char* path = g_uri_get_path(soup_server_message_get_uri(message));
-  if (path == paths_.tokenScript &&
+  server::Request request = ToRequest(message);
+  if (NamesTokenScript(request.path) &&
       !policy_->MayReceiveToken(Header(message, "Host"), Header(message, "Sec-Fetch-Site"))) {
     Refuse(message, "the bridge script to a request of another site");
     return;
   }
-  server::Request request = ToRequest(message);
   // The page server answers ranges itself; libsoup would cut a range out of any 200 again.
   soup_message_headers_remove(soup_server_message_get_request_headers(message), "Range");
   Answer(message, page_(request));

@@ -26,7 +26,7 @@ class LoopbackServer {
       std::function<void(std::string message, std::shared_ptr<bridge::AnswerSink> sink)>;
 
   struct Paths {
-    std::string tokenScript;  // the messaging script, which carries the token
+    std::string tokenScript;  // the page server's path of the messaging script (the token's)
     std::string socket;       // the bridge's WebSocket endpoint
   };
 
@@ -47,6 +47,7 @@ class LoopbackServer {
                           gpointer self);
   static void OnSocket(SoupServer*, SoupServerMessage*, const char* path,
                        SoupWebsocketConnection* connection, gpointer self);
+  bool NamesTokenScript(const std::string& path) const;
   void ServePage(SoupServerMessage* message);
   void CheckHandshake(SoupServerMessage* message);
   void Adopt(SoupWebsocketConnection* connection);
