@@ -128,15 +128,14 @@ struct ResultTraits<support::Status> {
   }
 };
 
-template <typename Object, typename Result, typename... Params, size_t... Index>
-Outcome Call(Object& object, Result (Object::*method)(Params...), std::vector<Argument>& args,
-             std::index_sequence<Index...>) {
+template <typename Result, typename... Params, typename Function, size_t... Index>
+Outcome Call(const Function& function, std::vector<Argument>& args, std::index_sequence<Index...>) {
   if constexpr (std::is_void_v<Result>) {
-    (object.*method)(ParamTraits<std::decay_t<Params>>::Take(args[Index])...);
+    function(ParamTraits<std::decay_t<Params>>::Take(args[Index])...);
     return {};
   } else {
     using Plain = std::decay_t<Result>;
-    return ResultTraits<Plain>::ToOutcome((object.*method)(ParamTraits<std::decay_t<Params>>::Take(args[Index])...));
+    return ResultTraits<Plain>::ToOutcome(function(ParamTraits<std::decay_t<Params>>::Take(args[Index])...));
   }
 }
 
@@ -156,18 +155,31 @@ class BindingTable::ObjectBinder {
 
   template <typename Result, typename... Params>
   ObjectBinder& Method(std::string_view name, Result (Object::*method)(Params...)) {
-    Object* object = &object_;
+    return Add<Result, Params...>(name, [object = &object_, method](Params... args) -> Result {
+      return (object->*method)(std::forward<Params>(args)...);
+    });
+  }
+
+  template <typename Result, typename... Params>
+  ObjectBinder& Method(std::string_view name, Result (Object::*method)(Params...) const) {
+    return Add<Result, Params...>(name, [object = &object_, method](Params... args) -> Result {
+      return (object->*method)(std::forward<Params>(args)...);
+    });
+  }
+
+ private:
+  template <typename Result, typename... Params, typename Function>
+  ObjectBinder& Add(std::string_view name, Function function) {
     table_.Add(Operation{
         prefix_ + std::string(name),
         {detail::ParamTraits<std::decay_t<Params>>::kKind...},
         detail::ResultKind<Result>(),
-        [object, method](std::vector<Argument>& args) {
-          return detail::Call(*object, method, args, std::index_sequence_for<Params...>{});
+        [function](std::vector<Argument>& args) {
+          return detail::Call<Result, Params...>(function, args, std::index_sequence_for<Params...>{});
         }});
     return *this;
   }
 
- private:
   BindingTable& table_;
   std::string prefix_;
   Object& object_;

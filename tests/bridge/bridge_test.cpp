@@ -51,6 +51,7 @@ class Service {
     return support::Status::Ok();
   }
   std::string Echo(std::string text) { return text; }
+  std::string Prefixed(const std::string& text) const { return "const " + text; }
   void Nothing() {}
   support::Status Fail(std::string message) { return support::Status::Failure(std::move(message)); }
   std::vector<fake::Thing> List(int64_t count) { return std::vector<fake::Thing>(static_cast<size_t>(count), {7}); }
@@ -98,6 +99,7 @@ shell::bridge::BindingTable TableFor(Service& service) {
   table.Bind("fake", "Service", service)
       .Method("Put", &Service::Put)
       .Method("Echo", &Service::Echo)
+      .Method("Prefixed", &Service::Prefixed)
       .Method("Nothing", &Service::Nothing)
       .Method("Fail", &Service::Fail)
       .Method("List", &Service::List)
@@ -133,6 +135,7 @@ TEST_F(BridgeTest, EncodesEachResultKind) {
   EXPECT_EQ(Answer("Nothing", "[]"), json::parse(R"({"id":"c","result":null,"error":""})"));
   EXPECT_EQ(Answer("Put", R"([3,"x"])"), json::parse(R"({"id":"c","result":null,"error":""})"));
   EXPECT_EQ(Answer("Echo", R"(["a<&>\u2028"])")["result"], "a<&>\u2028");
+  EXPECT_EQ(Answer("Prefixed", R"(["member"])")["result"], "const member");
   EXPECT_EQ(Answer("List", "[2]")["result"], json::parse("[7,7]"));
   EXPECT_EQ(Answer("List", "[0]")["result"], json::array());
   EXPECT_EQ(Answer("Fail", R"(["disk full"])"), json::parse(R"({"id":"c","result":null,"error":"disk full"})"));
@@ -233,7 +236,7 @@ TEST_F(BridgeTest, DescribesEveryOperationByNameAndKinds) {
   const json description = json::parse(bridge_->DescriptionJson());
   ASSERT_EQ(description.size(), 1u);
   const json& service = description["fake"]["Service"];
-  EXPECT_EQ(service.size(), 9u);
+  EXPECT_EQ(service.size(), 10u);
   EXPECT_EQ(service["Put"], json::parse(R"({"name":"fake.Service.Put","params":["int64","string"],"results":["error"]})"));
   EXPECT_EQ(service["Nothing"]["results"], json::array());
   EXPECT_EQ(service["Echo"]["results"], json::parse(R"(["string"])"));
