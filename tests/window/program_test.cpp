@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <thread>
 #include <tuple>
 #include <vector>
@@ -204,6 +205,21 @@ TEST_F(RealProgram, TheCloseButtonEndsTheProgramAtOnce) {
   display_.SendDeleteRequest(window);
   ExpectEndsWithStatusZero("");
   EXPECT_EQ(program_->Stderr().find("Ctrl+C"), std::string::npos);
+}
+
+TEST_F(RealProgram, RightClickingThePageOpensNoMenu) {
+  const Window window = Start();
+  ASSERT_NE(window, 0u);
+  WaitForPaintedPage(window);
+  const size_t before = display_.ViewableWindowCount();
+  const Geometry where = display_.WindowGeometry(window);
+  const std::string click = "xdotool mousemove " + std::to_string(where.x + where.width / 2) +
+                            " " + std::to_string(where.y + where.height / 2) + " click 3";
+  ASSERT_EQ(std::system(click.c_str()), 0);
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  EXPECT_EQ(display_.ViewableWindowCount(), before);
+  display_.SendDeleteRequest(window);
+  ExpectEndsWithStatusZero("");
 }
 
 TEST_F(RealProgram, TitleBarTurnsDarkAndBackWithTheDesktopSetting) {

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <set>
 #include <stdexcept>
 #include <thread>
@@ -46,6 +47,14 @@ XDisplay::XDisplay() : display_(XOpenDisplay(nullptr)) {
 XDisplay::~XDisplay() { XCloseDisplay(display_); }
 
 std::vector<Window> XDisplay::ViewableWindows(const std::string& title) {
+  return TopLevelWindows([&](Window window) { return HasTitle(display_, window, title); });
+}
+
+size_t XDisplay::ViewableWindowCount() {
+  return TopLevelWindows([](Window) { return true; }).size();
+}
+
+std::vector<Window> XDisplay::TopLevelWindows(const std::function<bool(Window)>& wanted) {
   Window root = 0;
   Window parent = 0;
   Window* children = nullptr;
@@ -57,7 +66,7 @@ std::vector<Window> XDisplay::ViewableWindows(const std::string& title) {
   for (unsigned int i = 0; i < count; ++i) {
     XWindowAttributes attributes;
     if (XGetWindowAttributes(display_, children[i], &attributes) &&
-        attributes.map_state == IsViewable && HasTitle(display_, children[i], title)) {
+        attributes.map_state == IsViewable && wanted(children[i])) {
       found.push_back(children[i]);
     }
   }

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -43,6 +44,8 @@ class XDisplay {
 
   // Top-level windows with this exact title that are mapped and viewable.
   std::vector<Window> ViewableWindows(const std::string& title);
+  // Every viewable top-level window, menus and pop-ups included.
+  size_t ViewableWindowCount();
   // Waits until exactly one such window is viewable.
   std::optional<Window> WaitForWindow(const std::string& title, std::chrono::seconds timeout);
   bool WaitUntilGone(const std::string& title, std::chrono::seconds timeout);
@@ -57,6 +60,8 @@ class XDisplay {
   void SendDeleteRequest(Window window);
 
  private:
+  std::vector<Window> TopLevelWindows(const std::function<bool(Window)>& wanted);
+
   Display* display_;
 };
 
