@@ -3,6 +3,7 @@
 #include "backend/support/utf8.hpp"
 
 #include <array>
+#include <atomic>
 #include <cstdio>
 #include <ctime>
 #include <mutex>
@@ -15,13 +16,13 @@ std::mutex& LogMutex() {
   return mutex;
 }
 
-// Guarded by LogMutex().
+// Guarded by LogMutex(); the threshold is read without it.
 LogSink& CurrentSink() {
   static LogSink sink;
   return sink;
 }
-LogLevel& CurrentThreshold() {
-  static LogLevel threshold = LogLevel::Info;
+std::atomic<LogLevel>& CurrentThreshold() {
+  static std::atomic<LogLevel> threshold = LogLevel::Info;
   return threshold;
 }
 
@@ -94,15 +95,9 @@ std::string_view LogLevelName(LogLevel level) {
   return kNames[static_cast<size_t>(level)];
 }
 
-void SetLogThreshold(LogLevel level) {
-  std::lock_guard lock(LogMutex());
-  CurrentThreshold() = level;
-}
+void SetLogThreshold(LogLevel level) { CurrentThreshold() = level; }
 
-LogLevel LogThreshold() {
-  std::lock_guard lock(LogMutex());
-  return CurrentThreshold();
-}
+LogLevel LogThreshold() { return CurrentThreshold(); }
 
 LogSink SetLogSink(LogSink sink) {
   std::lock_guard lock(LogMutex());
@@ -114,7 +109,6 @@ void Log(LogLevel level, std::string_view message) {
   if (level > LogThreshold()) return;
   const std::string line = FormatLine(level, message);
   std::lock_guard lock(LogMutex());
-  if (level > CurrentThreshold()) return;
   if (CurrentSink()) {
     CurrentSink()(line);
     return;
