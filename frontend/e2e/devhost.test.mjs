@@ -5,6 +5,7 @@ import assert from 'node:assert/strict'
 import { spawn } from 'node:child_process'
 import { readFile } from 'node:fs/promises'
 import http from 'node:http'
+import net from 'node:net'
 import { randomBytes } from 'node:crypto'
 import { startHost, openPage, makeTempHome } from './harness.mjs'
 
@@ -75,18 +76,22 @@ function openSocket(port, token) {
     })
     request.on('upgrade', (response, socket, head) => {
       let buffered = head
+      let closed = false
       const waiting = []
+      const wakeAll = () => waiting.splice(0).forEach((wake) => wake())
       socket.on('data', (chunk) => {
         buffered = Buffer.concat([buffered, chunk])
-        waiting.splice(0).forEach((wake) => wake())
+        wakeAll()
       })
+      socket.on('close', () => { closed = true; wakeAll() })
       // An unmasked server frame: FIN and opcode, then the 7-, 16- or 64-bit length.
       function takeFrame() {
         if (buffered.length < 2) return null
-        let length = buffered[1] & 0x7f
-        let offset = 2
-        if (length === 126) { length = buffered.readUInt16BE(2); offset = 4 }
-        if (length === 127) { length = Number(buffered.readBigUInt64BE(2)); offset = 10 }
+        const short = buffered[1] & 0x7f
+        const offset = short === 126 ? 4 : short === 127 ? 10 : 2
+        if (buffered.length < offset) return null
+        const length = short === 126 ? buffered.readUInt16BE(2)
+          : short === 127 ? Number(buffered.readBigUInt64BE(2)) : short
         if (buffered.length < offset + length) return null
         const frame = { opcode: buffered[0] & 0x0f, payload: buffered.subarray(offset, offset + length) }
         buffered = buffered.subarray(offset + length)
@@ -97,6 +102,7 @@ function openSocket(port, token) {
           const frame = takeFrame()
           if (frame?.opcode === 1) return frame.payload.toString('utf8')
           if (frame) continue
+          if (closed) throw new Error('the host closed the bridge socket')
           await new Promise((wake) => waiting.push(wake))
         }
       }
@@ -302,6 +308,72 @@ test('an accepted socket carries calls of any size in single frames', async () =
     } finally {
       socket.close()
     }
+  } finally {
+    await host.stop()
+  }
+})
+
+// xorshift32: the same "random" input on every run, so a failure can be replayed.
+function seeded(seed) {
+  let state = seed
+  return (below) => {
+    state ^= state << 13; state ^= state >>> 17; state ^= state << 5
+    return (state >>> 0) % below
+  }
+}
+
+// Sends raw bytes on a fresh connection and waits until the host closes it or goes quiet.
+function sendRaw(port, bytes) {
+  return new Promise((resolve) => {
+    const socket = net.connect(port, '127.0.0.1', () => socket.end(bytes))
+    const done = () => { socket.destroy(); resolve() }
+    socket.setTimeout(2000, done)
+    socket.on('data', () => {})
+    socket.on('close', done)
+    socket.on('error', done)
+  })
+}
+
+test('random requests and random call messages never bring the host down', async () => {
+  const host = await startHost()
+  try {
+    const port = portOf(host.url)
+    const random = seeded(20240611)
+    const pieces = ['/', '//', '.', '..', '%', '%2e', '%2F', '%00', '%ff', '%C3%A9', '?', '#', '&',
+      'assets', 'index.html', '__bridge', 'messaging.js', 'socket', 'é', '\u0000', '\r', ' ', 'x'.repeat(3000)]
+    const methods = ['GET', 'get', 'POST', 'HEAD', 'PUT', 'OPTIONS', 'BREW', '']
+    for (let i = 0; i < 200; i++) {
+      let path = ''
+      for (let n = random(12); n >= 0; n--) path += pieces[random(pieces.length)]
+      const headers = random(2) ? `Range: bytes=${random(100)}-${random(100)}\r\n` : ''
+      await sendRaw(port, Buffer.from(`${methods[random(methods.length)]} ${path} HTTP/1.1\r\nHost: 127.0.0.1:${port}\r\n${headers}Connection: close\r\n\r\n`, 'latin1'))
+    }
+
+    const socket = await openSocket(port, await tokenOf(host))
+    try {
+      const values = ['null', '0', '-1', '5.5', '1e999', '"x"', '"\\ud800"', 'true', '[]', '{}', '[[[[', '"' + 'y'.repeat(5000) + '"']
+      for (let i = 0; i < 200; i++) {
+        const params = Array.from({ length: random(10) }, () => values[random(values.length)]).join(',')
+        const method = ['debt.Debt.RetrieveDebts', 'notes.Note.ReadNotes', 'debt.Debt.DeleteDebtItem', 'x'][random(4)]
+        const shapes = [
+          `{"id":"r${i}","method":"${method}","params":[${params}]}`,
+          `{"id":${i},"method":"${method}","params":[${params}]}`,
+          `{"method":"${method}","params":${values[random(values.length)]}}`,
+          `[${params}]`,
+          params,
+        ]
+        socket.send(shapes[random(shapes.length)])
+      }
+      socket.send('{"id":"last","method":"debt.Debt.RetrieveDebts","params":[]}')
+      let answer
+      do answer = JSON.parse(await socket.nextText())
+      while (answer.id !== 'last')
+      assert.deepEqual(answer, { id: 'last', result: [], error: '' })
+    } finally {
+      socket.close()
+    }
+    assert.equal((await get(port, '/')).status, 200)
+    assert.equal(host.process.exitCode, null)
   } finally {
     await host.stop()
   }
