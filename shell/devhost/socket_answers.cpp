@@ -3,7 +3,10 @@
 namespace shell::devhost {
 
 SocketRegistry::~SocketRegistry() {
-  for (auto& [id, connection] : open_) g_object_unref(connection);
+  // Dropping a connection may emit "closed", whose handler calls Remove: empty the map first.
+  std::map<uint64_t, SoupWebsocketConnection*> open = std::move(open_);
+  open_.clear();
+  for (auto& [id, connection] : open) g_object_unref(connection);
 }
 
 uint64_t SocketRegistry::Add(SoupWebsocketConnection* connection) {
