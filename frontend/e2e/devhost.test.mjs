@@ -174,12 +174,20 @@ test('prints its loopback URL alone and listens on the loopback address only', a
 })
 
 for (const signal of ['SIGINT', 'SIGTERM']) {
-  test(`ends with exit status 0 on ${signal}`, async () => {
-    const host = await startHost()
-    const exited = new Promise((resolve) => host.process.once('exit', (code, sig) => resolve([code, sig])))
-    host.process.kill(signal)
-    assert.deepEqual(await exited, [0, null])
-    await host.stop()
+  test(`ends with exit status 0 on ${signal}, at once or with a page connected`, async () => {
+    for (const connected of [false, true]) {
+      const host = await startHost()
+      const socket = connected ? await openSocket(portOf(host.url), await tokenOf(host)) : null
+      // Calls still running when the signal comes: their answers find no socket any more.
+      for (let i = 0; connected && i < 20; i++) {
+        socket.send(JSON.stringify({ id: `${i}`, method: 'notes.Note.UpdateNotesBody', params: ['z'.repeat(1 << 20)] }))
+      }
+      const exited = new Promise((resolve) => host.process.once('exit', (code, sig) => resolve([code, sig])))
+      host.process.kill(signal)
+      assert.deepEqual(await exited, [0, null], `connected: ${connected}`)
+      socket?.close()
+      await host.stop()
+    }
   })
 }
 
