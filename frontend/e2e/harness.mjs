@@ -122,7 +122,8 @@ export function launchBrowser({ downloadsPath } = {}) {
 
 // Opens `url` at the window's size in a new browser context, in which requests for any host
 // but the loopback fail as they would without network: of `browser` when one is given
-// (close() then closes only the context), else of a fresh browser (close() ends it).
+// (close() then closes only the context; downloads go where that browser puts them), else of
+// a fresh browser that saves downloads in `downloadsPath` (close() ends it).
 // pageErrors collects the page's uncaught exceptions.
 export async function openPage(url, { downloadsPath, browser } = {}) {
   const ownBrowser = !browser
