@@ -92,6 +92,9 @@ void ApplyViewSettings(WebKitWebView* view, const Rgba& background) {
   g_object_set(settings, "enable-developer-extras", FALSE,
                "enable-back-forward-navigation-gestures", FALSE,
                "javascript-can-open-windows-automatically", FALSE, nullptr);
+  // One plain page: software rendering is quick to start and spares the GL driver's memory.
+  webkit_settings_set_hardware_acceleration_policy(settings,
+                                                   WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   const GdkRGBA rgba = ToGdk(background);
   webkit_web_view_set_background_color(view, &rgba);
 }

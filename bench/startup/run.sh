@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Start-up time (exec to the window shown with its page painted) and memory (PSS summed over
+# the program's UI, web and network processes, 2 s after the paint) of tallowin beside the
+# floor of its stack: a bare GTK + WebKitGTK window on a one-line custom-scheme page. A third
+# row shows the same bare window on the program's own page files, to tell what the page
+# costs from what the shell around it costs. All run in turn in the same session, each on a
+# home folder of its own.
+#
+#   bench/startup/run.sh [BUILD_DIR] [ROUNDS]
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+build=$(cd "${1:-$root/build}" && pwd)
+rounds=${2:-9}
+
+if [ -z "${DISPLAY:-}" ]; then
+  exec xvfb-run -a -s "-screen 0 1920x1080x24" "$0" "$build" "$rounds"
+fi
+
+observer=$build/bench/startup/startup_observer
+floor=$build/bench/startup/startup_floor
+program=$build/tallowin
+page=$build/frontend/dist
+for binary in "$observer" "$floor" "$program"; do
+  [ -x "$binary" ] || { echo "missing $binary: build it first" >&2; exit 1; }
+done
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+subjects=(floor floor-page tallowin)
+for name in "${subjects[@]}"; do mkdir -p "$work/$name"; done
+
+run() {  # name settle_ms
+  case $1 in
+    floor) HOME=$work/floor "$observer" floor "$2" -- "$floor" ;;
+    floor-page) HOME=$work/floor-page "$observer" floor "$2" -- "$floor" "$page" ;;
+    tallowin) HOME=$work/tallowin "$observer" tallowin "$2" -- "$program" ;;
+  esac
+}
+
+# One unmeasured run each: the first run creates debt.db and the web view's data folder.
+for name in "${subjects[@]}"; do run "$name" 0 >/dev/null 2>&1; done
+for ((i = 0; i < rounds; i++)); do
+  for ((j = 0; j < ${#subjects[@]}; j++)); do
+    name=${subjects[(i + j) % ${#subjects[@]}]}
+    run "$name" 2000 2>/dev/null >>"$work/$name.txt" || echo "$name: a run failed" >&2
+  done
+done
+
+median() {  # name key
+  sed -n "s/.*$2=\([0-9]*\).*/\1/p" "$work/$1.txt" | sort -n |
+    awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}'
+}
+
+printf '%-11s %11s %13s %10s\n' "" "shown (ms)" "painted (ms)" "PSS (MiB)"
+for name in "${subjects[@]}"; do
+  printf '%-11s %11s %13s %10s\n' "$name" "$(median "$name" shown_ms)" \
+    "$(median "$name" painted_ms)" "$(($(median "$name" pss_kib) / 1024))"
+done
+awk -v t="$(median tallowin painted_ms)" -v f="$(median floor painted_ms)" \
+    -v tm="$(median tallowin pss_kib)" -v fm="$(median floor pss_kib)" \
+    'BEGIN { printf "tallowin / floor: time %.2fx (goal 1.25x), memory %.2fx (goal 1.10x)\n", t / f, tm / fm }'
+echo "medians of $rounds rounds"
