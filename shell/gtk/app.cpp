@@ -52,11 +52,13 @@ WebKitWebContext* NewWebContext(const std::string& executable) {
 }
 
 // SIGINT and SIGTERM close the window through the main loop, as its close button does.
+// Watched from the start of the run, so that one that arrives while the window is still
+// being made (and the main loop not yet running) ends the run as soon as it can.
 class InterruptWatch {
  public:
-  explicit InterruptWatch(MainWindow& window)
-      : interrupt_(g_unix_signal_add(SIGINT, OnSignal, &window)),
-        terminate_(g_unix_signal_add(SIGTERM, OnSignal, &window)) {}
+  InterruptWatch()
+      : interrupt_(g_unix_signal_add(SIGINT, OnSignal, this)),
+        terminate_(g_unix_signal_add(SIGTERM, OnSignal, this)) {}
   ~InterruptWatch() {
     g_source_remove(interrupt_);
     g_source_remove(terminate_);
@@ -64,26 +66,36 @@ class InterruptWatch {
   InterruptWatch(const InterruptWatch&) = delete;
   InterruptWatch& operator=(const InterruptWatch&) = delete;
 
+  // The window a signal closes from now on; nullptr once it is gone.
+  void Watch(MainWindow* window) { window_ = window; }
+  bool Requested() const { return requested_; }
+
  private:
-  static gboolean OnSignal(gpointer window) {
+  static gboolean OnSignal(gpointer data) {
     std::fputs("\nCtrl+C detected. Shutting down...\n", stderr);
     std::fflush(stderr);
-    static_cast<MainWindow*>(window)->Close();
+    auto* self = static_cast<InterruptWatch*>(data);
+    self->requested_ = true;
+    if (self->window_) self->window_->Close();
     return G_SOURCE_CONTINUE;
   }
 
   guint interrupt_;
   guint terminate_;
+  MainWindow* window_ = nullptr;
+  bool requested_ = false;
 };
 
 void RunWindow(const WindowSettings& settings, WebKitWebContext* context, bridge::Bridge& bridge,
-               const RunHooks& hooks) {
+               InterruptWatch& interrupts, const RunHooks& hooks) {
   TitleBarColours titleBars;
   MainWindow window(settings, context, bridge);
-  InterruptWatch interrupts(window);
+  if (interrupts.Requested()) return;
+  interrupts.Watch(&window);
   window.OnFirstShow(hooks.shown);
   window.Load();
   gtk_main();
+  interrupts.Watch(nullptr);
 }
 
 }  // namespace
@@ -92,6 +104,7 @@ Status Run(const WindowSettings& settings, const BindObjects& bind, const RunHoo
   const std::string executable = ExecutableName(settings.title);
   g_set_prgname(executable.c_str());
   g_set_application_name(settings.title.c_str());
+  InterruptWatch interrupts;
   if (Status opened = OpenDisplay(); !opened) return opened;
   WebKitRuntimePlatform platform;
   if (Status checked = CheckRuntime(platform, WebKitGtkProduct(kMinimumWebKitGtk)); !checked) {
@@ -111,7 +124,7 @@ Status Run(const WindowSettings& settings, const BindObjects& bind, const RunHoo
 
   WebKitWebContext* context = NewWebContext(executable);
   RegisterPageScheme(context, *server);
-  RunWindow(settings, context, *bridge, hooks);
+  RunWindow(settings, context, *bridge, interrupts, hooks);
   g_object_unref(context);
   return Status::Ok();
 }

@@ -1,7 +1,7 @@
 // Drives the real web view of the real shell: once the window shows, runs a script in the
-// page that calls the bound objects through the real message handler, tries to reach them
-// from a frame of another origin and to leave the page origin, prints what the page saw as
-// one JSON line and closes the window.
+// page that calls the bound objects through the real message handler, downloads a file the
+// way the page's export does, tries to reach the objects from a frame of another origin and
+// to leave the page origin, prints what the page saw as one JSON line and closes the window.
 #include <webkit2/webkit2.h>
 
 #include <cstdio>
@@ -31,6 +31,14 @@ try {
   out.rejected = reason;
 }
 out.parallel = await Promise.all([api.notes.Note.ReadNotes(), api.debt.Debt.RetrieveDebts()]);
+
+// A download the page makes itself, as its export does, goes to the web view's downloads.
+const csv = document.createElement('a');
+csv.href = URL.createObjectURL(new Blob(['Name,Type,Total,Interest\n'], {type: 'text/csv'}));
+csv.download = 'debts.csv';
+document.body.appendChild(csv);
+csv.click();
+csv.remove();
 
 // Another origin must not reach the bridge, not even from inside the page.
 const forged = 'window.webkit.messageHandlers.tallowinBridge.postMessage(JSON.stringify(' +

@@ -8,7 +8,7 @@
 namespace window_test {
 namespace {
 
-TEST(BridgeInTheWebView, CallsRoundTripAndOtherOriginsCannotReachThem) {
+TEST(BridgeInTheWebView, CallsRoundTripDownloadsWorkAndOtherOriginsCannotReachThem) {
   TempHome home;
   Program driver(WINDOW_DRIVER, home);
   const std::optional<int> status = driver.Wait(std::chrono::seconds(120));
@@ -33,6 +33,7 @@ TEST(BridgeInTheWebView, CallsRoundTripAndOtherOriginsCannotReachThem) {
   EXPECT_EQ(out["location"], "tallowin://app/");
   EXPECT_EQ(out["notesAfterForgery"], "written by the page");
   EXPECT_EQ(home.Read("debt-notes.txt"), "written by the page");
+  EXPECT_EQ(home.Read("debts.csv"), "Name,Type,Total,Interest\n") << "the blob download";
 
   const std::string err = driver.Stderr();
   EXPECT_NE(err.find("ERR | refused a navigation away from the page origin to data:"),
