@@ -11,6 +11,7 @@
 #include <tuple>
 #include <vector>
 
+#include "fake_portal.hpp"
 #include "program.hpp"
 #include "x_display.hpp"
 
@@ -92,6 +93,16 @@ class RealProgram : public testing::Test {
     const std::string err = program_->Stderr();
     EXPECT_TRUE(err.ends_with(expectedTail)) << err;
     EXPECT_TRUE(display_.WaitUntilGone(kTitle, kExitTimeout));
+  }
+
+  // GTK marks a dark window "dark" and a light one with an empty or no variant.
+  bool WaitForDarkTitleBar(Window window, bool dark) {
+    for (int i = 0; i < 100; ++i) {
+      const auto variant = display_.StringProperty(window, "_GTK_THEME_VARIANT");
+      if (dark ? variant == "dark" : !variant || variant->empty()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
   }
 
   TempHome home_;
@@ -229,23 +240,27 @@ TEST_F(RealProgram, TitleBarTurnsDarkAndBackWithTheDesktopSetting) {
   auto setScheme = [&](const std::string& value) {
     home_.Write(keyFile, "[org/gnome/desktop/interface]\ncolor-scheme='" + value + "'\n");
   };
-  // GTK marks a dark window "dark" and a light one with an empty or no variant.
-  auto waitForDark = [&](Window window, bool dark) {
-    for (int i = 0; i < 100; ++i) {
-      const auto variant = display_.StringProperty(window, "_GTK_THEME_VARIANT");
-      if (dark ? variant == "dark" : !variant || variant->empty()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return false;
-  };
   setScheme("prefer-dark");
   const Window window = Start({{"GSETTINGS_BACKEND", "keyfile"}});
   ASSERT_NE(window, 0u);
-  EXPECT_TRUE(waitForDark(window, true));
+  EXPECT_TRUE(WaitForDarkTitleBar(window, true));
   setScheme("prefer-light");
-  EXPECT_TRUE(waitForDark(window, false)) << "still dark after the switch to light";
+  EXPECT_TRUE(WaitForDarkTitleBar(window, false)) << "still dark after the switch to light";
   setScheme("prefer-dark");
-  EXPECT_TRUE(waitForDark(window, true)) << "not dark again without a restart";
+  EXPECT_TRUE(WaitForDarkTitleBar(window, true)) << "not dark again without a restart";
+  display_.SendDeleteRequest(window);
+  ExpectEndsWithStatusZero("");
+}
+
+TEST_F(RealProgram, TitleBarFollowsTheSettingsPortalOfTheSessionBus) {
+  FakePortal portal(1);  // prefer dark
+  const Window window = Start({{"DBUS_SESSION_BUS_ADDRESS", portal.Address()}});
+  ASSERT_NE(window, 0u);
+  EXPECT_TRUE(WaitForDarkTitleBar(window, true));
+  portal.SetColorScheme(2);  // prefer light
+  EXPECT_TRUE(WaitForDarkTitleBar(window, false)) << "still dark after the switch to light";
+  portal.SetColorScheme(1);
+  EXPECT_TRUE(WaitForDarkTitleBar(window, true)) << "not dark again without a restart";
   display_.SendDeleteRequest(window);
   ExpectEndsWithStatusZero("");
 }
