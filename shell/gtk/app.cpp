@@ -86,16 +86,19 @@ class InterruptWatch {
   bool requested_ = false;
 };
 
-void RunWindow(const WindowSettings& settings, WebKitWebContext* context, bridge::Bridge& bridge,
-               InterruptWatch& interrupts, const RunHooks& hooks) {
+Status RunWindow(const WindowSettings& settings, WebKitWebContext* context, bridge::Bridge& bridge,
+                 InterruptWatch& interrupts, const RunHooks& hooks) {
   TitleBarColours titleBars;
   MainWindow window(settings, context, bridge);
-  if (interrupts.Requested()) return;
+  if (interrupts.Requested()) return Status::Ok();
   interrupts.Watch(&window);
   window.OnFirstShow(hooks.shown);
+  if (hooks.created) hooks.created(window.WebView());
   window.Load();
   gtk_main();
   interrupts.Watch(nullptr);
+  if (!window.StartFailure().empty()) return Status::Failure(window.StartFailure());
+  return Status::Ok();
 }
 
 }  // namespace
@@ -124,9 +127,9 @@ Status Run(const WindowSettings& settings, const BindObjects& bind, const RunHoo
 
   WebKitWebContext* context = NewWebContext(executable);
   RegisterPageScheme(context, *server);
-  RunWindow(settings, context, *bridge, interrupts, hooks);
+  const Status ran = RunWindow(settings, context, *bridge, interrupts, hooks);
   g_object_unref(context);
-  return Status::Ok();
+  return ran;
 }
 
 }  // namespace shell::gtk

@@ -15,6 +15,8 @@ using BindObjects = std::function<bridge::BindingTable()>;
 
 // For programs that drive the real window, such as the window tests.
 struct RunHooks {
+  // On the main loop, right after the web view was made, before the page loads.
+  std::function<void(WebKitWebView*)> created;
   // On the main loop, right after the window was first shown.
   std::function<void(WebKitWebView*)> shown;
 };

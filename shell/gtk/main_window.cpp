@@ -131,6 +131,7 @@ MainWindow::MainWindow(const WindowSettings& settings, WebKitWebContext* context
   g_signal_connect(view_, "decide-policy", G_CALLBACK(OnDecidePolicy), this);
   g_signal_connect(view_, "load-changed", G_CALLBACK(OnLoadChanged), this);
   g_signal_connect(view_, "context-menu", G_CALLBACK(RefuseContextMenu), nullptr);
+  g_signal_connect(view_, "web-process-terminated", G_CALLBACK(OnWebProcessTerminated), this);
   g_signal_connect(window_, "destroy", G_CALLBACK(OnDestroy), this);
 
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
@@ -172,6 +173,14 @@ void MainWindow::OnDestroy(GtkWidget*, MainWindow* self) {
   self->window_ = nullptr;
   self->view_ = nullptr;
   gtk_main_quit();
+}
+
+void MainWindow::OnWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
+                                        MainWindow* self) {
+  if (self->shown_) return;
+  self->startFailure_ = std::string("the web view could not start: its web process ") +
+                        (reason == WEBKIT_WEB_PROCESS_CRASHED ? "crashed" : "was ended");
+  gtk_widget_destroy(GTK_WIDGET(self->window_));
 }
 
 void MainWindow::OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, MainWindow* self) {

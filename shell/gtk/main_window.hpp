@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "shell/bridge/bridge.hpp"
 #include "shell/gtk/window_settings.hpp"
@@ -35,13 +36,18 @@ class MainWindow {
   // Runs once, right after the window was first shown.
   void OnFirstShow(std::function<void(WebKitWebView*)> callback);
 
-  GtkWindow* Window() const { return window_; }
+  WebKitWebView* WebView() const { return view_; }
+  // Why the web view could not start, when its web process ended before the first show
+  // (the window is then destroyed without ever showing); empty otherwise.
+  const std::string& StartFailure() const { return startFailure_; }
 
  private:
   static void OnDestroy(GtkWidget* widget, MainWindow* self);
   static void OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, MainWindow* self);
   static gboolean OnDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision,
                                  WebKitPolicyDecisionType type, MainWindow* self);
+  static void OnWebProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
+                                     MainWindow* self);
   static void OnScriptMessage(WebKitUserContentManager* manager, WebKitJavascriptResult* message,
                               MainWindow* self);
 
@@ -54,6 +60,7 @@ class MainWindow {
   WebKitWebView* view_ = nullptr;
   std::shared_ptr<WebViewAnswerSink> sink_;
   bool shown_ = false;
+  std::string startFailure_;
   std::function<void(WebKitWebView*)> firstShow_;
 };
 

@@ -1,11 +1,13 @@
-// Drives the real web view of the real shell: once the window shows, runs a script in the
+// Drives the real web view of the real shell. Without arguments: once the window shows, runs a script in the
 // page that calls the bound objects through the real message handler, downloads a file the
 // way the page's export does, tries to reach the objects from a frame of another origin and
 // to leave the page origin, prints what the page saw as one JSON line and closes the window.
+// With "end-web-process-early": ends the web process before the page has loaded.
 #include <webkit2/webkit2.h>
 
 #include <cstdio>
 #include <memory>
+#include <string_view>
 
 #include "app_settings.hpp"
 #include "backend/debt/debt.hpp"
@@ -83,7 +85,24 @@ void RunPageScript(WebKitWebView* view) {
 
 }  // namespace
 
-int main() {
+void ReportShown(WebKitWebView*) { std::puts("shown"); }
+
+// Ends the web process as soon as the page starts to arrive, before the window can show.
+void EndWebProcessEarly(WebKitWebView* view) {
+  g_signal_connect(view, "load-changed",
+                   G_CALLBACK(+[](WebKitWebView* view, WebKitLoadEvent event, gpointer) {
+                     if (event == WEBKIT_LOAD_COMMITTED) webkit_web_view_terminate_web_process(view);
+                   }),
+                   nullptr);
+}
+
+int main(int argc, char** argv) {
+  shell::gtk::RunHooks hooks;
+  hooks.shown = RunPageScript;
+  if (argc > 1 && std::string_view(argv[1]) == "end-web-process-early") {
+    hooks.created = EndWebProcessEarly;
+    hooks.shown = ReportShown;
+  }
   std::unique_ptr<debt::Debt> service = debt::NewDebt("debt");
   notes::Note note("debt-notes", "");
   const support::Status status = shell::gtk::Run(
@@ -93,7 +112,7 @@ int main() {
         app::RegisterBoundObjects(table, *service, note);
         return table;
       },
-      {.shown = RunPageScript});
+      hooks);
   if (!status) std::fprintf(stderr, "Error: %s\n", status.message().c_str());
   return status ? 0 : 1;
 }

@@ -43,5 +43,16 @@ TEST(BridgeInTheWebView, CallsRoundTripDownloadsWorkAndOtherOriginsCannotReachTh
             std::string::npos);
 }
 
+TEST(BridgeInTheWebView, AWebProcessThatEndsBeforeThePageLoadsEndsStartUpWithoutAWindow) {
+  TempHome home;
+  Program driver(WINDOW_DRIVER, home, {}, {"end-web-process-early"});
+  const std::optional<int> status = driver.Wait(std::chrono::seconds(120));
+  ASSERT_TRUE(status) << driver.Stderr();
+  EXPECT_EQ(*status, 1) << "the run did not fail";
+  EXPECT_NE(driver.Stderr().find("Error: the web view could not start: its web process was ended\n"),
+            std::string::npos) << driver.Stderr();
+  EXPECT_EQ(driver.Stdout(), "") << "the window was shown";
+}
+
 }  // namespace
 }  // namespace window_test

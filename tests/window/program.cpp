@@ -67,7 +67,8 @@ void TempHome::Write(const std::string& name, const std::string& content) const 
 std::string TempHome::Read(const std::string& name) const { return Slurp(path_ / name); }
 
 Program::Program(const std::string& path, const TempHome& home,
-                 const std::map<std::string, std::string>& extra)
+                 const std::map<std::string, std::string>& extra,
+                 const std::vector<std::string>& arguments)
     : out_(home.Path().parent_path() / "stdout.txt"),
       err_(home.Path().parent_path() / "stderr.txt") {
   std::vector<std::string> texts;
@@ -78,12 +79,14 @@ Program::Program(const std::string& path, const TempHome& home,
 
   const int out = open(out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   const int err = open(err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
+  std::vector<char*> argv{const_cast<char*>(path.c_str())};
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
   pid_ = fork();
   if (pid_ == 0) {
     if (dup2(out, STDOUT_FILENO) < 0 || dup2(err, STDERR_FILENO) < 0) _exit(126);
     if (chdir(home.Path().c_str()) != 0) _exit(126);
-    execve(path.c_str(), argv, envp.data());
+    execve(path.c_str(), argv.data(), envp.data());
     _exit(127);
   }
   close(out);

@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace window_test {
 
@@ -32,7 +33,8 @@ class TempHome {
 class Program {
  public:
   Program(const std::string& path, const TempHome& home,
-          const std::map<std::string, std::string>& extra = {});
+          const std::map<std::string, std::string>& extra = {},
+          const std::vector<std::string>& arguments = {});
   ~Program();
   Program(const Program&) = delete;
   Program& operator=(const Program&) = delete;
