@@ -10,7 +10,7 @@ namespace shell::gtk {
 
 // Runs posted tasks on the thread that iterates `context` (the window's thread). A task is
 // always queued, never run inside Post, even when posted from that thread. Tasks still
-// queued when the loop stops are freed with the context, without running.
+// queued when the loop has stopped never run; they are freed if the context is.
 class MainLoopExecutor : public bridge::Executor {
  public:
   explicit MainLoopExecutor(GMainContext* context);

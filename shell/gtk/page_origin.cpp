@@ -40,8 +40,8 @@ bool IsPageOrigin(std::string_view uri) {
 std::optional<std::string> PageRequestTarget(std::string_view uri) {
   const UriPtr parsed = ParseUri(uri);
   if (!parsed || !IsOurs(parsed.get())) return std::nullopt;
-  std::string target = g_uri_get_path(parsed.get());
-  if (target.empty()) target = "/";
+  const char* path = g_uri_get_path(parsed.get());
+  std::string target(*path ? path : "/");
   if (const char* query = g_uri_get_query(parsed.get())) target.append("?").append(query);
   return target;
 }
