@@ -132,6 +132,20 @@ TEST_F(RealProgram, OpensOneCentredWindowThatShowsThePageNeverWhite) {
   ExpectEndsWithStatusZero(kInterruptLine);
 }
 
+TEST_F(RealProgram, OnAScaleTwoMonitorTheWindowIsTwiceAsLargeAndCentredWithoutClamping) {
+  const Window window = Start({{"GDK_SCALE", "2"}});
+  ASSERT_NE(window, 0u);
+  const Geometry screen = display_.ScreenSize();  // 1920 x 1080 device pixels
+  const Geometry where = display_.WindowGeometry(window);
+  EXPECT_EQ(where.width, 2100);
+  EXPECT_EQ(where.height, 1100);
+  // Centred in logical pixels on the 960 x 540 work area, so it starts above and left of it.
+  EXPECT_EQ(where.x, (screen.width / 2 / 2 - 1050 / 2) * 2);
+  EXPECT_EQ(where.y, (screen.height / 2 / 2 - 550 / 2) * 2);
+  display_.SendDeleteRequest(window);
+  ExpectEndsWithStatusZero("");
+}
+
 TEST_F(RealProgram, FirstRunCreatesThePrivateDatabaseAndImportsTheLegacyDebts) {
   home_.Write("debt.json", kLegacyDebts);
   const Window window = Start();
