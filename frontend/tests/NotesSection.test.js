@@ -35,6 +35,7 @@ async function mountNotes() {
 
 const area = (w) => w.find('textarea')
 const saveButton = (w) => w.findAll('button').find((b) => b.text() === 'Save')
+const problem = (w) => w.find('.notes-save-problem')
 const consoleLines = () => log.mock.calls.map((args) => args.join(' '))
 
 async function focusAndLeave(w) {
@@ -103,6 +104,73 @@ describe('NotesSection', () => {
     await flushPromises()
     expect(note.ReadNotes).toHaveBeenCalledTimes(1)
     expect(area(w).element.value).toBe('unsaved')
+    expect(note.stored).toBe('old')
+  })
+
+  it.each([
+    ['a text', 'open /home/u/debt-notes.txt: Is a directory', 'open /home/u/debt-notes.txt: Is a directory'],
+    ['an error', new Error('write failed: No space left on device'), 'write failed: No space left on device'],
+    ['nothing', '', 'no reason was given'],
+  ])('tells the user a save was refused, with %s as reason', async (_, reason, shown) => {
+    const note = fakeNotes('old')
+    note.UpdateNotesBody.mockRejectedValueOnce(reason)
+    const w = await mountNotes()
+    expect(problem(w).exists()).toBe(false)
+    await area(w).setValue('unsaved')
+    await saveButton(w).trigger('click')
+    await flushPromises()
+    expect(problem(w).text()).toContain(`Your notes could not be saved: ${shown}.`)
+    expect(problem(w).classes()).toContain('text-error')
+    expect(area(w).element.value).toBe('unsaved')
+  })
+
+  it('clears the message once a later Auto Save succeeds', async () => {
+    const note = fakeNotes('old')
+    note.UpdateNotesBody.mockRejectedValueOnce('disk full')
+    const w = await mountNotes()
+    await area(w).setValue('typed')
+    await setAutoSave(w, true)
+    expect(problem(w).text()).toContain('disk full')
+    expect(area(w).element.value).toBe('typed')
+
+    await focusAndLeave(w)
+    expect(note.stored).toBe('typed')
+    expect(problem(w).exists()).toBe(false)
+  })
+
+  it('shows the message again on each refusal after the user closed it', async () => {
+    const note = fakeNotes('')
+    note.UpdateNotesBody.mockRejectedValue('disk full')
+    const w = await mountNotes()
+    await saveButton(w).trigger('click')
+    await flushPromises()
+    await problem(w).get('.v-alert__close button').trigger('click')
+    await flushPromises()
+    expect(problem(w).exists()).toBe(false)
+    await saveButton(w).trigger('click')
+    await flushPromises()
+    expect(problem(w).text()).toContain('disk full')
+  })
+
+  // Answers may come back out of order: the message follows the save started last.
+  it.each([
+    ['an older success does not hide a newer refusal', ['ok', 'refused'], true],
+    ['an older refusal does not hide a newer success', ['refused', 'ok'], false],
+  ])('%s', async (_, outcomes, shown) => {
+    const note = fakeNotes('')
+    const answers = []
+    note.UpdateNotesBody.mockImplementation(
+      () => new Promise((resolve, reject) => answers.push({ resolve, reject })),
+    )
+    const w = await mountNotes()
+    await saveButton(w).trigger('click')
+    await saveButton(w).trigger('click')
+    const answer = (i) => (outcomes[i] === 'ok' ? answers[i].resolve() : answers[i].reject('disk full'))
+    answer(1)
+    await flushPromises()
+    answer(0)
+    await flushPromises()
+    expect(problem(w).exists()).toBe(shown)
   })
 
   it('does not overwrite what is typed while a save is under way', async () => {

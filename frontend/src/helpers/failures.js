@@ -26,3 +26,7 @@ export function changeFailureText(action, record, reason) {
 export function loadFailureText(reason) {
   return `The debts could not be loaded: ${reasonText(reason)}. The list shown may be out of date or empty.`
 }
+
+export function notesSaveFailureText(reason) {
+  return `Your notes could not be saved: ${reasonText(reason)}. The text shown is not stored yet.`
+}
