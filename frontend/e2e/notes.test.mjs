@@ -1,8 +1,8 @@
 // The notes panel against the real notes file: saved by hand and by Auto Save, kept over a
-// restart of the host, and lost when never saved.
+// restart of the host, lost when never saved, and a refused save shown to the user.
 import { after, before, test } from 'node:test'
 import assert from 'node:assert/strict'
-import { readFile, rm } from 'node:fs/promises'
+import { mkdir, readFile, rm } from 'node:fs/promises'
 import path from 'node:path'
 import { launchBrowser, makeTempHome, openPage, startHost } from './harness.mjs'
 
@@ -105,6 +105,30 @@ test('the clear control empties the area and Save writes an empty file', async (
   assert.equal(await notesArea().inputValue(), '')
   await page.getByRole('button', { name: 'Save' }).click()
   await fileHolds('')
+})
+
+// A directory in the place of the notes file makes every save fail natively.
+test('a refused Auto Save is shown, keeps the text, and goes once a save succeeds', async () => {
+  const { page } = session
+  const notesPath = path.join(home, 'debt-notes.txt')
+  const problem = page.locator('.notes-section .notes-save-problem')
+  await rm(notesPath, { force: true })
+  await mkdir(notesPath)
+
+  await notesArea().fill('must not be lost')
+  await page.getByLabel('Auto Save').check()
+  await problem.waitFor()
+  assert.match(await problem.innerText(), /Your notes could not be saved: .*debt-notes\.txt/)
+  assert.equal(await notesArea().inputValue(), 'must not be lost')
+
+  await rm(notesPath, { recursive: true })
+  await notesArea().click()
+  await page.getByText('Helpful Notes').click()
+  await fileHolds('must not be lost')
+  await problem.waitFor({ state: 'detached' })
+  assert.equal(await notesArea().inputValue(), 'must not be lost')
+
+  await page.getByLabel('Auto Save').uncheck()
 })
 
 test('the page raised no uncaught errors', () => {
