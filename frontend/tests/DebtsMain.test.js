@@ -208,6 +208,12 @@ describe('DebtsMain', () => {
     await wrapper.vm.deleteDebt(wrapper.vm.bills[0])
     await wrapper.get('.problem-change .v-alert__close button').trigger('click')
     expect(wrapper.find('.problem-change').exists()).toBe(false)
+
+    // The same failure again must show again, not stay hidden behind the closed one.
+    store.debt.Debt.DeleteDebtItem.mockRejectedValueOnce('locked')
+    await wrapper.vm.deleteDebt(wrapper.vm.bills[0])
+    await flushPromises()
+    expect(wrapper.find('.problem-change').exists()).toBe(true)
   })
 
   it('applies only the answer of the latest of overlapping reloads', async () => {
