@@ -16,7 +16,7 @@
 #include "shell/bridge/bridge.hpp"
 #include "shell/devhost/access.hpp"
 #include "shell/devhost/loopback_server.hpp"
-#include "shell/devhost/main_loop_executor.hpp"
+#include "shell/common/main_loop_executor.hpp"
 #include "shell/devhost/messaging_script.hpp"
 #include "shell/devhost/options.hpp"
 #include "shell/server/page_files.hpp"
@@ -64,7 +64,7 @@ int Run(const devhost::Options& options) {
   bridge::BindingTable table;
   app::RegisterBoundObjects(table, *debt, note);
 
-  devhost::MainLoopExecutor executor(g_main_context_default());
+  shell::MainLoopExecutor executor(g_main_context_default());
   bridge::Bridge bridge(std::move(table), executor);
   std::string token = devhost::NewRunToken();
   server::PageServer pages(server::BuiltInPageFiles(),

@@ -13,7 +13,7 @@
 #include "shell/bridge/bridge.hpp"
 #include "shell/bridge/page_scripts.hpp"
 #include "shell/gtk/data_folder.hpp"
-#include "shell/gtk/main_loop_executor.hpp"
+#include "shell/common/main_loop_executor.hpp"
 #include "shell/gtk/main_window.hpp"
 #include "shell/gtk/page_scheme.hpp"
 #include "shell/gtk/title_bar_colours.hpp"

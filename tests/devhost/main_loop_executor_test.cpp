@@ -1,4 +1,4 @@
-#include "shell/devhost/main_loop_executor.hpp"
+#include "shell/common/main_loop_executor.hpp"
 
 #include <gtest/gtest.h>
 

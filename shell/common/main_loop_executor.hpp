@@ -6,10 +6,11 @@
 
 #include "shell/bridge/host.hpp"
 
-namespace shell::devhost {
+namespace shell {
 
-// Runs posted tasks on the thread that iterates `context`, always later, never inside Post
-// (a task posted from the loop's own thread still waits for the next iteration).
+// Runs posted tasks on the thread that iterates `context` (the window's thread). A task is
+// always queued, never run inside Post, even when posted from that thread. Tasks still
+// queued when the loop has stopped never run; they are freed if the context is.
 class MainLoopExecutor : public bridge::Executor {
  public:
   explicit MainLoopExecutor(GMainContext* context);
@@ -23,4 +24,4 @@ class MainLoopExecutor : public bridge::Executor {
   GMainContext* context_;
 };
 
-}  // namespace shell::devhost
+}  // namespace shell
