@@ -51,8 +51,8 @@ GdkRGBA ToGdk(const Rgba& colour) {
 
 void PaintBackground(GtkWindow* window, const Rgba& colour) {
   const GdkRGBA rgba = ToGdk(colour);
-  gchar* spec = gdk_rgba_to_string(&rgba);
-  gchar* css = g_strdup_printf("window { background-color: %s; }", spec);
+  gchar* cssColour = gdk_rgba_to_string(&rgba);
+  gchar* css = g_strdup_printf("window { background-color: %s; }", cssColour);
   GtkCssProvider* provider = gtk_css_provider_new();
   gtk_css_provider_load_from_data(provider, css, -1, nullptr);
   gtk_style_context_add_provider(gtk_widget_get_style_context(GTK_WIDGET(window)),
@@ -60,7 +60,7 @@ void PaintBackground(GtkWindow* window, const Rgba& colour) {
                                  GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
   g_object_unref(provider);
   g_free(css);
-  g_free(spec);
+  g_free(cssColour);
 }
 
 GdkMonitor* OpeningMonitor() {

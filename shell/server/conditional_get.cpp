@@ -51,13 +51,13 @@ std::optional<size_t> ReadPosition(std::string_view digits) {
   return value;
 }
 
-// One range-spec; nullopt when it is not valid syntax. A valid spec that lies outside the
+// One byte range of a Range header; nullopt when it is not valid syntax. A valid range that lies outside the
 // representation gives a range of length 0.
-std::optional<ByteRange> ReadRangeSpec(std::string_view spec, size_t size) {
-  const size_t dash = spec.find('-');
+std::optional<ByteRange> ReadByteRange(std::string_view text, size_t size) {
+  const size_t dash = text.find('-');
   if (dash == std::string_view::npos) return std::nullopt;
-  const auto firstText = Trim(spec.substr(0, dash));
-  const auto lastText = Trim(spec.substr(dash + 1));
+  const auto firstText = Trim(text.substr(0, dash));
+  const auto lastText = Trim(text.substr(dash + 1));
   if (firstText.empty()) {  // suffix range: the last N bytes
     const auto suffix = ReadPosition(lastText);
     if (!suffix) return std::nullopt;
@@ -101,12 +101,12 @@ bool EntityTagListMatches(std::string_view list, std::string_view etag, bool str
 RangeRequest ReadRange(std::string_view header, size_t size) {
   const size_t equals = header.find('=');
   if (equals == std::string_view::npos || !EqualNoCase(Trim(header.substr(0, equals)), "bytes")) return {};
-  const auto specs = ListMembers(header.substr(equals + 1));
-  if (specs.empty()) return {};
+  const auto members = ListMembers(header.substr(equals + 1));
+  if (members.empty()) return {};
   RangeRequest request;
   size_t total = 0;
-  for (const auto spec : specs) {
-    const auto range = ReadRangeSpec(spec, size);
+  for (const auto member : members) {
+    const auto range = ReadByteRange(member, size);
     if (!range) return {};
     if (range->length == 0) continue;
     total += range->length;

@@ -193,7 +193,7 @@ INSTANTIATE_TEST_SUITE_P(
         RangeCase{"other unit", {{"Range", "items=0-1"}}, 200, kWhole, ""},
         RangeCase{"no ranges", {{"Range", "bytes="}}, 200, kWhole, ""},
         RangeCase{"not numbers", {{"Range", "bytes=a-b"}}, 200, kWhole, ""},
-        RangeCase{"one bad spec spoils the set", {{"Range", "bytes=0-1,x"}}, 200, kWhole, ""},
+        RangeCase{"one bad range spoils the set", {{"Range", "bytes=0-1,x"}}, 200, kWhole, ""},
         RangeCase{"overlaps adding up past the size", {{"Range", "bytes=0-,0-"}}, 200, kWhole, ""},
         RangeCase{"huge numbers", {{"Range", "bytes=99999999999999999999999-"}}, 416, "", "bytes */18"},
         RangeCase{"matching If-None-Match", {{"If-None-Match", "$etag"}}, 304, "", ""},
