@@ -1,6 +1,6 @@
 // The icon font's stylesheet carries a `.mdi-<name>::before { content: ... }` rule for every
-// icon in the font, some 270 KB the web view must parse at start-up while the page shows a
-// dozen icons. This build step keeps only the rules for icon names found in the built
+// icon in the font, some 270 KB the web view must parse at start-up while the page uses a few
+// dozen. This build step keeps only the rules for icon names found in the built
 // scripts and the index document; everything else in the stylesheet stays as it is.
 
 const ICON_NAME = /\bmdi-[a-z0-9]+(?:-[a-z0-9]+)*/g
