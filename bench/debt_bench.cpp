@@ -9,22 +9,12 @@
 #include <vector>
 
 #include "backend/debt/debt.hpp"
+#include "backend/debt/sqlite_statements.hpp"
 #include "backend/support/home.hpp"
 #include "backend/support/log.hpp"
 #include "tests/support/temp_home.hpp"
 
 namespace {
-
-constexpr const char* kUpsertSql =
-    "INSERT INTO `go_bills` (`due_day`,`name`,`debt_type`,`total`,`monthly_min`,"
-    "`monthly_actual`,`interest`,`id`) VALUES (?,?,?,?,?,?,?,?) ON CONFLICT (`id`) DO UPDATE SET "
-    "`due_day`=excluded.`due_day`,`name`=excluded.`name`,`debt_type`=excluded.`debt_type`,"
-    "`total`=excluded.`total`,`monthly_min`=excluded.`monthly_min`,"
-    "`monthly_actual`=excluded.`monthly_actual`,`interest`=excluded.`interest` RETURNING `id`";
-
-constexpr const char* kSelectAllSql =
-    "SELECT `id`,`due_day`,`name`,`debt_type`,`total`,`monthly_min`,`monthly_actual`,"
-    "`interest` FROM `go_bills`";
 
 debt::GoBill SampleBill(int64_t i) {
   return {0, i % 28 + 1, "Debt number " + std::to_string(i), "Credit Card", "12345.67", "35",
@@ -74,7 +64,8 @@ void RawUpsertAll(const std::string& path, std::vector<debt::GoBill>& bills) {
   sqlite3* database = OpenRaw(path);
   Check(sqlite3_exec(database, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), database);
   sqlite3_stmt* upsert = nullptr;
-  Check(sqlite3_prepare_v2(database, kUpsertSql, -1, &upsert, nullptr), database);
+  Check(sqlite3_prepare_v2(database, debt::statements::kUpsert, -1, &upsert, nullptr),
+        database);
   for (debt::GoBill& bill : bills) {
     sqlite3_bind_int64(upsert, 1, bill.DueDay);
     BindText(upsert, 2, bill.Name);
@@ -102,7 +93,7 @@ std::string ColumnText(sqlite3_stmt* statement, int column) {
 std::vector<debt::GoBill> RawSelectAll(const std::string& path) {
   sqlite3* database = OpenRaw(path);
   sqlite3_stmt* select = nullptr;
-  Check(sqlite3_prepare_v2(database, kSelectAllSql, -1, &select, nullptr), database);
+  Check(sqlite3_prepare_v2(database, debt::statements::kSelectAll, -1, &select, nullptr), database);
   std::vector<debt::GoBill> bills;
   while (sqlite3_step(select) == SQLITE_ROW) {
     bills.push_back({sqlite3_column_int64(select, 0), sqlite3_column_int64(select, 1),

@@ -8,6 +8,7 @@
 
 #include "backend/debt/json_store.hpp"
 #include "backend/debt/sqlite_connection.hpp"
+#include "backend/debt/sqlite_statements.hpp"
 #include "backend/support/home.hpp"
 #include "backend/support/log.hpp"
 
@@ -26,18 +27,6 @@ constexpr const char* kCreateTableSql =
 
 constexpr const char* kCreateIndexSql =
     "CREATE INDEX `idx_go_bills_id` ON `go_bills`(`id`)";
-
-constexpr const char* kSelectAllSql =
-    "SELECT `id`,`due_day`,`name`,`debt_type`,`total`,`monthly_min`,`monthly_actual`,"
-    "`interest` FROM `go_bills`";
-
-// A NULL `id` lets SQLite number the row; an existing `id` has its row overwritten.
-constexpr const char* kUpsertSql =
-    "INSERT INTO `go_bills` (`due_day`,`name`,`debt_type`,`total`,`monthly_min`,"
-    "`monthly_actual`,`interest`,`id`) VALUES (?,?,?,?,?,?,?,?) ON CONFLICT (`id`) DO UPDATE SET "
-    "`due_day`=excluded.`due_day`,`name`=excluded.`name`,`debt_type`=excluded.`debt_type`,"
-    "`total`=excluded.`total`,`monthly_min`=excluded.`monthly_min`,"
-    "`monthly_actual`=excluded.`monthly_actual`,`interest`=excluded.`interest` RETURNING `id`";
 
 constexpr const char* kDeleteSql = "DELETE FROM `go_bills` WHERE `id` = ?";
 
@@ -93,9 +82,9 @@ GoBill ReadRow(SQLite::Statement& row) {
 
 std::vector<GoBill> ReadAllRows(SQLite::Database& database, const std::string& path) {
   std::vector<GoBill> bills;
-  const char* sql = kSelectAllSql;
+  const char* sql = statements::kSelectAll;
   const support::Status read = Guarded(sql, [&] {
-    SQLite::Statement query(database, kSelectAllSql);
+    SQLite::Statement query(database, statements::kSelectAll);
     while (query.executeStep()) bills.push_back(ReadRow(query));
   });
   if (read.ok()) return bills;
@@ -122,8 +111,8 @@ support::Status UpsertAll(SQLite::Database& database, const std::vector<GoBill>&
   const char* sql = "BEGIN IMMEDIATE";
   return Guarded(sql, [&] {
     SQLite::Transaction transaction(database, SQLite::TransactionBehavior::IMMEDIATE);
-    sql = kUpsertSql;
-    SQLite::Statement upsert(database, kUpsertSql);
+    sql = statements::kUpsert;
+    SQLite::Statement upsert(database, statements::kUpsert);
     for (const GoBill& bill : bills) {
       BindBill(upsert, bill);
       if (!upsert.executeStep()) throw SQLite::Exception("the upsert reported no row");
