@@ -1,23 +1,16 @@
-// tallowin: builds the debt service and the notes object, then hands them with the window
-// settings to the desktop shell, which runs until the window closes.
+// tallowin: builds the objects the page calls, then hands them with the window settings to
+// the desktop shell, which runs until the window closes.
 #include <cstdio>
-#include <memory>
 
-#include "app_settings.hpp"
-#include "backend/debt/debt.hpp"
-#include "backend/notes/note.hpp"
+#include "app/bound_objects.hpp"
+#include "main_window_settings.hpp"
 #include "shell/gtk/app.hpp"
 
 int main() {
-  // Loaded before any window exists: the first run creates debt.db and imports debt.json.
-  std::unique_ptr<debt::Debt> service = debt::NewDebt("debt");
-  notes::Note note("debt-notes", "");
-
-  const support::Status status = shell::gtk::Run(app::kWindowSettings, [&] {
-    shell::bridge::BindingTable table;
-    app::RegisterBoundObjects(table, *service, note);
-    return table;
-  });
+  // Built before any window exists: the first run creates debt.db and imports debt.json.
+  app::BoundObjects objects;
+  const base::Status status =
+      shell::gtk::Run(kMainWindowSettings, [&objects] { return objects.Bindings(); });
   if (!status) std::fprintf(stderr, "Error: %s\n", status.message().c_str());
   return 0;
 }

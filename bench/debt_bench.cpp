@@ -10,8 +10,9 @@
 
 #include "backend/debt/debt.hpp"
 #include "backend/debt/sqlite_statements.hpp"
-#include "backend/support/home.hpp"
-#include "backend/support/log.hpp"
+#include "base/home.hpp"
+#include "base/log.hpp"
+#include "base/log_sinks.hpp"
 #include "tests/support/temp_home.hpp"
 
 namespace {
@@ -24,22 +25,22 @@ debt::GoBill SampleBill(int64_t i) {
 // A temporary home holding debt.db with `count` debts, and a quiet log.
 class Fixture {
  public:
-  explicit Fixture(int64_t count) : previousSink_(support::SetLogSink([](const std::string&) {})) {
+  explicit Fixture(int64_t count) : previousSink_(base::SetLogSink(base::LogChannel::Levelled, [](const std::string&) {})) {
     service_ = debt::NewDebt("debt");
     for (int64_t i = 0; i < count; ++i) bills_.push_back(SampleBill(i));
     if (!debt::Save(store(), bills_).ok()) throw std::runtime_error("cannot fill the database");
     service_->RetrieveDebts();
   }
-  ~Fixture() { support::SetLogSink(std::move(previousSink_)); }
+  ~Fixture() { base::SetLogSink(base::LogChannel::Levelled, std::move(previousSink_)); }
 
   debt::Debt& service() { return *service_; }
   std::vector<debt::GoBill>& bills() { return bills_; }
-  std::string path() const { return support::HomePath("debt.db"); }
+  std::string path() const { return base::HomePath("debt.db"); }
   static debt::store store() { return {"debt", "sqlite"}; }
 
  private:
   TempHome home_;
-  support::LogSink previousSink_;
+  base::LogSink previousSink_;
   std::unique_ptr<debt::Debt> service_;
   std::vector<debt::GoBill> bills_;
 };

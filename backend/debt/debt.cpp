@@ -4,7 +4,7 @@
 
 #include "backend/debt/json_store.hpp"
 #include "backend/debt/sqlite_store.hpp"
-#include "backend/support/log.hpp"
+#include "base/log.hpp"
 
 namespace debt {
 namespace {
@@ -49,36 +49,36 @@ GoBill MakeBill(int64_t id, int64_t dueDay, std::string total, std::string month
 std::vector<GoBill> Load(const store& s) {
   if (s.Type == kJson) return LoadJsonFile(s.Name);
   if (s.Type == kSqlite) return LoadSqliteDB(s.Name);
-  support::LogWarning("Type not implemented. Using memory instead.");
+  base::LogWarning("Type not implemented. Using memory instead.");
   std::lock_guard lock(Memory().mutex);
   return Memory().bills;
 }
 
-support::Status Save(const store& s, std::vector<GoBill>& bills) {
+base::Status Save(const store& s, std::vector<GoBill>& bills) {
   if (s.Type == kJson) return SaveJsonFileDebts(s.Name, bills);
   if (s.Type == kSqlite) return SaveSQLiteDebts(s.Name, bills);
   std::lock_guard lock(Memory().mutex);
   Memory().bills = bills;
-  return support::Status::Ok();
+  return base::Status::Ok();
 }
 
-support::Status Delete(const store& s, int64_t id) {
+base::Status Delete(const store& s, int64_t id) {
   if (s.Type == kJson) {
     const std::string refusal =
         "Use Save with []GoBill without GoBill element to be deleted instead of Delete for json "
         "files.";
-    support::LogError(refusal);
-    return support::Status::Failure(refusal);
+    base::LogError(refusal);
+    return base::Status::Failure(refusal);
   }
   if (s.Type == kSqlite) return DeleteSQLiteDebts(s.Name, id);
   std::lock_guard lock(Memory().mutex);
   RemoveFirst(Memory().bills, id);
-  return support::Status::Ok();
+  return base::Status::Ok();
 }
 
 Debt::Debt(store s) : debtItems_(Load(s)), store_(std::move(s)) {}
 
-support::Status Debt::CreateDebtItem(int64_t ID, int64_t DueDay, std::string Total,
+base::Status Debt::CreateDebtItem(int64_t ID, int64_t DueDay, std::string Total,
                                      std::string MonthlyMin, std::string MonthlyActual,
                                      std::string Interest, std::string Name,
                                      std::string DebtType) {
@@ -95,7 +95,7 @@ std::vector<GoBill> Debt::RetrieveDebts() {
   return debtItems_;
 }
 
-support::Status Debt::UpdateDebtItem(int64_t ID, int64_t DueDay, std::string Total,
+base::Status Debt::UpdateDebtItem(int64_t ID, int64_t DueDay, std::string Total,
                                      std::string MonthlyMin, std::string MonthlyActual,
                                      std::string Interest, std::string Name,
                                      std::string DebtType) {
@@ -110,7 +110,7 @@ support::Status Debt::UpdateDebtItem(int64_t ID, int64_t DueDay, std::string Tot
 
 // The JSON file has no delete of its own: the service writes the remaining list instead,
 // so the record does not come back on the next retrieve.
-support::Status Debt::DeleteDebtItem(int64_t ID) {
+base::Status Debt::DeleteDebtItem(int64_t ID) {
   std::lock_guard lock(mutex_);
   RemoveFirst(debtItems_, ID);
   if (store_.Type == kJson) return Save(store_, debtItems_);

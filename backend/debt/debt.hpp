@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "backend/debt/go_bill.hpp"
-#include "backend/support/status.hpp"
+#include "base/status.hpp"
 
 namespace debt {
 
@@ -20,8 +20,8 @@ struct store {
 
 std::vector<GoBill> Load(const store& s);
 // Writes the whole list; the SQLite store writes the new identities into `bills`.
-support::Status Save(const store& s, std::vector<GoBill>& bills);
-support::Status Delete(const store& s, int64_t id);
+base::Status Save(const store& s, std::vector<GoBill>& bills);
+base::Status Delete(const store& s, int64_t id);
 
 // The debt service bound to the page. Each operation holds the service's lock for its
 // whole length, store work included, so calls from concurrent bridge workers never overlap.
@@ -31,14 +31,14 @@ class Debt {
   explicit Debt(store s);
 
   // A failed store write is logged where it happens and returned as a failure.
-  support::Status CreateDebtItem(int64_t ID, int64_t DueDay, std::string Total,
+  base::Status CreateDebtItem(int64_t ID, int64_t DueDay, std::string Total,
                                  std::string MonthlyMin, std::string MonthlyActual,
                                  std::string Interest, std::string Name, std::string DebtType);
   std::vector<GoBill> RetrieveDebts();
-  support::Status UpdateDebtItem(int64_t ID, int64_t DueDay, std::string Total,
+  base::Status UpdateDebtItem(int64_t ID, int64_t DueDay, std::string Total,
                                  std::string MonthlyMin, std::string MonthlyActual,
                                  std::string Interest, std::string Name, std::string DebtType);
-  support::Status DeleteDebtItem(int64_t ID);
+  base::Status DeleteDebtItem(int64_t ID);
 
  private:
   std::mutex mutex_;

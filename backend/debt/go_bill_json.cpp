@@ -4,7 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "backend/debt/json_text.hpp"
-#include "backend/support/json_string.hpp"
+#include "base/json_string.hpp"
 
 namespace debt {
 namespace {
@@ -42,7 +42,7 @@ constexpr Field<OldDebtItem> kOldDebtItemFields[] = {
 
 void AppendFieldValue(std::string& out, const GoBill& bill, const Field<GoBill>& field) {
   if (field.integer != nullptr) out += std::to_string(bill.*field.integer);
-  else support::AppendJsonString(out, bill.*field.text);
+  else base::AppendJsonString(out, bill.*field.text);
 }
 
 bool EqualIgnoringCase(std::string_view a, std::string_view b) {
@@ -64,7 +64,7 @@ const Json* FindValue(const Json& object, std::string_view key) {
   return folded;
 }
 
-support::Status Mismatch(std::string_view key, const Json& value, std::string_view expected) {
+base::Status Mismatch(std::string_view key, const Json& value, std::string_view expected) {
   std::string text = "json: the value of \"";
   text += key;
   text += "\" is ";
@@ -73,33 +73,33 @@ support::Status Mismatch(std::string_view key, const Json& value, std::string_vi
   text += type;
   text += ", expected ";
   text += expected;
-  return support::Status::Failure(std::move(text));
+  return base::Status::Failure(std::move(text));
 }
 
 // Reads one field; returns the mismatch, if any, and leaves the field at zero then.
 template <typename Record>
-support::Status ReadField(const Json& value, const Field<Record>& field, Record& record) {
-  if (value.is_null()) return support::Status::Ok();
+base::Status ReadField(const Json& value, const Field<Record>& field, Record& record) {
+  if (value.is_null()) return base::Status::Ok();
   if (field.text != nullptr) {
     if (!value.is_string()) return Mismatch(field.key, value, "a string");
     record.*field.text = value.template get_ref<const std::string&>();
-    return support::Status::Ok();
+    return base::Status::Ok();
   }
   if (value.is_number_integer() &&
       (!value.is_number_unsigned() ||
        value.template get<uint64_t>() <= static_cast<uint64_t>(INT64_MAX))) {
     record.*field.integer = value.template get<int64_t>();
-    return support::Status::Ok();
+    return base::Status::Ok();
   }
   return Mismatch(field.key, value, "a plain integer within the signed 64-bit range");
 }
 
-void KeepFirstFailure(support::Status& first, support::Status next) {
+void KeepFirstFailure(base::Status& first, base::Status next) {
   if (first.ok() && !next.ok()) first = std::move(next);
 }
 
 template <typename Record, size_t N>
-Record ReadRecord(const Json& element, const Field<Record> (&fields)[N], support::Status& status) {
+Record ReadRecord(const Json& element, const Field<Record> (&fields)[N], base::Status& status) {
   Record record;
   if (element.is_null()) return record;
   if (!element.is_object()) {
@@ -121,7 +121,7 @@ Decoded<Record> DecodeList(std::string_view text, const Field<Record> (&fields)[
   try {
     document = Json::parse(PrepareJsonText(text));
   } catch (const Json::exception& error) {
-    decoded.status = support::Status::Failure(error.what());
+    decoded.status = base::Status::Failure(error.what());
     return decoded;
   }
   if (document.is_null()) return decoded;
@@ -200,13 +200,13 @@ std::optional<int64_t> ParseDecimalInt64(std::string_view text) {
   return value;
 }
 
-GoBill ConvertOldDebtItem(const OldDebtItem& old, support::Status& dueStatus) {
+GoBill ConvertOldDebtItem(const OldDebtItem& old, base::Status& dueStatus) {
   GoBill bill;
   if (const std::optional<int64_t> due = ParseDecimalInt64(old.Due)) {
     bill.DueDay = *due;
-    dueStatus = support::Status::Ok();
+    dueStatus = base::Status::Ok();
   } else {
-    dueStatus = support::Status::Failure("parse due \"" + old.Due +
+    dueStatus = base::Status::Failure("parse due \"" + old.Due +
                                          "\": not a decimal integer within the signed 64-bit range");
   }
   bill.Name = old.Name;

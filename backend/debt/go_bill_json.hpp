@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "backend/debt/go_bill.hpp"
-#include "backend/support/status.hpp"
+#include "base/status.hpp"
 
 namespace debt {
 
 // Compact JSON array of the records in list order; each an object with all eight keys in the
 // order id, dueDay, name, type, total, monthlyMin, monthlyActual, interest. Strings follow
-// support::AppendJsonString. An empty list gives [].
+// base::AppendJsonString. An empty list gives [].
 std::string EncodeGoBills(const std::vector<GoBill>& bills);
 void AppendGoBill(std::string& out, const GoBill& bill);
 
@@ -28,7 +28,7 @@ std::string EncodeGoBillsIndented(const std::vector<GoBill>& bills);
 template <typename Record>
 struct Decoded {
   std::vector<Record> records;
-  support::Status status = support::Status::Ok();
+  base::Status status = base::Status::Ok();
 };
 
 Decoded<GoBill> DecodeGoBills(std::string_view json);
@@ -39,6 +39,6 @@ std::optional<int64_t> ParseDecimalInt64(std::string_view text);
 
 // The legacy-to-current rule; a "due" that is not a decimal integer gives DueDay 0 and the
 // parse failure in `dueStatus`.
-GoBill ConvertOldDebtItem(const OldDebtItem& old, support::Status& dueStatus);
+GoBill ConvertOldDebtItem(const OldDebtItem& old, base::Status& dueStatus);
 
 }  // namespace debt

@@ -4,16 +4,16 @@
 #include <vector>
 
 #include "backend/debt/go_bill.hpp"
-#include "backend/support/status.hpp"
+#include "base/status.hpp"
 
 namespace debt {
 
 // The JSON debt file <home>/<name>.json: the whole list, indented, replaced atomically.
 // Failures are logged here; the loads then give what could be read.
 std::vector<GoBill> LoadJsonFile(const std::string& name);
-support::Status CreateJsonFileStore(const std::string& directory, const std::string& fileName);
+base::Status CreateJsonFileStore(const std::string& directory, const std::string& fileName);
 std::vector<GoBill> GetJsonFileDebts(const std::string& directory, const std::string& fileName);
-support::Status SaveJsonFileDebts(const std::string& name, const std::vector<GoBill>& bills);
+base::Status SaveJsonFileDebts(const std::string& name, const std::vector<GoBill>& bills);
 
 // The legacy debt file <home>/<baseName>.json, read once by the first-run import.
 std::vector<OldDebtItem> OldLoadJsonFile(const std::string& baseName);

@@ -3,7 +3,7 @@
 #include <charconv>
 #include <optional>
 
-#include "backend/support/json_string.hpp"
+#include "base/json_string.hpp"
 
 namespace debt {
 namespace {
@@ -65,7 +65,7 @@ size_t CopyNumber(std::string_view text, size_t i, std::string& out) {
 }  // namespace
 
 std::string PrepareJsonText(std::string_view text) {
-  const std::string valid = support::ToValidUtf8(text);
+  const std::string valid = base::ToValidUtf8(text);
   std::string out;
   out.reserve(valid.size());
   bool inString = false;

@@ -6,21 +6,11 @@
 
 #include <cstdio>
 #include <ctime>
-#include <mutex>
+
+#include "base/log_sinks.hpp"
 
 namespace debt {
 namespace {
-
-std::mutex& DiagnosticsMutex() {
-  static std::mutex mutex;
-  return mutex;
-}
-
-// Guarded by DiagnosticsMutex().
-DiagnosticsSink& CurrentSink() {
-  static DiagnosticsSink sink;
-  return sink;
-}
 
 std::string LocalTimestamp() {
   const std::time_t now = std::time(nullptr);
@@ -38,14 +28,7 @@ void WriteDiagnostic(std::string_view message, std::string_view sql) {
   line += " [";
   line += sql;
   line += ']';
-  std::lock_guard lock(DiagnosticsMutex());
-  if (CurrentSink()) {
-    CurrentSink()(line);
-    return;
-  }
-  line += '\n';
-  std::fwrite(line.data(), 1, line.size(), stdout);
-  std::fflush(stdout);
+  base::WriteLogLine(base::LogChannel::Database, line);
 }
 
 // The SQL text as written in the program: bound values (the user's data) are not shown.
@@ -85,15 +68,9 @@ OpenedDatabase OpenDatabase(const std::string& path, WhenMissing whenMissing) {
   } catch (const SQLite::Exception& error) {
     opened.database.reset();
     if (created) unlink(path.c_str());
-    opened.status = support::Status::Failure("open " + path + ": " + error.what());
+    opened.status = base::Status::Failure("open " + path + ": " + error.what());
   }
   return opened;
-}
-
-DiagnosticsSink SetDiagnosticsSink(DiagnosticsSink sink) {
-  std::lock_guard lock(DiagnosticsMutex());
-  std::swap(CurrentSink(), sink);
-  return sink;
 }
 
 void ReportFailedStatement(std::string_view sql, std::string_view error) {

@@ -9,8 +9,8 @@
 #include "backend/debt/json_store.hpp"
 #include "backend/debt/sqlite_connection.hpp"
 #include "backend/debt/sqlite_statements.hpp"
-#include "backend/support/home.hpp"
-#include "backend/support/log.hpp"
+#include "base/home.hpp"
+#include "base/log.hpp"
 
 namespace debt {
 namespace {
@@ -30,7 +30,7 @@ constexpr const char* kCreateIndexSql =
 
 constexpr const char* kDeleteSql = "DELETE FROM `go_bills` WHERE `id` = ?";
 
-std::string DatabasePath(const std::string& name) { return support::HomePath(name + ".db"); }
+std::string DatabasePath(const std::string& name) { return base::HomePath(name + ".db"); }
 
 bool FileStatusReadable(const std::string& path) {
   struct stat info {};
@@ -44,22 +44,22 @@ bool IsEmptyFile(const std::string& path) {
 
 // Runs `work`; a database error is reported as a failed statement and returned.
 template <typename Work>
-support::Status Guarded(const char*& sql, Work&& work) {
+base::Status Guarded(const char*& sql, Work&& work) {
   try {
     work();
-    return support::Status::Ok();
+    return base::Status::Ok();
   } catch (const SQLite::Exception& error) {
     ReportFailedStatement(sql, error.what());
-    return support::Status::Failure(error.what());
+    return base::Status::Failure(error.what());
   }
 }
 
-support::Status LoggedFailure(std::string_view operation, const std::string& path,
-                              const support::Status& cause) {
+base::Status LoggedFailure(std::string_view operation, const std::string& path,
+                              const base::Status& cause) {
   std::string text(operation);
   text += " " + path + ": " + cause.message();
-  support::LogError(text);
-  return support::Status::Failure(std::move(text));
+  base::LogError(text);
+  return base::Status::Failure(std::move(text));
 }
 
 bool TableExists(SQLite::Database& database) {
@@ -83,7 +83,7 @@ GoBill ReadRow(SQLite::Statement& row) {
 std::vector<GoBill> ReadAllRows(SQLite::Database& database, const std::string& path) {
   std::vector<GoBill> bills;
   const char* sql = statements::kSelectAll;
-  const support::Status read = Guarded(sql, [&] {
+  const base::Status read = Guarded(sql, [&] {
     SQLite::Statement query(database, statements::kSelectAll);
     while (query.executeStep()) bills.push_back(ReadRow(query));
   });
@@ -106,7 +106,7 @@ void BindBill(SQLite::Statement& upsert, const GoBill& bill) {
 }
 
 // Writes every record in one transaction; the identities come back in list order.
-support::Status UpsertAll(SQLite::Database& database, const std::vector<GoBill>& bills,
+base::Status UpsertAll(SQLite::Database& database, const std::vector<GoBill>& bills,
                           std::vector<int64_t>& ids) {
   const char* sql = "BEGIN IMMEDIATE";
   return Guarded(sql, [&] {
@@ -127,22 +127,22 @@ support::Status UpsertAll(SQLite::Database& database, const std::vector<GoBill>&
 // First run: creates the database and imports the legacy file once.
 std::unique_ptr<SQLite::Database> CreateOnFirstRun(const std::string& name,
                                                    const std::string& path) {
-  support::LogWarning("File does not exist");
+  base::LogWarning("File does not exist");
   std::string whyNot;
   auto database = CreateSQLiteStore(path, &whyNot);
   if (!database) {
     // An empty file left behind would never get its table: the next start tries again.
     if (IsEmptyFile(path)) unlink(path.c_str());
-    if (!whyNot.empty()) support::LogError("create " + path + ": " + whyNot);
+    if (!whyNot.empty()) base::LogError("create " + path + ": " + whyNot);
     return nullptr;
   }
-  support::LogInfo(name + ".db created\n");
+  base::LogInfo(name + ".db created\n");
   const std::string legacyName = std::string(kLegacyBaseName) + ".json";
-  if (!FileStatusReadable(support::HomePath(legacyName))) {
-    support::LogWarning("No " + support::HomePath(kLegacyBaseName) +
+  if (!FileStatusReadable(base::HomePath(legacyName))) {
+    base::LogWarning("No " + base::HomePath(kLegacyBaseName) +
                         " found. Creating empty db.\n");
   } else {
-    support::LogInfo("Converting " + legacyName + " to sqlite\n");
+    base::LogInfo("Converting " + legacyName + " to sqlite\n");
     ConvertOldJsonToSqlite(kLegacyBaseName, name);
   }
   return database;
@@ -152,14 +152,14 @@ std::unique_ptr<SQLite::Database> CreateOnFirstRun(const std::string& name,
 // never get its table.
 OpenedDatabase OpenForWriting(const std::string& path) {
   OpenedDatabase opened = OpenDatabase(path, WhenMissing::Fail);
-  if (!opened.status.ok()) support::LogError(opened.status.message());
+  if (!opened.status.ok()) base::LogError(opened.status.message());
   return opened;
 }
 
 std::unique_ptr<SQLite::Database> OpenExisting(const std::string& path) {
-  support::LogDebug("File exists");
+  base::LogDebug("File exists");
   OpenedDatabase opened = OpenDatabase(path, WhenMissing::Fail);
-  if (!opened.status.ok()) support::LogError(opened.status.message());
+  if (!opened.status.ok()) base::LogError(opened.status.message());
   return std::move(opened.database);
 }
 
@@ -176,11 +176,11 @@ std::unique_ptr<SQLite::Database> CreateSQLiteStore(const std::string& path,
                                                     std::string* whyNot) {
   OpenedDatabase opened = OpenDatabase(path, WhenMissing::Create);
   if (!opened.status.ok()) {
-    support::LogError(opened.status.message());
+    base::LogError(opened.status.message());
     return nullptr;
   }
   const char* sql = "BEGIN IMMEDIATE";
-  const support::Status created = Guarded(sql, [&] {
+  const base::Status created = Guarded(sql, [&] {
     // Immediate, so a second copy of the program starting at the same moment waits here.
     SQLite::Transaction transaction(*opened.database, SQLite::TransactionBehavior::IMMEDIATE);
     sql = kTableExistsSql;
@@ -197,26 +197,26 @@ std::unique_ptr<SQLite::Database> CreateSQLiteStore(const std::string& path,
   return nullptr;
 }
 
-support::Status SaveSQLiteDebts(const std::string& name, std::vector<GoBill>& bills) {
-  support::LogInfo("Saving to sqlite db at " + name + "...");
+base::Status SaveSQLiteDebts(const std::string& name, std::vector<GoBill>& bills) {
+  base::LogInfo("Saving to sqlite db at " + name + "...");
   const std::string path = DatabasePath(name);
   OpenedDatabase opened = OpenForWriting(path);
   if (!opened.status.ok()) return opened.status;
-  if (bills.empty()) return support::Status::Ok();
+  if (bills.empty()) return base::Status::Ok();
   std::vector<int64_t> ids;
   ids.reserve(bills.size());
-  const support::Status written = UpsertAll(*opened.database, bills, ids);
+  const base::Status written = UpsertAll(*opened.database, bills, ids);
   if (!written.ok()) return LoggedFailure("save", path, written);
   for (size_t i = 0; i < bills.size(); ++i) bills[i].ID = ids[i];
-  return support::Status::Ok();
+  return base::Status::Ok();
 }
 
-support::Status DeleteSQLiteDebts(const std::string& name, int64_t id) {
+base::Status DeleteSQLiteDebts(const std::string& name, int64_t id) {
   const std::string path = DatabasePath(name);
   OpenedDatabase opened = OpenForWriting(path);
   if (!opened.status.ok()) return opened.status;
   const char* sql = "BEGIN IMMEDIATE";
-  const support::Status deleted = Guarded(sql, [&] {
+  const base::Status deleted = Guarded(sql, [&] {
     SQLite::Transaction transaction(*opened.database, SQLite::TransactionBehavior::IMMEDIATE);
     sql = kDeleteSql;
     SQLite::Statement remove(*opened.database, kDeleteSql);
@@ -226,7 +226,7 @@ support::Status DeleteSQLiteDebts(const std::string& name, int64_t id) {
     transaction.commit();
   });
   if (!deleted.ok()) return LoggedFailure("delete", path, deleted);
-  return support::Status::Ok();
+  return base::Status::Ok();
 }
 
 }  // namespace debt

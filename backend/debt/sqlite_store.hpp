@@ -8,7 +8,7 @@
 #include <SQLiteCpp/Database.h>
 
 #include "backend/debt/go_bill.hpp"
-#include "backend/support/status.hpp"
+#include "base/status.hpp"
 
 namespace debt {
 
@@ -28,9 +28,9 @@ std::unique_ptr<SQLite::Database> CreateSQLiteStore(const std::string& path,
 // Upserts every record in one transaction, in list order, and writes the identities of the
 // rows into the records. On failure nothing is written, the records keep their identities,
 // and the failure is logged and returned.
-support::Status SaveSQLiteDebts(const std::string& name, std::vector<GoBill>& bills);
+base::Status SaveSQLiteDebts(const std::string& name, std::vector<GoBill>& bills);
 
 // Deletes the rows with identity `id`; no such row is no failure.
-support::Status DeleteSQLiteDebts(const std::string& name, int64_t id);
+base::Status DeleteSQLiteDebts(const std::string& name, int64_t id);
 
 }  // namespace debt

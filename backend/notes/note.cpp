@@ -4,35 +4,35 @@
 #include <cstdio>
 #include <cstring>
 
-#include "backend/support/atomic_file.hpp"
-#include "backend/support/home.hpp"
-#include "backend/support/log.hpp"
+#include "base/atomic_file.hpp"
+#include "base/home.hpp"
+#include "base/log.hpp"
 
 namespace notes {
 namespace {
 
-std::string NotesPath(const std::string& title) { return support::HomePath(title + ".txt"); }
+std::string NotesPath(const std::string& title) { return base::HomePath(title + ".txt"); }
 
 // A title is a file name: a separator or a NUL byte would make it point somewhere else.
 bool IsFileName(const std::string& title) {
   return title.find('/') == std::string::npos && title.find('\0') == std::string::npos;
 }
 
-support::Status Logged(support::Status status) {
-  if (!status.ok()) support::LogError(status.message());
+base::Status Logged(base::Status status) {
+  if (!status.ok()) base::LogError(status.message());
   return status;
 }
 
-support::Status InvalidTitle(std::string_view operation, const std::string& paths) {
-  return support::Status::Failure(std::string(operation) + " " + paths +
+base::Status InvalidTitle(std::string_view operation, const std::string& paths) {
+  return base::Status::Failure(std::string(operation) + " " + paths +
                                   ": invalid name (a title may hold neither / nor NUL)");
 }
 
 // Writes `body` to the notes file of `title`; the caller holds the object's lock.
-support::Status SaveBody(const std::string& title, const std::string& body) {
+base::Status SaveBody(const std::string& title, const std::string& body) {
   const std::string path = NotesPath(title);
   if (!IsFileName(title)) return Logged(InvalidTitle("open", path));
-  return Logged(support::WriteFileAtomically(path, body));
+  return Logged(base::WriteFileAtomically(path, body));
 }
 
 }  // namespace
@@ -44,25 +44,25 @@ std::string Note::ReadNotes() {
   std::lock_guard lock(mutex_);
   const std::string path = NotesPath(title_);
   std::string contents;
-  const support::Status read =
-      IsFileName(title_) ? support::ReadWholeFile(path, contents) : InvalidTitle("open", path);
+  const base::Status read =
+      IsFileName(title_) ? base::ReadWholeFile(path, contents) : InvalidTitle("open", path);
   if (!Logged(read).ok()) contents.clear();
   body_ = std::move(contents);
   return body_;
 }
 
-support::Status Note::Save() {
+base::Status Note::Save() {
   std::lock_guard lock(mutex_);
   return SaveBody(title_, body_);
 }
 
-support::Status Note::UpdateNotesBody(std::string body) {
+base::Status Note::UpdateNotesBody(std::string body) {
   std::lock_guard lock(mutex_);
   body_ = std::move(body);
   return SaveBody(title_, body_);
 }
 
-support::Status Note::UpdateNotesTitle(std::string title) {
+base::Status Note::UpdateNotesTitle(std::string title) {
   std::lock_guard lock(mutex_);
   const std::string from = NotesPath(title_);
   const std::string to = NotesPath(title);
@@ -70,11 +70,11 @@ support::Status Note::UpdateNotesTitle(std::string title) {
     return Logged(InvalidTitle("rename", from + " " + to));
   }
   if (std::rename(from.c_str(), to.c_str()) != 0) {
-    return Logged(support::Status::Failure("rename " + from + " " + to + ": " +
+    return Logged(base::Status::Failure("rename " + from + " " + to + ": " +
                                            std::strerror(errno)));
   }
   title_ = std::move(title);
-  return support::Status::Ok();
+  return base::Status::Ok();
 }
 
 std::string Note::Title() const {

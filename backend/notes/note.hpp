@@ -3,7 +3,7 @@
 #include <mutex>
 #include <string>
 
-#include "backend/support/status.hpp"
+#include "base/status.hpp"
 
 namespace notes {
 
@@ -14,9 +14,9 @@ class Note {
   Note(std::string title, std::string body);
 
   std::string ReadNotes();
-  support::Status Save();
-  support::Status UpdateNotesBody(std::string body);
-  support::Status UpdateNotesTitle(std::string title);
+  base::Status Save();
+  base::Status UpdateNotesBody(std::string body);
+  base::Status UpdateNotesTitle(std::string title);
 
   // Snapshots for tests and callers outside the bridge.
   std::string Title() const;

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "backend/support/json_string.hpp"
+#include "base/json_string.hpp"
 
 namespace shell::bridge {
 namespace {
@@ -34,14 +34,14 @@ std::vector<std::string_view> SplitFullName(std::string_view name) {
 
 void AppendOperation(std::string& out, const Operation& operation) {
   out += "{\"name\":";
-  support::AppendJsonString(out, operation.fullName);
+  base::AppendJsonString(out, operation.fullName);
   out += ",\"params\":[";
   for (size_t i = 0; i < operation.params.size(); ++i) {
     if (i > 0) out += ',';
     out += operation.params[i] == ParamKind::Int64 ? "\"int64\"" : "\"string\"";
   }
   out += "],\"results\":[";
-  if (!operation.resultKind.empty()) support::AppendJsonString(out, operation.resultKind);
+  if (!operation.resultKind.empty()) base::AppendJsonString(out, operation.resultKind);
   out += "]}";
 }
 
@@ -55,7 +55,7 @@ void MoveBetween(std::string& out, const std::vector<std::string_view>& previous
     out += ',';
   }
   for (size_t level = shared; level < 3; ++level) {
-    support::AppendJsonString(out, next[level]);
+    base::AppendJsonString(out, next[level]);
     out += level < 2 ? ":{" : ":";
   }
 }
@@ -95,11 +95,11 @@ namespace detail {
 
 std::string EncodeText(std::string_view text) {
   std::string out;
-  support::AppendJsonString(out, text);
+  base::AppendJsonString(out, text);
   return out;
 }
 
-std::string FailureText(const support::Status& status) {
+std::string FailureText(const base::Status& status) {
   return status.message().empty() ? "operation failed" : status.message();
 }
 

@@ -11,7 +11,7 @@
 #include <variant>
 #include <vector>
 
-#include "backend/support/status.hpp"
+#include "base/status.hpp"
 
 namespace shell::bridge {
 
@@ -38,7 +38,7 @@ struct Operation {
   std::function<Outcome(std::vector<Argument>& args)> invoke;
 };
 
-// Turns a result type other than void, std::string and support::Status into JSON. Specialise
+// Turns a result type other than void, std::string and base::Status into JSON. Specialise
 // it beside the type, e.g.
 //   template <> struct ResultEncoder<std::vector<Thing>> {
 //     static constexpr std::string_view kKind = "[]Thing";
@@ -106,7 +106,7 @@ struct ParamTraits<std::string> {
 std::string EncodeText(std::string_view text);
 
 // A failure's message, never empty, so that a failure cannot settle as a success.
-std::string FailureText(const support::Status& status);
+std::string FailureText(const base::Status& status);
 
 template <typename Result>
 struct ResultTraits {
@@ -121,9 +121,9 @@ struct ResultTraits<std::string> {
 };
 
 template <>
-struct ResultTraits<support::Status> {
+struct ResultTraits<base::Status> {
   static constexpr std::string_view kKind = "error";
-  static Outcome ToOutcome(const support::Status& status) {
+  static Outcome ToOutcome(const base::Status& status) {
     return {"null", status.ok() ? std::string() : FailureText(status)};
   }
 };

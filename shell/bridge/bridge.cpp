@@ -8,7 +8,7 @@
 
 #include "shell/bridge/call_decoder.hpp"
 #include "shell/bridge/page_scripts.hpp"
-#include "shell/common/log.hpp"
+#include "base/tagged_log.hpp"
 
 namespace shell::bridge {
 namespace {
@@ -19,7 +19,7 @@ struct Job {
 };
 
 Outcome InternalError(std::string text) {
-  log::Error("bridge: " + text);
+  base::tagged_log::Error("bridge: " + text);
   return {"null", std::move(text)};
 }
 
@@ -60,12 +60,12 @@ void Bridge::State::Run(const Job& job) {
   std::string whyNot;
   const auto call = ParseCallMessage(job.message, whyNot);
   if (!call) {
-    log::Error("bridge: dropped a call message: " + whyNot);
+    base::tagged_log::Error("bridge: dropped a call message: " + whyNot);
     return;
   }
   const Operation* operation = table.Find(call->method);
   if (!operation) {
-    log::Error("method '" + call->method + "' not registered");
+    base::tagged_log::Error("method '" + call->method + "' not registered");
     return;
   }
   Deliver(job.sink, EncodeAnswer(call->id, Answer(*operation, *call)));
@@ -75,7 +75,7 @@ Outcome Bridge::State::Answer(const Operation& operation, const CallMessage& cal
   std::vector<Argument> args;
   if (const auto error = DecodeArguments(operation, call.params, args)) {
     Outcome refused{"null", std::string(kArgumentErrorPrefix) + *error};
-    log::Error(refused.error);
+    base::tagged_log::Error(refused.error);
     return refused;
   }
   return Invoke(operation, args);
@@ -87,7 +87,7 @@ void Bridge::State::Refuse(const Job& job, const std::string& why) {
   if (const auto call = ParseCallMessage(job.message, whyNot)) {
     Deliver(job.sink, EncodeAnswer(call->id, InternalError(why)));
   } else {
-    log::Error("bridge: " + why);
+    base::tagged_log::Error("bridge: " + why);
   }
 }
 
@@ -125,7 +125,7 @@ void Bridge::HandleMessage(std::string message, std::shared_ptr<AnswerSink> sink
       try {
         state->Run(*job);
       } catch (const std::exception& error) {
-        log::Error(std::string("bridge: a call failed: ") + error.what());
+        base::tagged_log::Error(std::string("bridge: a call failed: ") + error.what());
       }
       job.reset();
       state->Finished();

@@ -1,6 +1,6 @@
 #include "shell/bridge/call_decoder.hpp"
 
-#include "backend/support/json_string.hpp"
+#include "base/json_string.hpp"
 
 namespace shell::bridge {
 namespace {
@@ -81,11 +81,11 @@ std::string EncodeAnswer(std::string_view id, const Outcome& outcome) {
   std::string answer;
   answer.reserve(outcome.resultJson.size() + outcome.error.size() + id.size() + 32);
   answer += "{\"id\":";
-  support::AppendJsonString(answer, id);
+  base::AppendJsonString(answer, id);
   answer += ",\"result\":";
   answer += outcome.resultJson;
   answer += ",\"error\":";
-  support::AppendJsonString(answer, outcome.error);
+  base::AppendJsonString(answer, outcome.error);
   answer += '}';
   return answer;
 }

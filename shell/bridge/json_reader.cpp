@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "backend/support/utf8.hpp"
+#include "base/utf8.hpp"
 
 namespace shell::bridge::json {
 namespace {
@@ -295,7 +295,7 @@ std::string DecodeString(Span string) {
       DecodeEscape(text, pos, out);
       continue;
     }
-    const size_t length = support::Utf8SequenceLength(text, pos);
+    const size_t length = base::Utf8SequenceLength(text, pos);
     if (length == 0) {
       out += kReplacement;
       ++pos;

@@ -1,6 +1,6 @@
 #include "shell/bridge/page_scripts.hpp"
 
-#include "backend/support/json_string.hpp"
+#include "base/json_string.hpp"
 
 namespace shell::bridge {
 namespace {
@@ -117,7 +117,7 @@ std::string WebKitMessagingScript() { return std::string(kWebKitMessagingScript)
 
 std::string AnswerDeliveryScript(std::string_view answerJson) {
   std::string script = "if (typeof globalThis.__tallowin_receive === \"function\") globalThis.__tallowin_receive(";
-  support::AppendJsonString(script, answerJson);
+  base::AppendJsonString(script, answerJson);
   script += ");";
   return script;
 }

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "shell/common/log.hpp"
+#include "base/tagged_log.hpp"
 #include "shell/server/request_path.hpp"
 
 namespace shell::devhost {
@@ -65,7 +65,7 @@ void Refuse(SoupServerMessage* message, std::string_view what) {
   line += " (origin ";
   line += Header(message, "Origin").value_or("none");
   line += ")";
-  log::Error(line);
+  base::tagged_log::Error(line);
   soup_server_message_set_status(message, SOUP_STATUS_FORBIDDEN, nullptr);
 }
 

@@ -10,16 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "app_settings.hpp"
-#include "backend/debt/debt.hpp"
-#include "backend/notes/note.hpp"
+#include "app/bound_objects.hpp"
 #include "shell/bridge/bridge.hpp"
+#include "shell/common/main_loop_executor.hpp"
 #include "shell/devhost/access.hpp"
 #include "shell/devhost/loopback_server.hpp"
-#include "shell/common/main_loop_executor.hpp"
 #include "shell/devhost/messaging_script.hpp"
 #include "shell/devhost/options.hpp"
-#include "shell/server/page_files.hpp"
+#include "shell/server/page_files/built_in_page_files.hpp"
 #include "shell/server/page_server.hpp"
 
 namespace {
@@ -58,14 +56,9 @@ class SignalledLoop {
 int Run(const devhost::Options& options) {
   SignalledLoop loop;
   // The same objects as the program's start-up, on the same files of the same HOME.
-  std::unique_ptr<debt::Debt> debt = debt::NewDebt("debt");
-  notes::Note note("debt-notes", "");
-
-  bridge::BindingTable table;
-  app::RegisterBoundObjects(table, *debt, note);
-
+  app::BoundObjects objects;
   shell::MainLoopExecutor executor(g_main_context_default());
-  bridge::Bridge bridge(std::move(table), executor);
+  bridge::Bridge bridge(objects.Bindings(), executor);
   std::string token = devhost::NewRunToken();
   server::PageServer pages(server::BuiltInPageFiles(),
                            devhost::SocketMessagingScript(devhost::kSocketPath, token),

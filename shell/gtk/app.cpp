@@ -18,12 +18,13 @@
 #include "shell/gtk/page_scheme.hpp"
 #include "shell/gtk/title_bar_colours.hpp"
 #include "shell/gtk/webkit_runtime.hpp"
+#include "shell/server/page_files/built_in_page_files.hpp"
 #include "shell/server/page_server.hpp"
 
 namespace shell::gtk {
 namespace {
 
-using support::Status;
+using base::Status;
 
 std::string Environment(const char* name) {
   const char* value = g_getenv(name);

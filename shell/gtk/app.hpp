@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "backend/support/status.hpp"
+#include "base/status.hpp"
 #include "shell/bridge/binding_table.hpp"
 #include "shell/gtk/window_settings.hpp"
 
@@ -26,7 +26,7 @@ struct RunHooks {
 // the page has loaded and runs the main loop until the window closes (its close button,
 // SIGINT or SIGTERM). Returns a failure, before any window exists, when start-up cannot
 // finish. Call once, on the main thread.
-support::Status Run(const WindowSettings& settings, const BindObjects& bind,
+base::Status Run(const WindowSettings& settings, const BindObjects& bind,
                     const RunHooks& hooks = {});
 
 }  // namespace shell::gtk

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "shell/bridge/page_scripts.hpp"
-#include "shell/common/log.hpp"
+#include "base/tagged_log.hpp"
 #include "shell/gtk/geometry.hpp"
 #include "shell/gtk/icon.hpp"
 #include "shell/gtk/page_origin.hpp"
@@ -196,7 +196,7 @@ gboolean MainWindow::OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decisi
   if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && uri && IsPageOrigin(uri)) {
     return FALSE;
   }
-  log::Error((type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION
+  base::tagged_log::Error((type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION
                   ? "refused a new window for "
                   : "refused a navigation away from the page origin to ") +
              Shortened(uri));
@@ -207,12 +207,12 @@ gboolean MainWindow::OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decisi
 void MainWindow::OnScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* message,
                                  MainWindow* self) {
   if (!self->AcceptsMessages()) {
-    log::Error("refused a bridge message from outside the page origin");
+    base::tagged_log::Error("refused a bridge message from outside the page origin");
     return;
   }
   JSCValue* value = webkit_javascript_result_get_js_value(message);
   if (!jsc_value_is_string(value)) {
-    log::Error("refused a bridge message that is not a text");
+    base::tagged_log::Error("refused a bridge message that is not a text");
     return;
   }
   gchar* text = jsc_value_to_string(value);

@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "shell/common/log.hpp"
+#include "base/tagged_log.hpp"
 #include "shell/gtk/page_origin.hpp"
 
 namespace shell::gtk {
@@ -63,7 +63,7 @@ void OnRequest(WebKitURISchemeRequest* request, gpointer data) {
   const char* uri = webkit_uri_scheme_request_get_uri(request);
   std::optional<std::string> target = PageRequestTarget(uri);
   if (!target) {
-    log::Error(std::string("refused a request outside the page origin: ") + uri);
+    base::tagged_log::Error(std::string("refused a request outside the page origin: ") + uri);
     GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_PERMISSION_DENIED,
                                         "not the page origin");
     webkit_uri_scheme_request_finish_error(request, error);

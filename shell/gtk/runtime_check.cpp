@@ -5,7 +5,7 @@
 namespace shell::gtk {
 namespace {
 
-using support::Status;
+using base::Status;
 
 std::string Replace(std::string text, std::string_view name, const std::string& value) {
   for (size_t at = text.find(name); at != std::string::npos;

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "backend/support/status.hpp"
+#include "base/status.hpp"
 
 namespace shell::gtk {
 
@@ -25,12 +25,12 @@ std::string ToString(const RuntimeVersion& version);
 
 // What the installed runtime reports: a version text, or none installed, or a read failure.
 struct InstalledRuntime {
-  support::Status status = support::Status::Ok();
+  base::Status status = base::Status::Ok();
   std::optional<std::string> version;
 };
 
 struct InstallerRun {
-  support::Status started = support::Status::Ok();
+  base::Status started = base::Status::Ok();
   int exitStatus = 0;
 };
 
@@ -44,8 +44,8 @@ class RuntimePlatform {
   // A box with an error icon and an OK button.
   virtual void ShowError(const std::string& caption, const std::string& text) = 0;
   virtual std::string TemporaryFolder() = 0;
-  virtual support::Status Download(const std::string& url, const std::string& path) = 0;
-  virtual support::Status VerifySignature(const std::string& path) = 0;
+  virtual base::Status Download(const std::string& url, const std::string& path) = 0;
+  virtual base::Status VerifySignature(const std::string& path) = 0;
   virtual InstallerRun RunInstaller(const std::string& path) = 0;
   virtual void RemoveFile(const std::string& path) = 0;
 };
@@ -78,6 +78,6 @@ RuntimeProduct WebKitGtkProduct(const RuntimeVersion& minimum);
 
 // Passes when the installed runtime is recent enough, or once its installer has run
 // successfully. A failed installer ends the check with kInstallFailedText.
-support::Status CheckRuntime(RuntimePlatform& platform, const RuntimeProduct& product);
+base::Status CheckRuntime(RuntimePlatform& platform, const RuntimeProduct& product);
 
 }  // namespace shell::gtk

@@ -7,7 +7,7 @@
 namespace shell::gtk {
 namespace {
 
-using support::Status;
+using base::Status;
 
 const char* kNoInstaller = "WebKitGTK is installed with the system's packages";
 

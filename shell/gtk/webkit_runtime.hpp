@@ -17,8 +17,8 @@ class WebKitRuntimePlatform : public RuntimePlatform {
   bool AskOkCancel(const std::string& caption, const std::string& text) override;
   void ShowError(const std::string& caption, const std::string& text) override;
   std::string TemporaryFolder() override;
-  support::Status Download(const std::string& url, const std::string& path) override;
-  support::Status VerifySignature(const std::string& path) override;
+  base::Status Download(const std::string& url, const std::string& path) override;
+  base::Status VerifySignature(const std::string& path) override;
   InstallerRun RunInstaller(const std::string& path) override;
   void RemoveFile(const std::string& path) override;
 };

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <stdexcept>
 
-#include "shell/common/log.hpp"
+#include "base/tagged_log.hpp"
 #include "shell/server/conditional_get.hpp"
 #include "shell/server/content_type.hpp"
 #include "shell/server/head_insertion.hpp"
@@ -205,7 +205,7 @@ Response PageServer::ServeEntry(const Request& request, const Entry& entry) cons
 
 Response PageServer::Refuse(const std::string& name, std::string_view why) const {
   const std::string text = "/" + name + ": " + std::string(why);
-  log::Error("page server: " + text);
+  base::tagged_log::Error("page server: " + text);
   Response refused = Status(500, "Internal Server Error");
   refused.ownedBody = text + "\n";
   refused.headers.emplace_back("Content-Type", "text/plain; charset=utf-8");

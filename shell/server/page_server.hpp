@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "shell/server/http.hpp"
-#include "shell/server/page_files.hpp"
+#include "shell/server/page_file.hpp"
 
 namespace shell::server {
 

@@ -25,7 +25,7 @@ class Probe {
  public:
   std::string Echo(std::string text) { return text; }
   std::string Pair(int64_t first, int64_t second) { return std::to_string(first) + "," + std::to_string(second); }
-  support::Status Fail(std::string message) { return support::Status::Failure(std::move(message)); }
+  base::Status Fail(std::string message) { return base::Status::Failure(std::move(message)); }
   void Nothing() {}
   std::string Slow(int64_t milliseconds) {
     std::this_thread::sleep_for(std::chrono::milliseconds(std::clamp<int64_t>(milliseconds, 0, 5000)));

@@ -14,7 +14,8 @@
 #include <thread>
 #include <vector>
 
-#include "tests/bridge/bridge_test_support.hpp"
+#include "tests/support/bridge_fakes.hpp"
+#include "tests/support/log_capture.hpp"
 
 namespace fake {
 
@@ -36,24 +37,24 @@ struct shell::bridge::ResultEncoder<std::vector<fake::Thing>> {
 
 namespace {
 
-using bridge_test::CollectingSink;
-using bridge_test::LogCapture;
-using bridge_test::QueueExecutor;
+using test_support::CollectingSink;
+using test_support::TaggedLogCapture;
+using test_support::QueueExecutor;
 using nlohmann::json;
 using namespace std::chrono_literals;
 
 // A bound object with one operation per result kind, plus a few that misbehave.
 class Service {
  public:
-  support::Status Put(int64_t id, std::string text) {
+  base::Status Put(int64_t id, std::string text) {
     std::lock_guard lock(mutex_);
     puts_.emplace_back(id, std::move(text));
-    return support::Status::Ok();
+    return base::Status::Ok();
   }
   std::string Echo(std::string text) { return text; }
   std::string Prefixed(const std::string& text) const { return "const " + text; }
   void Nothing() {}
-  support::Status Fail(std::string message) { return support::Status::Failure(std::move(message)); }
+  base::Status Fail(std::string message) { return base::Status::Failure(std::move(message)); }
   std::vector<fake::Thing> List(int64_t count) { return std::vector<fake::Thing>(static_cast<size_t>(count), {7}); }
   std::string Throw() { throw std::runtime_error("boom"); }
   void ThrowOther() { throw 42; }
@@ -152,7 +153,7 @@ TEST_F(BridgeTest, AnswersKeepTheCallId) {
 }
 
 TEST_F(BridgeTest, ArgumentErrorsRejectAndAreLoggedWithoutRunning) {
-  LogCapture log;
+  TaggedLogCapture log;
   const json wrongCount = Answer("Put", "[1,\"a\",\"b\"]");
   EXPECT_EQ(wrongCount["error"], "error parsing arguments: received 3 arguments to method 'fake.Service.Put', expected 2");
   EXPECT_EQ(wrongCount["result"], nullptr);
@@ -171,7 +172,7 @@ TEST_F(BridgeTest, AbsentArgumentsArriveAsZeroValues) {
 }
 
 TEST_F(BridgeTest, UnknownMethodsAndMalformedMessagesGetNoAnswerAndAreLogged) {
-  LogCapture log;
+  TaggedLogCapture log;
   bridge_->HandleMessage(Call("1", "Nope", "[]"), sink_);
   bridge_->HandleMessage(R"({"id":"2","method":"Fake.Service.Echo","params":["x"]})", sink_);
   bridge_->HandleMessage("not a call", sink_);
@@ -185,7 +186,7 @@ TEST_F(BridgeTest, UnknownMethodsAndMalformedMessagesGetNoAnswerAndAreLogged) {
 }
 
 TEST_F(BridgeTest, AThrowingOperationAnswersWithAnErrorAndTheBridgeGoesOn) {
-  LogCapture log;
+  TaggedLogCapture log;
   EXPECT_EQ(Answer("Throw", "[]")["error"], "internal error in 'fake.Service.Throw': boom");
   EXPECT_EQ(Answer("ThrowOther", "[]")["error"], "internal error in 'fake.Service.ThrowOther'");
   EXPECT_EQ(Answer("Echo", R"(["still here"])")["result"], "still here");

@@ -6,25 +6,26 @@
 #include <thread>
 
 #include "backend/debt/json_store.hpp"
-#include "backend/support/log.hpp"
+#include "base/log.hpp"
 #include "tests/debt/db_helpers.hpp"
+#include "tests/support/log_capture.hpp"
 #include "tests/support/temp_home.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 using debt::GoBill;
-using support::LogCapture;
-using support::LogLevel;
+using test_support::LogCapture;
+using base::LogLevel;
 
 const debt::store kMemory{"debt", "memory"};
 
-support::Status Create(debt::Debt& service, const GoBill& b) {
+base::Status Create(debt::Debt& service, const GoBill& b) {
   return service.CreateDebtItem(b.ID, b.DueDay, b.Total, b.MonthlyMin, b.MonthlyActual, b.Interest,
                                 b.Name, b.DebtType);
 }
 
-support::Status Update(debt::Debt& service, const GoBill& b) {
+base::Status Update(debt::Debt& service, const GoBill& b) {
   return service.UpdateDebtItem(b.ID, b.DueDay, b.Total, b.MonthlyMin, b.MonthlyActual, b.Interest,
                                 b.Name, b.DebtType);
 }
@@ -123,7 +124,7 @@ TEST_F(DebtService, AFailedWriteIsReturnedAndTheRecordStaysInTheList) {
   auto service = debt::NewDebt("debt");
   fs::remove(home_.File("debt.db"));
   fs::create_directory(home_.File("debt.db"));
-  const support::Status created = Create(*service, Bill(0, "unsaved"));
+  const base::Status created = Create(*service, Bill(0, "unsaved"));
   ASSERT_FALSE(created.ok());
   EXPECT_NE(created.message().find(home_.File("debt.db")), std::string::npos);
   EXPECT_FALSE(Update(*service, Bill(0, "unsaved")).ok());

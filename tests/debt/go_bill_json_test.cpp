@@ -263,7 +263,7 @@ TEST(ParseDecimalInt64, SignAndDigitsOnlyWithinRange) {
 }
 
 TEST(ConvertOldDebtItem, MonthlyFillsBothPaymentsAndLinkIsDropped) {
-  support::Status due = support::Status::Failure("not reset");
+  base::Status due = base::Status::Failure("not reset");
   const GoBill bill =
       debt::ConvertOldDebtItem({"Loan", "Car Loan", "http://bank", "9000", "250", "+12", "4.5"}, due);
   EXPECT_TRUE(due.ok());
@@ -271,7 +271,7 @@ TEST(ConvertOldDebtItem, MonthlyFillsBothPaymentsAndLinkIsDropped) {
 }
 
 TEST(ConvertOldDebtItem, DueThatIsNotAnIntegerGivesZeroAndTheParseError) {
-  support::Status due = support::Status::Ok();
+  base::Status due = base::Status::Ok();
   const GoBill bill = debt::ConvertOldDebtItem({"B", "", "", "", "", "15th", ""}, due);
   EXPECT_EQ(bill.DueDay, 0);
   ASSERT_FALSE(due.ok());

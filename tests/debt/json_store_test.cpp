@@ -9,16 +9,17 @@
 
 #include "backend/debt/go_bill_json.hpp"
 #include "backend/debt/sqlite_store.hpp"
-#include "backend/support/log.hpp"
+#include "base/log.hpp"
 #include "tests/debt/db_helpers.hpp"
+#include "tests/support/log_capture.hpp"
 #include "tests/support/temp_home.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 using debt::GoBill;
-using support::LogCapture;
-using support::LogLevel;
+using test_support::LogCapture;
+using base::LogLevel;
 using Entries = std::vector<std::pair<std::string, std::string>>;
 
 std::string Contents(const std::string& path) {
@@ -83,7 +84,7 @@ TEST_F(JsonStore, ASaveReplacesTheWholeFileAndKeepsItsMode) {
 TEST_F(JsonStore, AFailedWriteIsLoggedAndReturnedAndLeavesNoFileBehind) {
   fs::create_directory(StoreFile());
   LogCapture capture;
-  const support::Status saved = debt::SaveJsonFileDebts("debts", {Bill(1, "a")});
+  const base::Status saved = debt::SaveJsonFileDebts("debts", {Bill(1, "a")});
   ASSERT_FALSE(saved.ok());
   EXPECT_EQ(capture.Messages(LogLevel::Error), std::vector<std::string>{saved.message()});
   EXPECT_NE(saved.message().find(StoreFile()), std::string::npos);
@@ -94,7 +95,7 @@ TEST_F(JsonStore, WithoutAHomeDirectoryTheSaveLogsAndWritesTheBareName) {
   WorkingDirectory inHome(home_.path());
   unsetenv("HOME");
   LogCapture capture;
-  const support::Status saved = debt::SaveJsonFileDebts("debts", {});
+  const base::Status saved = debt::SaveJsonFileDebts("debts", {});
   EXPECT_TRUE(saved.ok());
   EXPECT_EQ(capture.Messages(LogLevel::Error).size(), 1u);
   EXPECT_EQ(Contents((home_.path() / "debts.json").string()), "[]");

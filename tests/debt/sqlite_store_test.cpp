@@ -10,30 +10,26 @@
 #include <thread>
 
 #include "backend/debt/sqlite_connection.hpp"
-#include "backend/support/log.hpp"
+#include "base/log.hpp"
 #include "tests/debt/db_helpers.hpp"
+#include "tests/support/log_capture.hpp"
 #include "tests/support/temp_home.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 using debt::GoBill;
-using support::LogCapture;
-using support::LogLevel;
+using test_support::LogCapture;
+using base::LogLevel;
 using Entries = std::vector<std::pair<std::string, std::string>>;
 
 // Collects the database layer's diagnostics while it lives.
 class DiagnosticsCapture {
  public:
-  DiagnosticsCapture() {
-    previous_ = debt::SetDiagnosticsSink([this](const std::string& line) { lines_.push_back(line); });
-  }
-  ~DiagnosticsCapture() { debt::SetDiagnosticsSink(std::move(previous_)); }
-  const std::vector<std::string>& lines() const { return lines_; }
+  std::vector<std::string> lines() const { return lines_.Lines(); }
 
  private:
-  debt::DiagnosticsSink previous_;
-  std::vector<std::string> lines_;
+  test_support::LineCapture lines_{base::LogChannel::Database};
 };
 
 class SqliteStore : public ::testing::Test {
@@ -225,7 +221,7 @@ TEST_F(SqliteStore, ATableNeverCreatedIsNotRepairedAndSavesReportTheFailure) {
   }
   std::vector<GoBill> bills = {Bill(0, "lost?")};
   LogCapture capture;
-  const support::Status saved = debt::SaveSQLiteDebts("debt", bills);
+  const base::Status saved = debt::SaveSQLiteDebts("debt", bills);
   ASSERT_FALSE(saved.ok());
   EXPECT_NE(saved.message().find("no such table: go_bills"), std::string::npos) << saved.message();
   EXPECT_EQ(capture.Messages(LogLevel::Error), std::vector<std::string>{saved.message()});
@@ -245,7 +241,7 @@ TEST_F(SqliteStore, AFailedSaveWritesNoRecordAndGivesNoIdentity) {
   std::vector<GoBill> bills = {Bill(1, "changed"), Bill(0, "accepted"), Bill(0, "refused")};
   DiagnosticsCapture diagnostics;
   LogCapture capture;
-  const support::Status saved = debt::SaveSQLiteDebts("debt", bills);
+  const base::Status saved = debt::SaveSQLiteDebts("debt", bills);
   ASSERT_FALSE(saved.ok());
   EXPECT_NE(saved.message().find("refused by trigger"), std::string::npos);
   EXPECT_EQ(bills[1].ID, 0);
@@ -259,8 +255,8 @@ TEST_F(SqliteStore, ADirectoryInTheWayFailsEveryOperationWithALogLine) {
   LogCapture capture(LogLevel::Debug);
   EXPECT_TRUE(debt::LoadSqliteDB("debt").empty());
   std::vector<GoBill> bills = {Bill(0, "x")};
-  const support::Status saved = debt::SaveSQLiteDebts("debt", bills);
-  const support::Status deleted = debt::DeleteSQLiteDebts("debt", 1);
+  const base::Status saved = debt::SaveSQLiteDebts("debt", bills);
+  const base::Status deleted = debt::DeleteSQLiteDebts("debt", 1);
   EXPECT_FALSE(saved.ok());
   EXPECT_FALSE(deleted.ok());
   EXPECT_NE(saved.message().find(DatabaseFile()), std::string::npos) << saved.message();
@@ -366,7 +362,7 @@ TEST_F(SqliteStore, ASaveWaitsForALockHeldByAnotherConnectionAndReportsTheSlowSt
   DiagnosticsCapture diagnostics;
   std::vector<GoBill> bills = {Bill(0, "waited")};
   LogCapture quiet;
-  const support::Status saved = debt::SaveSQLiteDebts("debt", bills);
+  const base::Status saved = debt::SaveSQLiteDebts("debt", bills);
   holder.join();
   ASSERT_TRUE(saved.ok()) << saved.message();
   EXPECT_EQ(bills[0].ID, 1);

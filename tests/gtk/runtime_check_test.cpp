@@ -8,7 +8,7 @@
 namespace shell::gtk {
 namespace {
 
-using support::Status;
+using base::Status;
 
 // Answers from a script and records every step the check takes.
 class FakePlatform : public RuntimePlatform {

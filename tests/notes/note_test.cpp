@@ -8,14 +8,15 @@
 #include <sstream>
 #include <thread>
 
-#include "backend/support/log.hpp"
+#include "base/log.hpp"
+#include "tests/support/log_capture.hpp"
 #include "tests/support/temp_home.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
-using support::LogCapture;
-using support::LogLevel;
+using test_support::LogCapture;
+using base::LogLevel;
 
 std::string Contents(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -79,7 +80,7 @@ TEST_F(NoteFile, ANewFileIsPrivateAndAnExistingOneKeepsItsBits) {
 TEST_F(NoteFile, AFailedSaveIsLoggedAndReturnedAndTheBodyIsKept) {
   fs::create_directory(NotesFile());
   LogCapture capture;
-  const support::Status saved = note_.UpdateNotesBody("kept in memory");
+  const base::Status saved = note_.UpdateNotesBody("kept in memory");
   ASSERT_FALSE(saved.ok());
   EXPECT_EQ(note_.Body(), "kept in memory");
   EXPECT_EQ(saved.message().find("rename "), 0u) << saved.message();
@@ -90,7 +91,7 @@ TEST_F(NoteFile, AFailedSaveIsLoggedAndReturnedAndTheBodyIsKept) {
 TEST_F(NoteFile, ASaveIntoAMissingDirectoryNamesThePathAndReason) {
   setenv("HOME", home_.File("missing").c_str(), 1);
   LogCapture capture;
-  const support::Status saved = note_.Save();
+  const base::Status saved = note_.Save();
   ASSERT_FALSE(saved.ok());
   EXPECT_EQ(saved.message(),
             "open " + home_.File("missing/debt-notes.txt") + ": No such file or directory");
@@ -119,7 +120,7 @@ TEST_F(NoteFile, SaveWritesWhateverTheBodyHoldsEvenAfterAFailedRead) {
 
 TEST_F(NoteFile, RenamingBeforeAnySaveFailsAndKeepsTheTitle) {
   LogCapture capture;
-  const support::Status renamed = note_.UpdateNotesTitle("other");
+  const base::Status renamed = note_.UpdateNotesTitle("other");
   ASSERT_FALSE(renamed.ok());
   EXPECT_EQ(renamed.message(), "rename " + NotesFile() + " " + NotesFile("other") +
                                    ": No such file or directory");
@@ -150,7 +151,7 @@ TEST_F(NoteFile, ATitleThatIsNotAFileNameIsRefused) {
   for (std::string title : {std::string("sub/inner"), std::string("../outside"),
                             std::string("/tmp/abs"), std::string("a\0b", 3)}) {
     LogCapture capture;
-    const support::Status renamed = note_.UpdateNotesTitle(title);
+    const base::Status renamed = note_.UpdateNotesTitle(title);
     EXPECT_FALSE(renamed.ok()) << title;
     EXPECT_NE(renamed.message().find("invalid name"), std::string::npos);
     EXPECT_EQ(capture.Messages(LogLevel::Error).size(), 1u);

@@ -3,7 +3,7 @@
 #include <map>
 #include <string>
 
-#include "shell/server/page_files.hpp"
+#include "shell/server/page_files/built_in_page_files.hpp"
 #include "shell/server/page_server.hpp"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "shell/server/page_files.hpp"
+#include "shell/server/page_file.hpp"
 
 namespace server_test {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/bridge/bridge_test_support.hpp"
+#include "tests/support/log_capture.hpp"
 #include "tests/server/page_server_fixture.hpp"
 
 namespace {
@@ -121,7 +121,7 @@ TEST_F(PageServerTest, TheRootIsTheDirectoryOfTheTopMostIndex) {
 }
 
 TEST_F(PageServerTest, RefusalsAreLoggedAtErrorLevel) {
-  bridge_test::LogCapture log;
+  test_support::TaggedLogCapture log;
   Get("/assets");
   Get("/app.js/");
   Get("/favicon.ico");

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/common/log.hpp"
+#include "base/log_sinks.hpp"
 #include "tests/server/page_request_check.hpp"
 
 namespace {
@@ -60,14 +60,14 @@ class RequestGenerator {
 
 TEST(RandomizedPageRequests, EveryAnswerKeepsTheRules) {
   // Refused requests are logged; keep the run's standard error readable.
-  auto previous = shell::log::ReplaceLineWriter([](std::string_view) {});
+  const base::LogSink previous = base::SetLogSink(base::LogChannel::Tagged, [](const std::string&) {});
   RequestGenerator generator(0x5e7e);
   for (int round = 0; round < 30000; ++round) {
     const std::string request = generator.Request();
     const std::string problem = server_test::CheckPageRequest(request);
     ASSERT_EQ(problem, "") << "request: " << testing::PrintToString(request);
   }
-  shell::log::ReplaceLineWriter(std::move(previous));
+  base::SetLogSink(base::LogChannel::Tagged, previous);
 }
 
 }  // namespace

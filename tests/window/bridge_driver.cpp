@@ -6,12 +6,10 @@
 #include <webkit2/webkit2.h>
 
 #include <cstdio>
-#include <memory>
 #include <string_view>
 
-#include "app_settings.hpp"
-#include "backend/debt/debt.hpp"
-#include "backend/notes/note.hpp"
+#include "app/bound_objects.hpp"
+#include "main_window_settings.hpp"
 #include "shell/gtk/app.hpp"
 
 namespace {
@@ -103,16 +101,9 @@ int main(int argc, char** argv) {
     hooks.created = EndWebProcessEarly;
     hooks.shown = ReportShown;
   }
-  std::unique_ptr<debt::Debt> service = debt::NewDebt("debt");
-  notes::Note note("debt-notes", "");
-  const support::Status status = shell::gtk::Run(
-      app::kWindowSettings,
-      [&] {
-        shell::bridge::BindingTable table;
-        app::RegisterBoundObjects(table, *service, note);
-        return table;
-      },
-      hooks);
+  app::BoundObjects objects;
+  const base::Status status =
+      shell::gtk::Run(kMainWindowSettings, [&objects] { return objects.Bindings(); }, hooks);
   if (!status) std::fprintf(stderr, "Error: %s\n", status.message().c_str());
   return status ? 0 : 1;
 }

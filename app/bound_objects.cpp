@@ -1,0 +1,42 @@
+#include "app/bound_objects.hpp"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "backend/debt/debt.hpp"
+#include "backend/debt/go_bill_json.hpp"
+#include "backend/notes/note.hpp"
+
+// The debt list crosses the bridge in the record's JSON form, an array even when empty.
+template <>
+struct shell::bridge::ResultEncoder<std::vector<debt::GoBill>> {
+  static constexpr std::string_view kKind = "[]debt.GoBill";
+  static std::string Encode(const std::vector<debt::GoBill>& bills) { return debt::EncodeGoBills(bills); }
+};
+
+namespace app {
+
+// To give the page another object: build it here, own it in BoundObjects and bind its
+// operations in Bindings(), after the ones before it.
+BoundObjects::BoundObjects()
+    : debt_(debt::NewDebt("debt")), notes_(std::make_unique<notes::Note>("debt-notes", "")) {}
+
+BoundObjects::~BoundObjects() = default;
+
+shell::bridge::BindingTable BoundObjects::Bindings() {
+  shell::bridge::BindingTable table;
+  table.Bind("debt", "Debt", *debt_)
+      .Method("CreateDebtItem", &debt::Debt::CreateDebtItem)
+      .Method("DeleteDebtItem", &debt::Debt::DeleteDebtItem)
+      .Method("RetrieveDebts", &debt::Debt::RetrieveDebts)
+      .Method("UpdateDebtItem", &debt::Debt::UpdateDebtItem);
+  table.Bind("notes", "Note", *notes_)
+      .Method("ReadNotes", &notes::Note::ReadNotes)
+      .Method("Save", &notes::Note::Save)
+      .Method("UpdateNotesBody", &notes::Note::UpdateNotesBody)
+      .Method("UpdateNotesTitle", &notes::Note::UpdateNotesTitle);
+  return table;
+}
+
+}  // namespace app

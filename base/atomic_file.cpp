@@ -1,0 +1,119 @@
+#include "base/atomic_file.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+namespace base {
+namespace {
+
+Status SystemFailure(std::string_view operation, std::string_view path, int error) {
+  std::string text(operation);
+  text += ' ';
+  text += path;
+  text += ": ";
+  text += std::strerror(error);
+  return Status::Failure(std::move(text));
+}
+
+// The file a write to `path` should replace: the target of a symbolic link, so the link stays.
+std::string ReplacedFile(const std::string& path) {
+  struct stat info {};
+  if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+  std::error_code error;
+  std::filesystem::path target = std::filesystem::weakly_canonical(path, error);
+  return error ? path : target.string();
+}
+
+mode_t ModeToKeep(const std::string& path) {
+  struct stat info {};
+  if (stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) return info.st_mode & 07777;
+  return 0600;
+}
+
+std::string TemporaryTemplate(const std::string& path) {
+  const std::filesystem::path target(path);
+  std::string name = "." + target.filename().string() + ".tmp-XXXXXX";
+  return (target.parent_path() / name).string();
+}
+
+bool WriteAll(int fd, std::string_view data) {
+  while (!data.empty()) {
+    const ssize_t written = write(fd, data.data(), data.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0) return false;
+    if (written == 0) {
+      errno = EIO;
+      return false;
+    }
+    data.remove_prefix(static_cast<size_t>(written));
+  }
+  return true;
+}
+
+// Best effort: makes the rename itself durable.
+void SyncDirectoryOf(const std::string& path) {
+  std::string directory = std::filesystem::path(path).parent_path().string();
+  const int fd = open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  fsync(fd);
+  close(fd);
+}
+
+// Writes, flushes and closes the open temporary file; on failure closes it too.
+Status FillTemporary(int fd, const std::string& path, std::string_view data, mode_t mode) {
+  int error = 0;
+  std::string_view operation;
+  if (fchmod(fd, mode) != 0) error = errno, operation = "chmod";
+  else if (!WriteAll(fd, data)) error = errno, operation = "write";
+  else if (fsync(fd) != 0) error = errno, operation = "sync";
+  if (close(fd) != 0 && error == 0) error = errno, operation = "close";
+  return error == 0 ? Status::Ok() : SystemFailure(operation, path, error);
+}
+
+}  // namespace
+
+Status WriteFileAtomically(const std::string& path, std::string_view data) {
+  const std::string target = ReplacedFile(path);
+  const mode_t mode = ModeToKeep(target);
+  std::string temporary = TemporaryTemplate(target);
+  const int fd = mkostemp(temporary.data(), O_CLOEXEC);
+  if (fd < 0) return SystemFailure("open", target, errno);
+  Status filled = FillTemporary(fd, target, data, mode);
+  if (filled.ok() && rename(temporary.c_str(), target.c_str()) != 0) {
+    filled = SystemFailure("rename", temporary + " " + target, errno);
+  }
+  if (!filled.ok()) {
+    unlink(temporary.c_str());
+    return filled;
+  }
+  SyncDirectoryOf(target);
+  return Status::Ok();
+}
+
+Status ReadWholeFile(const std::string& path, std::string& contents) {
+  contents.clear();
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return SystemFailure("open", path, errno);
+  char buffer[65536];
+  for (;;) {
+    const ssize_t got = read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      const int error = errno;
+      close(fd);
+      contents.clear();
+      return SystemFailure("read", path, error);
+    }
+    if (got == 0) break;
+    contents.append(buffer, static_cast<size_t>(got));
+  }
+  close(fd);
+  return Status::Ok();
+}
+
+}  // namespace base

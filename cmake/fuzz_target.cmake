@@ -1,0 +1,61 @@
+# tallowin_add_fuzz_target(<name> SOURCES <files...> LIBRARIES <targets...>)
+#
+# A libFuzzer target built with clang++ (AddressSanitizer and UBSan) apart from the main
+# build, whose compiler may differ: the fuzz entry point and its helpers in SOURCES, plus
+# the sources of the LIBRARIES and of every tallowin library they link. The custom target
+# fuzz_<name> writes <current binary dir>/fuzz/<name>. Without clang++ it is left out.
+find_program(TALLOWIN_CLANGXX clang++)
+
+# Appends to `out` the sources of `target` and of the tallowin libraries it links, each
+# library once.
+function(_tallowin_library_sources target out)
+  get_target_property(real ${target} ALIASED_TARGET)
+  if(NOT real)
+    set(real ${target})
+  endif()
+  get_property(seen GLOBAL PROPERTY _tallowin_fuzz_seen)
+  if(real IN_LIST seen OR NOT real MATCHES "^tallowin_")
+    return()
+  endif()
+  set_property(GLOBAL APPEND PROPERTY _tallowin_fuzz_seen ${real})
+  set(sources ${${out}})
+  get_target_property(directory ${real} SOURCE_DIR)
+  get_target_property(own ${real} SOURCES)
+  list(FILTER own INCLUDE REGEX "\\.cpp$")
+  foreach(source IN LISTS own)
+    cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${directory})
+    list(APPEND sources ${source})
+  endforeach()
+  get_target_property(linked ${real} LINK_LIBRARIES)
+  foreach(library IN LISTS linked)
+    if(TARGET ${library})
+      _tallowin_library_sources(${library} sources)
+    endif()
+  endforeach()
+  set(${out} ${sources} PARENT_SCOPE)
+endfunction()
+
+function(tallowin_add_fuzz_target name)
+  if(NOT TALLOWIN_CLANGXX)
+    return()
+  endif()
+  cmake_parse_arguments(PARSE_ARGV 1 fuzz "" "" "SOURCES;LIBRARIES")
+  set(sources)
+  foreach(source IN LISTS fuzz_SOURCES)
+    cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
+    list(APPEND sources ${source})
+  endforeach()
+  set_property(GLOBAL PROPERTY _tallowin_fuzz_seen "")
+  foreach(library IN LISTS fuzz_LIBRARIES)
+    _tallowin_library_sources(${library} sources)
+  endforeach()
+  set(binary ${CMAKE_CURRENT_BINARY_DIR}/fuzz/${name})
+  add_custom_command(
+    OUTPUT ${binary}
+    COMMAND ${TALLOWIN_CLANGXX} -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined
+      -I${CMAKE_SOURCE_DIR} ${sources} -o ${binary}
+    DEPENDS ${sources}
+    COMMENT "Building the ${name} fuzz target with clang++"
+    VERBATIM)
+  add_custom_target(fuzz_${name} DEPENDS ${binary})
+endfunction()
