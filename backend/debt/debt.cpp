@@ -78,14 +78,14 @@ base::Status Delete(const store& s, int64_t id) {
 
 Debt::Debt(store s) : debtItems_(Load(s)), store_(std::move(s)) {}
 
-base::Status Debt::CreateDebtItem(int64_t ID, int64_t DueDay, std::string Total,
-                                     std::string MonthlyMin, std::string MonthlyActual,
-                                     std::string Interest, std::string Name,
-                                     std::string DebtType) {
+base::Status Debt::CreateDebtItem(int64_t id, int64_t dueDay, std::string total,
+                                  std::string monthlyMin, std::string monthlyActual,
+                                  std::string interest, std::string name,
+                                  std::string debtType) {
   std::lock_guard lock(mutex_);
-  debtItems_.push_back(MakeBill(ID, DueDay, std::move(Total), std::move(MonthlyMin),
-                                std::move(MonthlyActual), std::move(Interest), std::move(Name),
-                                std::move(DebtType)));
+  debtItems_.push_back(MakeBill(id, dueDay, std::move(total), std::move(monthlyMin),
+                                std::move(monthlyActual), std::move(interest), std::move(name),
+                                std::move(debtType)));
   return Save(store_, debtItems_);
 }
 
@@ -95,26 +95,26 @@ std::vector<GoBill> Debt::RetrieveDebts() {
   return debtItems_;
 }
 
-base::Status Debt::UpdateDebtItem(int64_t ID, int64_t DueDay, std::string Total,
-                                     std::string MonthlyMin, std::string MonthlyActual,
-                                     std::string Interest, std::string Name,
-                                     std::string DebtType) {
+base::Status Debt::UpdateDebtItem(int64_t id, int64_t dueDay, std::string total,
+                                  std::string monthlyMin, std::string monthlyActual,
+                                  std::string interest, std::string name,
+                                  std::string debtType) {
   std::lock_guard lock(mutex_);
-  const GoBill updated = MakeBill(ID, DueDay, std::move(Total), std::move(MonthlyMin),
-                                  std::move(MonthlyActual), std::move(Interest), std::move(Name),
-                                  std::move(DebtType));
+  const GoBill updated = MakeBill(id, dueDay, std::move(total), std::move(monthlyMin),
+                                  std::move(monthlyActual), std::move(interest), std::move(name),
+                                  std::move(debtType));
   std::replace_if(debtItems_.begin(), debtItems_.end(),
-                  [ID](const GoBill& bill) { return bill.ID == ID; }, updated);
+                  [id](const GoBill& bill) { return bill.ID == id; }, updated);
   return Save(store_, debtItems_);
 }
 
 // The JSON file has no delete of its own: the service writes the remaining list instead,
 // so the record does not come back on the next retrieve.
-base::Status Debt::DeleteDebtItem(int64_t ID) {
+base::Status Debt::DeleteDebtItem(int64_t id) {
   std::lock_guard lock(mutex_);
-  RemoveFirst(debtItems_, ID);
+  RemoveFirst(debtItems_, id);
   if (store_.Type == kJson) return Save(store_, debtItems_);
-  return Delete(store_, ID);
+  return Delete(store_, id);
 }
 
 std::unique_ptr<Debt> NewDebt(const std::string& name) {

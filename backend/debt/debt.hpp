@@ -31,14 +31,14 @@ class Debt {
   explicit Debt(store s);
 
   // A failed store write is logged where it happens and returned as a failure.
-  base::Status CreateDebtItem(int64_t ID, int64_t DueDay, std::string Total,
-                                 std::string MonthlyMin, std::string MonthlyActual,
-                                 std::string Interest, std::string Name, std::string DebtType);
+  base::Status CreateDebtItem(int64_t id, int64_t dueDay, std::string total,
+                              std::string monthlyMin, std::string monthlyActual,
+                              std::string interest, std::string name, std::string debtType);
   std::vector<GoBill> RetrieveDebts();
-  base::Status UpdateDebtItem(int64_t ID, int64_t DueDay, std::string Total,
-                                 std::string MonthlyMin, std::string MonthlyActual,
-                                 std::string Interest, std::string Name, std::string DebtType);
-  base::Status DeleteDebtItem(int64_t ID);
+  base::Status UpdateDebtItem(int64_t id, int64_t dueDay, std::string total,
+                              std::string monthlyMin, std::string monthlyActual,
+                              std::string interest, std::string name, std::string debtType);
+  base::Status DeleteDebtItem(int64_t id);
 
  private:
   std::mutex mutex_;

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "backend/debt/json_text.hpp"
+#include "base/ascii.hpp"
 #include "base/json_string.hpp"
 
 namespace debt {
@@ -45,26 +46,17 @@ void AppendFieldValue(std::string& out, const GoBill& bill, const Field<GoBill>&
   else base::AppendJsonString(out, bill.*field.text);
 }
 
-bool EqualIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
 // The value whose key is `key`; without one, the last whose key differs only in case.
 const Json* FindValue(const Json& object, std::string_view key) {
   const Json* folded = nullptr;
   for (const auto& [name, value] : object.items()) {
     if (name == key) return &value;
-    if (EqualIgnoringCase(name, key)) folded = &value;
+    if (base::EqualIgnoringAsciiCase(name, key)) folded = &value;
   }
   return folded;
 }
 
-base::Status Mismatch(std::string_view key, const Json& value, std::string_view expected) {
+base::Status TypeMismatch(std::string_view key, const Json& value, std::string_view expected) {
   std::string text = "json: the value of \"";
   text += key;
   text += "\" is ";
@@ -81,7 +73,7 @@ template <typename Record>
 base::Status ReadField(const Json& value, const Field<Record>& field, Record& record) {
   if (value.is_null()) return base::Status::Ok();
   if (field.text != nullptr) {
-    if (!value.is_string()) return Mismatch(field.key, value, "a string");
+    if (!value.is_string()) return TypeMismatch(field.key, value, "a string");
     record.*field.text = value.template get_ref<const std::string&>();
     return base::Status::Ok();
   }
@@ -91,7 +83,7 @@ base::Status ReadField(const Json& value, const Field<Record>& field, Record& re
     record.*field.integer = value.template get<int64_t>();
     return base::Status::Ok();
   }
-  return Mismatch(field.key, value, "a plain integer within the signed 64-bit range");
+  return TypeMismatch(field.key, value, "a plain integer within the signed 64-bit range");
 }
 
 void KeepFirstFailure(base::Status& first, base::Status next) {
@@ -103,7 +95,7 @@ Record ReadRecord(const Json& element, const Field<Record> (&fields)[N], base::S
   Record record;
   if (element.is_null()) return record;
   if (!element.is_object()) {
-    KeepFirstFailure(status, Mismatch("list element", element, "an object"));
+    KeepFirstFailure(status, TypeMismatch("list element", element, "an object"));
     return record;
   }
   for (const Field<Record>& field : fields) {
@@ -126,7 +118,7 @@ Decoded<Record> DecodeList(std::string_view text, const Field<Record> (&fields)[
   }
   if (document.is_null()) return decoded;
   if (!document.is_array()) {
-    decoded.status = Mismatch("document", document, "an array");
+    decoded.status = TypeMismatch("document", document, "an array");
     return decoded;
   }
   decoded.records.reserve(document.size());
@@ -207,7 +199,7 @@ GoBill ConvertOldDebtItem(const OldDebtItem& old, base::Status& dueStatus) {
     dueStatus = base::Status::Ok();
   } else {
     dueStatus = base::Status::Failure("parse due \"" + old.Due +
-                                         "\": not a decimal integer within the signed 64-bit range");
+                                      "\": not a decimal integer within the signed 64-bit range");
   }
   bill.Name = old.Name;
   bill.DebtType = old.Type;

@@ -71,7 +71,7 @@ std::vector<OldDebtItem> OldGetJsonFileDebts(const std::string& directory,
   Decoded<OldDebtItem> decoded = DecodeOldDebtItems(contents);
   if (!decoded.status.ok()) base::LogError(decoded.status.message());
   base::LogInfo("Loaded " + std::to_string(decoded.records.size()) + " debts from " +
-                   fileName + "\n");
+                fileName + "\n");
   return std::move(decoded.records);
 }
 

@@ -55,7 +55,7 @@ base::Status Guarded(const char*& sql, Work&& work) {
 }
 
 base::Status LoggedFailure(std::string_view operation, const std::string& path,
-                              const base::Status& cause) {
+                           const base::Status& cause) {
   std::string text(operation);
   text += " " + path + ": " + cause.message();
   base::LogError(text);
@@ -107,7 +107,7 @@ void BindBill(SQLite::Statement& upsert, const GoBill& bill) {
 
 // Writes every record in one transaction; the identities come back in list order.
 base::Status UpsertAll(SQLite::Database& database, const std::vector<GoBill>& bills,
-                          std::vector<int64_t>& ids) {
+                       std::vector<int64_t>& ids) {
   const char* sql = "BEGIN IMMEDIATE";
   return Guarded(sql, [&] {
     SQLite::Transaction transaction(database, SQLite::TransactionBehavior::IMMEDIATE);
@@ -140,7 +140,7 @@ std::unique_ptr<SQLite::Database> CreateOnFirstRun(const std::string& name,
   const std::string legacyName = std::string(kLegacyBaseName) + ".json";
   if (!FileStatusReadable(base::HomePath(legacyName))) {
     base::LogWarning("No " + base::HomePath(kLegacyBaseName) +
-                        " found. Creating empty db.\n");
+                     " found. Creating empty db.\n");
   } else {
     base::LogInfo("Converting " + legacyName + " to sqlite\n");
     ConvertOldJsonToSqlite(kLegacyBaseName, name);

@@ -18,21 +18,21 @@ bool IsFileName(const std::string& title) {
   return title.find('/') == std::string::npos && title.find('\0') == std::string::npos;
 }
 
-base::Status Logged(base::Status status) {
+base::Status LogIfFailed(base::Status status) {
   if (!status.ok()) base::LogError(status.message());
   return status;
 }
 
 base::Status InvalidTitle(std::string_view operation, const std::string& paths) {
   return base::Status::Failure(std::string(operation) + " " + paths +
-                                  ": invalid name (a title may hold neither / nor NUL)");
+                               ": invalid name (a title may hold neither / nor NUL)");
 }
 
 // Writes `body` to the notes file of `title`; the caller holds the object's lock.
 base::Status SaveBody(const std::string& title, const std::string& body) {
   const std::string path = NotesPath(title);
-  if (!IsFileName(title)) return Logged(InvalidTitle("open", path));
-  return Logged(base::WriteFileAtomically(path, body));
+  if (!IsFileName(title)) return LogIfFailed(InvalidTitle("open", path));
+  return LogIfFailed(base::WriteFileAtomically(path, body));
 }
 
 }  // namespace
@@ -46,7 +46,7 @@ std::string Note::ReadNotes() {
   std::string contents;
   const base::Status read =
       IsFileName(title_) ? base::ReadWholeFile(path, contents) : InvalidTitle("open", path);
-  if (!Logged(read).ok()) contents.clear();
+  if (!LogIfFailed(read).ok()) contents.clear();
   body_ = std::move(contents);
   return body_;
 }
@@ -67,11 +67,11 @@ base::Status Note::UpdateNotesTitle(std::string title) {
   const std::string from = NotesPath(title_);
   const std::string to = NotesPath(title);
   if (!IsFileName(title) || !IsFileName(title_)) {
-    return Logged(InvalidTitle("rename", from + " " + to));
+    return LogIfFailed(InvalidTitle("rename", from + " " + to));
   }
   if (std::rename(from.c_str(), to.c_str()) != 0) {
-    return Logged(base::Status::Failure("rename " + from + " " + to + ": " +
-                                           std::strerror(errno)));
+    return LogIfFailed(base::Status::Failure("rename " + from + " " + to + ": " +
+                                        std::strerror(errno)));
   }
   title_ = std::move(title);
   return base::Status::Ok();

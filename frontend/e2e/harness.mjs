@@ -37,21 +37,24 @@ function hostExecutable() {
   return exe
 }
 
-// The host prints its page's URL alone on one line of its standard output.
+// The host prints its page's URL alone on one line of its standard output, and nothing else
+// there: its diagnostics go to standard error.
 function readUrl(child, stderr) {
   return new Promise((resolve, reject) => {
     let out = ''
     const fail = (why) => reject(new Error(`${why}\nhost's standard error:\n${stderr()}`))
     const timer = setTimeout(() => fail('the host printed no URL in time'), STARTUP_MS)
-    // Other lines may come first: the database layer writes its diagnostics to stdout too.
     const onData = (chunk) => {
       out += chunk
-      const url = out.match(/^(http:\/\/127\.0\.0\.1:\d+\/)\n/m)
-      if (!url) return
+      if (!out.includes('\n')) return
       clearTimeout(timer)
+      const url = out.match(/^(http:\/\/127\.0\.0\.1:\d+\/)\n/)
+      if (!url) {
+        fail(`the host's first line of standard output is not its URL: ${JSON.stringify(out)}`)
+        return
+      }
       child.stdout.off('data', onData)
-      child.stdout.resume()
-      resolve(url[1])
+      resolve({ url: url[1], rest: out.slice(url[0].length) })
     }
     child.stdout.on('data', onData)
     child.once('exit', (code, signal) => {
@@ -88,8 +91,12 @@ export async function startHost({ home } = {}) {
   const stderr = () => errText
 
   let url
+  let laterOut = ''
   try {
-    url = await readUrl(child, stderr)
+    const first = await readUrl(child, stderr)
+    url = first.url
+    laterOut = first.rest
+    child.stdout.on('data', (chunk) => { laterOut += chunk })
   } catch (error) {
     child.kill('SIGKILL')
     if (ownHome) await rm(home, { recursive: true, force: true })
@@ -104,6 +111,9 @@ export async function startHost({ home } = {}) {
     if (ownHome) await rm(home, { recursive: true, force: true })
     if (code !== 0) {
       throw new Error(`the host ended with exit ${code}, signal ${signal}\n${errText}`)
+    }
+    if (laterOut !== '') {
+      throw new Error(`the host wrote more than its URL to standard output: ${JSON.stringify(laterOut)}`)
     }
   }
 

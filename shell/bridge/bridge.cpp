@@ -6,9 +6,9 @@
 #include <system_error>
 #include <thread>
 
+#include "base/tagged_log.hpp"
 #include "shell/bridge/call_decoder.hpp"
 #include "shell/bridge/page_scripts.hpp"
-#include "base/tagged_log.hpp"
 
 namespace shell::bridge {
 namespace {

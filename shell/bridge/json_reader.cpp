@@ -113,7 +113,7 @@ Expect OpenContainer(std::string_view text, size_t& pos, std::vector<char>& open
 }
 
 // After a value inside a container: a comma goes on, the closing bracket ends it.
-std::optional<Expect> Continue(std::string_view text, size_t& pos, std::vector<char>& open) {
+std::optional<Expect> NextAfterValue(std::string_view text, size_t& pos, std::vector<char>& open) {
   SkipSpace(text, pos);
   if (pos == text.size()) return std::nullopt;
   const bool inArray = open.back() == '[';
@@ -227,7 +227,7 @@ std::optional<Span> ScanValue(std::string_view text, size_t& pos) {
   do {
     if (expect == Expect::Key && !ScanKey(text, pos)) return std::nullopt;
     if (expect == Expect::AfterValue) {
-      const auto next = Continue(text, pos, open);
+      const auto next = NextAfterValue(text, pos, open);
       if (!next) return std::nullopt;
       expect = *next;
       continue;

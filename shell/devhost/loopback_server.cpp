@@ -9,14 +9,14 @@ namespace shell::devhost {
 
 namespace {
 
-std::optional<std::string_view> Header(SoupServerMessage* message, const char* name) {
+std::optional<std::string_view> HeaderValue(SoupServerMessage* message, const char* name) {
   const char* value =
       soup_message_headers_get_one(soup_server_message_get_request_headers(message), name);
   if (!value) return std::nullopt;
   return std::string_view(value);
 }
 
-std::string_view Query(SoupServerMessage* message) {
+std::string_view QueryString(SoupServerMessage* message) {
   const char* query = g_uri_get_query(soup_server_message_get_uri(message));
   return query ? query : "";
 }
@@ -42,7 +42,7 @@ server::Request ToRequest(SoupServerMessage* message) {
   return request;
 }
 
-void Answer(SoupServerMessage* message, const server::Response& response) {
+void SendResponse(SoupServerMessage* message, const server::Response& response) {
   soup_server_message_set_status(message, static_cast<guint>(response.status),
                                  response.reason.empty() ? nullptr : response.reason.c_str());
   SoupMessageHeaders* headers = soup_server_message_get_response_headers(message);
@@ -59,11 +59,11 @@ void Answer(SoupServerMessage* message, const server::Response& response) {
 }
 
 // The line tells a developer why the page gets no bridge; the offered token stays out of it.
-void Refuse(SoupServerMessage* message, std::string_view what) {
+void RefuseAndLog(SoupServerMessage* message, std::string_view what) {
   std::string line = "refused ";
   line += what;
   line += " (origin ";
-  line += Header(message, "Origin").value_or("none");
+  line += HeaderValue(message, "Origin").value_or("none");
   line += ")";
   base::tagged_log::Error(line);
   soup_server_message_set_status(message, SOUP_STATUS_FORBIDDEN, nullptr);
@@ -139,18 +139,18 @@ bool LoopbackServer::NamesTokenScript(const std::string& path) const {
 void LoopbackServer::ServePage(SoupServerMessage* message) {
   server::Request request = ToRequest(message);
   if (NamesTokenScript(request.path) &&
-      !policy_->MayReceiveToken(Header(message, "Host"), Header(message, "Sec-Fetch-Site"))) {
-    Refuse(message, "the bridge script to a request of another site");
+      !policy_->MayReceiveToken(HeaderValue(message, "Host"), HeaderValue(message, "Sec-Fetch-Site"))) {
+    RefuseAndLog(message, "the bridge script to a request of another site");
     return;
   }
   // The page server answers ranges itself; libsoup would cut a range out of any 200 again.
   soup_message_headers_remove(soup_server_message_get_request_headers(message), "Range");
-  Answer(message, page_(request));
+  SendResponse(message, page_(request));
 }
 
 void LoopbackServer::CheckHandshake(SoupServerMessage* message) {
-  if (!policy_->AllowsBridge(Header(message, "Origin"), Query(message))) {
-    Refuse(message, "a bridge connection without the page's origin and token");
+  if (!policy_->AllowsBridge(HeaderValue(message, "Origin"), QueryString(message))) {
+    RefuseAndLog(message, "a bridge connection without the page's origin and token");
   }
 }
 

@@ -24,7 +24,7 @@ namespace {
 
 using namespace shell;
 
-gboolean Quit(gpointer loop) {
+gboolean QuitLoop(gpointer loop) {
   g_main_loop_quit(static_cast<GMainLoop*>(loop));
   return G_SOURCE_CONTINUE;
 }
@@ -35,8 +35,8 @@ class SignalledLoop {
  public:
   SignalledLoop()
       : loop_(g_main_loop_new(nullptr, FALSE)),
-        interrupt_(g_unix_signal_add(SIGINT, Quit, loop_)),
-        terminate_(g_unix_signal_add(SIGTERM, Quit, loop_)) {}
+        interrupt_(g_unix_signal_add(SIGINT, QuitLoop, loop_)),
+        terminate_(g_unix_signal_add(SIGTERM, QuitLoop, loop_)) {}
   ~SignalledLoop() {
     g_source_remove(interrupt_);
     g_source_remove(terminate_);

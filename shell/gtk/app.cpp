@@ -26,14 +26,14 @@ namespace {
 
 using base::Status;
 
-std::string Environment(const char* name) {
+std::string EnvironmentValue(const char* name) {
   const char* value = g_getenv(name);
   return value ? value : "";
 }
 
 Status OpenDisplay() {
   if (gtk_init_check(nullptr, nullptr)) return Status::Ok();
-  const std::string display = Environment("DISPLAY");
+  const std::string display = EnvironmentValue("DISPLAY");
   return Status::Failure("cannot open the display" + (display.empty() ? "" : " " + display));
 }
 
@@ -41,7 +41,7 @@ Status OpenDisplay() {
 // place for it, nothing is kept.
 WebKitWebContext* NewWebContext(const std::string& executable) {
   const std::string folder =
-      WebDataFolder(Environment("XDG_DATA_HOME"), Environment("HOME"), executable);
+      WebDataFolder(EnvironmentValue("XDG_DATA_HOME"), EnvironmentValue("HOME"), executable);
   WebKitWebsiteDataManager* data =
       folder.empty() ? webkit_website_data_manager_new_ephemeral()
                      : webkit_website_data_manager_new("base-data-directory", folder.c_str(),

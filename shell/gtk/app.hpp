@@ -27,6 +27,6 @@ struct RunHooks {
 // SIGINT or SIGTERM). Returns a failure, before any window exists, when start-up cannot
 // finish. Call once, on the main thread.
 base::Status Run(const WindowSettings& settings, const BindObjects& bind,
-                    const RunHooks& hooks = {});
+                 const RunHooks& hooks = {});
 
 }  // namespace shell::gtk

@@ -12,7 +12,7 @@ constexpr const char* kAppearance = "org.freedesktop.appearance";
 constexpr const char* kColorScheme = "color-scheme";
 constexpr const char* kGnomeInterface = "org.gnome.desktop.interface";
 
-bool Cancelled(const GError* error) {
+bool IsCancellation(const GError* error) {
   return g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
 }
 
@@ -64,7 +64,7 @@ ColorSchemeWatch::~ColorSchemeWatch() {
 void ColorSchemeWatch::OnBus(GObject*, GAsyncResult* result, gpointer data) {
   GError* error = nullptr;
   GDBusConnection* bus = g_bus_get_finish(result, &error);
-  if (Cancelled(error)) {
+  if (IsCancellation(error)) {
     g_error_free(error);
     return;
   }
@@ -91,7 +91,7 @@ void ColorSchemeWatch::WatchPortal(GDBusConnection* bus) {
 void ColorSchemeWatch::OnPortalRead(GObject* source, GAsyncResult* result, gpointer data) {
   GError* error = nullptr;
   GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
-  if (Cancelled(error)) {
+  if (IsCancellation(error)) {
     g_error_free(error);
     return;
   }

@@ -5,14 +5,14 @@
 namespace shell::gtk {
 namespace {
 
-int Scale(int value, int dpi) {
+int ScaleToDpi(int value, int dpi) {
   return static_cast<int>(static_cast<int64_t>(value) * dpi / kBaseDpi);
 }
 
 }  // namespace
 
 Size ScaleForDpi(Size size, int dpi) {
-  return {Scale(size.width, dpi), Scale(size.height, dpi)};
+  return {ScaleToDpi(size.width, dpi), ScaleToDpi(size.height, dpi)};
 }
 
 Point CentreOn(const Rect& workArea, Size window) {

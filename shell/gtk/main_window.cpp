@@ -3,8 +3,8 @@
 #include <string>
 #include <utility>
 
-#include "shell/bridge/page_scripts.hpp"
 #include "base/tagged_log.hpp"
+#include "shell/bridge/page_scripts.hpp"
 #include "shell/gtk/geometry.hpp"
 #include "shell/gtk/icon.hpp"
 #include "shell/gtk/page_origin.hpp"
@@ -39,7 +39,7 @@ namespace {
 
 constexpr size_t kLoggedUriLength = 200;
 
-std::string Shortened(const char* uri) {
+std::string ShortenedUri(const char* uri) {
   std::string text = uri ? uri : "";
   if (text.size() > kLoggedUriLength) text = text.substr(0, kLoggedUriLength) + "...";
   return text;
@@ -71,7 +71,7 @@ GdkMonitor* OpeningMonitor() {
 
 // Sizes the window for its monitor's scale and centres it on the monitor's work area. GTK
 // measures in logical pixels: the device size is divided back by the monitor's scale.
-void Place(GtkWindow* window, Size size) {
+void SizeAndCentre(GtkWindow* window, Size size) {
   GdkMonitor* monitor = OpeningMonitor();
   if (!monitor) {
     gtk_window_set_default_size(window, size.width, size.height);
@@ -115,7 +115,7 @@ MainWindow::MainWindow(const WindowSettings& settings, WebKitWebContext* context
   gtk_window_set_icon_list(window_, icons);
   g_list_free_full(icons, g_object_unref);
   PaintBackground(window_, settings_.background);
-  Place(window_, {settings_.width, settings_.height});
+  SizeAndCentre(window_, {settings_.width, settings_.height});
 
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
@@ -197,9 +197,9 @@ gboolean MainWindow::OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decisi
     return FALSE;
   }
   base::tagged_log::Error((type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION
-                  ? "refused a new window for "
-                  : "refused a navigation away from the page origin to ") +
-             Shortened(uri));
+                               ? "refused a new window for "
+                               : "refused a navigation away from the page origin to ") +
+                          ShortenedUri(uri));
   webkit_policy_decision_ignore(decision);
   return TRUE;
 }

@@ -21,7 +21,7 @@ bool SameText(const char* value, std::string_view expected) {
   return value && g_ascii_strcasecmp(value, std::string(expected).c_str()) == 0;
 }
 
-bool IsOurs(GUri* uri) {
+bool IsOnPageOrigin(GUri* uri) {
   return SameText(g_uri_get_scheme(uri), kPageScheme) && SameText(g_uri_get_host(uri), kPageHost) &&
          g_uri_get_userinfo(uri) == nullptr && g_uri_get_port(uri) == -1;
 }
@@ -34,12 +34,12 @@ bool IsPageOrigin(std::string_view uri) {
     uri.remove_prefix(kBlob.size());
   }
   const UriPtr parsed = ParseUri(uri);
-  return parsed && IsOurs(parsed.get());
+  return parsed && IsOnPageOrigin(parsed.get());
 }
 
 std::optional<std::string> PageRequestTarget(std::string_view uri) {
   const UriPtr parsed = ParseUri(uri);
-  if (!parsed || !IsOurs(parsed.get())) return std::nullopt;
+  if (!parsed || !IsOnPageOrigin(parsed.get())) return std::nullopt;
   const char* path = g_uri_get_path(parsed.get());
   std::string target(*path ? path : "/");
   if (const char* query = g_uri_get_query(parsed.get())) target.append("?").append(query);

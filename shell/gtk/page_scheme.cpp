@@ -38,7 +38,7 @@ GBytes* BodyBytes(server::Response& response) {
                                     owned);
 }
 
-void Finish(WebKitURISchemeRequest* request, server::Response response) {
+void FinishWithResponse(WebKitURISchemeRequest* request, server::Response response) {
   GBytes* bytes = BodyBytes(response);
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
   WebKitURISchemeResponse* answer =
@@ -70,7 +70,7 @@ void OnRequest(WebKitURISchemeRequest* request, gpointer data) {
     g_error_free(error);
     return;
   }
-  Finish(request, server.Handle(ToRequest(request, std::move(*target))));
+  FinishWithResponse(request, server.Handle(ToRequest(request, std::move(*target))));
 }
 
 }  // namespace

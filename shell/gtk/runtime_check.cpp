@@ -7,7 +7,7 @@ namespace {
 
 using base::Status;
 
-std::string Replace(std::string text, std::string_view name, const std::string& value) {
+std::string ReplaceAll(std::string text, std::string_view name, const std::string& value) {
   for (size_t at = text.find(name); at != std::string::npos;
        at = text.find(name, at + value.size())) {
     text.replace(at, name.size(), value);
@@ -15,27 +15,27 @@ std::string Replace(std::string text, std::string_view name, const std::string& 
   return text;
 }
 
-std::string Fill(const std::string& text, const RuntimeProduct& product,
+std::string FillPlaceholders(const std::string& text, const RuntimeProduct& product,
                  const std::optional<RuntimeVersion>& found) {
-  return Replace(Replace(text, "{minimum}", ToString(product.minimum)), "{found}",
+  return ReplaceAll(ReplaceAll(text, "{minimum}", ToString(product.minimum)), "{found}",
                  found ? ToString(*found) : "none");
 }
 
-Status Fail(RuntimePlatform& platform, Status status) {
+Status ShowFailure(RuntimePlatform& platform, Status status) {
   platform.ShowError(std::string(kErrorCaption), status.message());
   return status;
 }
 
-Status Install(RuntimePlatform& platform, const RuntimeInstaller& installer) {
+Status DownloadAndInstall(RuntimePlatform& platform, const RuntimeInstaller& installer) {
   std::string folder = platform.TemporaryFolder();
   if (!folder.empty() && folder.back() != '/' && folder.back() != '\\') folder += '/';
   const std::string path = folder + installer.fileName;
-  if (Status s = platform.Download(installer.url, path); !s) return Fail(platform, s);
-  if (Status s = platform.VerifySignature(path); !s) return Fail(platform, s);
+  if (Status s = platform.Download(installer.url, path); !s) return ShowFailure(platform, s);
+  if (Status s = platform.VerifySignature(path); !s) return ShowFailure(platform, s);
   const InstallerRun run = platform.RunInstaller(path);
-  if (!run.started) return Fail(platform, run.started);
+  if (!run.started) return ShowFailure(platform, run.started);
   if (run.exitStatus != 0) {
-    return Fail(platform, Status::Failure(std::string(kInstallFailedText)));
+    return ShowFailure(platform, Status::Failure(std::string(kInstallFailedText)));
   }
   platform.RemoveFile(path);
   return Status::Ok();
@@ -102,8 +102,8 @@ Status CheckRuntime(RuntimePlatform& platform, const RuntimeProduct& product) {
     if (*found >= product.minimum) return Status::Ok();
   }
   const std::string question =
-      Fill(found ? product.updateQuestion : product.installQuestion, product, found);
-  const std::string declined = Fill(product.declinedError, product, found);
+      FillPlaceholders(found ? product.updateQuestion : product.installQuestion, product, found);
+  const std::string declined = FillPlaceholders(product.declinedError, product, found);
   if (!product.installer) {
     platform.ShowError(std::string(kMissingCaption), question);
     return Status::Failure(declined);
@@ -111,7 +111,7 @@ Status CheckRuntime(RuntimePlatform& platform, const RuntimeProduct& product) {
   if (!platform.AskOkCancel(std::string(kMissingCaption), question)) {
     return Status::Failure(declined);
   }
-  return Install(platform, *product.installer);
+  return DownloadAndInstall(platform, *product.installer);
 }
 
 }  // namespace shell::gtk

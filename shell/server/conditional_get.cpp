@@ -2,18 +2,10 @@
 
 #include <limits>
 
+#include "base/ascii.hpp"
+
 namespace shell::server {
 namespace {
-
-char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool EqualNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
-  }
-  return true;
-}
 
 std::string_view Trim(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
@@ -80,7 +72,7 @@ std::optional<ByteRange> ReadByteRange(std::string_view text, size_t size) {
 
 std::optional<std::string_view> HeaderValue(const Request& request, std::string_view name) {
   for (const auto& [key, value] : request.headers) {
-    if (EqualNoCase(key, name)) return std::string_view(value);
+    if (base::EqualIgnoringAsciiCase(key, name)) return std::string_view(value);
   }
   return std::nullopt;
 }
@@ -100,7 +92,10 @@ bool EntityTagListMatches(std::string_view list, std::string_view etag, bool str
 
 RangeRequest ReadRange(std::string_view header, size_t size) {
   const size_t equals = header.find('=');
-  if (equals == std::string_view::npos || !EqualNoCase(Trim(header.substr(0, equals)), "bytes")) return {};
+  if (equals == std::string_view::npos ||
+      !base::EqualIgnoringAsciiCase(Trim(header.substr(0, equals)), "bytes")) {
+    return {};
+  }
   const auto members = ListMembers(header.substr(equals + 1));
   if (members.empty()) return {};
   RangeRequest request;

@@ -3,6 +3,8 @@
 #include <array>
 #include <utility>
 
+#include "base/ascii.hpp"
+
 namespace shell::server {
 namespace {
 
@@ -21,14 +23,6 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 13> kByExten
     {".webp", "image/webp"},
     {".ico", "image/x-icon"},
 }};
-
-std::string Lower(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return lower;
-}
 
 std::string_view Extension(std::string_view name) {
   const size_t slash = name.rfind('/');
@@ -58,7 +52,7 @@ std::string_view FontTypeOf(std::string_view bytes) {
 }  // namespace
 
 std::string ContentTypeFor(std::string_view name, std::string_view bytes) {
-  const std::string extension = Lower(Extension(name));
+  const std::string extension = base::LowerAscii(Extension(name));
   for (const auto& [known, type] : kByExtension) {
     if (extension == known) return std::string(type);
   }

@@ -1,12 +1,12 @@
 #include "shell/server/head_insertion.hpp"
 
+#include "base/ascii.hpp"
+
 namespace shell::server {
 namespace {
 
 bool IsHtmlSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
 bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 // What a token before the head does to the head.
 enum class Effect { Skip, OpensHead, ImpliesHead };
 
@@ -82,7 +82,7 @@ size_t TagEnd(std::string_view text, size_t pos) {
 std::string TagName(std::string_view text, size_t pos) {
   std::string name;
   while (pos < text.size() && !IsHtmlSpace(text[pos]) && text[pos] != '/' && text[pos] != '>') {
-    name += LowerAscii(text[pos++]);
+    name += base::LowerAscii(text[pos++]);
   }
   return name;
 }

@@ -66,13 +66,13 @@ Response Status(int status, std::string reason) {
   return response;
 }
 
-Response Empty(int status, std::string reason) {
+Response EmptyResponse(int status, std::string reason) {
   Response response = Status(status, std::move(reason));
   response.headers.emplace_back("Content-Length", "0");
   return response;
 }
 
-void PointAt(Response& response, std::string_view bytes) {
+void SetBodyView(Response& response, std::string_view bytes) {
   response.body = reinterpret_cast<const unsigned char*>(bytes.data());
   response.bodySize = bytes.size();
   response.headers.emplace_back("Content-Length", std::to_string(bytes.size()));
@@ -143,7 +143,7 @@ void PageServer::PrepareIndex() {
 
 Response PageServer::Handle(const Request& request) const {
   if (!IsGet(request.method)) {
-    Response refused = Empty(405, "Method Not Allowed");
+    Response refused = EmptyResponse(405, "Method Not Allowed");
     refused.headers.emplace_back("Allow", "GET");
     return refused;
   }
@@ -158,17 +158,17 @@ Response PageServer::ServeName(const Request& request, const std::string& name, 
     if (finalSlash) return Refuse(name, "not a directory");
     return ServeEntry(request, file->second);
   }
-  if (!directories_.contains(name)) return Empty(404, "Not Found");
+  if (!directories_.contains(name)) return EmptyResponse(404, "Not Found");
   if (!finalSlash) return Refuse(name, "is a directory");
   const auto index = files_.find(name.empty() ? std::string(kIndex) : name + "/" + std::string(kIndex));
-  if (index == files_.end()) return Empty(404, "Not Found");
+  if (index == files_.end()) return EmptyResponse(404, "Not Found");
   return ServeEntry(request, index->second);
 }
 
 Response PageServer::ServeEntry(const Request& request, const Entry& entry) const {
   if (const auto ifMatch = HeaderValue(request, "If-Match");
       ifMatch && !EntityTagListMatches(*ifMatch, entry.etag, true)) {
-    return Empty(412, "Precondition Failed");
+    return EmptyResponse(412, "Precondition Failed");
   }
   if (const auto ifNoneMatch = HeaderValue(request, "If-None-Match");
       ifNoneMatch && EntityTagListMatches(*ifNoneMatch, entry.etag, false)) {
@@ -178,7 +178,7 @@ Response PageServer::ServeEntry(const Request& request, const Entry& entry) cons
   }
   const RangeRequest range = RangeOf(request, entry.etag, entry.bytes.size());
   if (range.kind == RangeRequest::Kind::Unsatisfiable) {
-    Response refused = Empty(416, "Range Not Satisfiable");
+    Response refused = EmptyResponse(416, "Range Not Satisfiable");
     refused.headers.emplace_back("Content-Range", "bytes */" + std::to_string(entry.bytes.size()));
     return refused;
   }
@@ -188,12 +188,12 @@ Response PageServer::ServeEntry(const Request& request, const Entry& entry) cons
   response.headers.emplace_back("Accept-Ranges", "bytes");
   if (range.kind == RangeRequest::Kind::Whole) {
     response.headers.emplace_back("Content-Type", entry.contentType);
-    PointAt(response, entry.bytes);
+    SetBodyView(response, entry.bytes);
   } else if (range.ranges.size() == 1) {
     const ByteRange& only = range.ranges.front();
     response.headers.emplace_back("Content-Type", entry.contentType);
     response.headers.emplace_back("Content-Range", ContentRange(only, entry.bytes.size()));
-    PointAt(response, entry.bytes.substr(only.first, only.length));
+    SetBodyView(response, entry.bytes.substr(only.first, only.length));
   } else {
     response.ownedBody = MultipartBody(range.ranges, entry.bytes, entry.contentType);
     response.headers.emplace_back("Content-Type",

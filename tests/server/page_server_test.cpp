@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/log_capture.hpp"
 #include "tests/server/page_server_fixture.hpp"
+#include "tests/support/log_capture.hpp"
 
 namespace {
 
