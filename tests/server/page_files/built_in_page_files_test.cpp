@@ -1,9 +1,10 @@
+#include "shell/server/page_files/built_in_page_files.hpp"
+
 #include <gtest/gtest.h>
 
 #include <map>
 #include <string>
 
-#include "shell/server/page_files/built_in_page_files.hpp"
 #include "shell/server/page_server.hpp"
 
 namespace {
