@@ -1,5 +1,6 @@
 // tallowin: builds the debt service and the notes object, then hands them with the window
 // settings to the desktop shell, which runs until the window closes.
+#include <sys/stat.h>
 #include <cstdio>
 #include <memory>
 
@@ -9,6 +10,7 @@
 #include "shell/gtk/app.hpp"
 
 int main() {
+  umask(077);  // what the program and its web view create is the user's alone
   // Loaded before any window exists: the first run creates debt.db and imports debt.json.
   std::unique_ptr<debt::Debt> service = debt::NewDebt("debt");
   notes::Note note("debt-notes", "");

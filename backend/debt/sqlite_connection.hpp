@@ -19,7 +19,7 @@ inline constexpr std::chrono::milliseconds kSlowStatement{200};
 
 struct OpenedDatabase {
   std::unique_ptr<SQLite::Database> database;  // null when opening failed
-  support::Status status = support::Status::Ok();
+  support::Status status = support::Status::Ok();  // a failure holds SQLite's reason alone
 };
 
 enum class WhenMissing { Create, Fail };
