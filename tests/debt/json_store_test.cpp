@@ -42,6 +42,18 @@ TEST_F(JsonStore, FirstLoadCreatesAnEmptyPrivateFileAndTheNextLoadReportsItCanno
   EXPECT_EQ(fs::file_size(StoreFile()), 0u);
 }
 
+TEST_F(JsonStore, UnderUmaskZeroNewFilesAreStillPrivate) {
+  const mode_t previous = umask(0);
+  {
+    LogCapture quiet;
+    debt::LoadJsonFile(StoreFile());
+    debt::SaveJsonFileDebts(directory_.File("saved.json"), {Bill(1, "a")});
+  }
+  umask(previous);
+  EXPECT_EQ(PermissionBits(StoreFile()), 0600);
+  EXPECT_EQ(PermissionBits(directory_.File("saved.json")), 0600);
+}
+
 TEST_F(JsonStore, SaveWritesTheFileLayoutAndLoadReadsItBack) {
   const std::vector<GoBill> bills = {Bill(3, "<Visa> & Co"), Bill(0, "second")};
   LogCapture capture;

@@ -1,6 +1,7 @@
 #include "backend/debt/sqlite_store.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -400,6 +401,18 @@ TEST_F(SqliteStore, TheJournalGetsTheDatabaseFilesPrivateBits) {
   ASSERT_TRUE(opened.status.ok());
   SQLite::Transaction transaction(*opened.database);
   opened.database->exec("INSERT INTO go_bills (name) VALUES ('x')");
+  EXPECT_EQ(PermissionBits(DatabaseFile() + "-journal"), 0600);
+}
+
+TEST_F(SqliteStore, UnderUmaskZeroTheDatabaseAndItsJournalAreStillPrivate) {
+  const mode_t previous = umask(0);
+  CreateDatabase();
+  debt::OpenedDatabase opened = debt::OpenDatabase(DatabaseFile(), debt::WhenMissing::Fail);
+  umask(previous);
+  ASSERT_TRUE(opened.status.ok());
+  SQLite::Transaction transaction(*opened.database);
+  opened.database->exec("INSERT INTO go_bills (name) VALUES ('x')");
+  EXPECT_EQ(PermissionBits(DatabaseFile()), 0600);
   EXPECT_EQ(PermissionBits(DatabaseFile() + "-journal"), 0600);
 }
 
