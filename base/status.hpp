@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -21,6 +22,26 @@ class Status {
 
   bool failed_ = false;
   std::string message_;
+};
+
+// A value, or the failure that kept an operation from giving one.
+template <typename Value>
+class StatusOr {
+ public:
+  StatusOr(Value value) : value_(std::move(value)) {}
+  // `failure` must be a failure.
+  StatusOr(Status failure) : status_(std::move(failure)) {}
+
+  bool ok() const { return status_.ok(); }
+  const Status& status() const { return status_; }
+  // Only when ok().
+  const Value& value() const& { return *value_; }
+  Value& value() & { return *value_; }
+  Value&& value() && { return std::move(*value_); }
+
+ private:
+  Status status_ = Status::Ok();
+  std::optional<Value> value_;
 };
 
 }  // namespace base

@@ -1,6 +1,8 @@
-// The debt service on the SQLite store against a baseline that does the same SQL through the
-// SQLite C API directly: one connection per operation, one transaction, one prepared
-// statement. Run on a temporary home; the service's log lines are formatted but discarded.
+// The debt service on the SQLite store against a baseline that does the least SQL each
+// operation needs, through the SQLite C API directly: one connection per operation, one
+// transaction, one prepared statement, and only the row the change touches. Run on a
+// temporary home (TMPDIR chooses its disk); the service's log lines are formatted but
+// discarded.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -27,14 +29,16 @@ class Fixture {
  public:
   explicit Fixture(int64_t count) : previousSink_(base::SetLogSink(base::LogChannel::Levelled, [](const std::string&) {})) {
     service_ = debt::NewDebt("debt");
-    for (int64_t i = 0; i < count; ++i) bills_.push_back(SampleBill(i));
-    if (!debt::Save(store(), bills_).ok()) throw std::runtime_error("cannot fill the database");
-    service_->RetrieveDebts();
+    std::vector<debt::GoBill> bills;
+    for (int64_t i = 0; i < count; ++i) bills.push_back(SampleBill(i));
+    if (!debt::OpenStore(store())->Save(bills).ok()) {
+      throw std::runtime_error("cannot fill the database");
+    }
+    if (!service_->RetrieveDebts().ok()) throw std::runtime_error("cannot read the database");
   }
   ~Fixture() { base::SetLogSink(base::LogChannel::Levelled, std::move(previousSink_)); }
 
   debt::Debt& service() { return *service_; }
-  std::vector<debt::GoBill>& bills() { return bills_; }
   std::string path() const { return base::HomePath("debt.db"); }
   static debt::store store() { return {"debt", "sqlite"}; }
 
@@ -42,7 +46,6 @@ class Fixture {
   TempHome home_;
   base::LogSink previousSink_;
   std::unique_ptr<debt::Debt> service_;
-  std::vector<debt::GoBill> bills_;
 };
 
 void Check(int code, sqlite3* database) {
@@ -61,13 +64,13 @@ void BindText(sqlite3_stmt* statement, int index, const std::string& text) {
   sqlite3_bind_text(statement, index, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
 }
 
-void RawUpsertAll(const std::string& path, std::vector<debt::GoBill>& bills) {
+void RawUpsert(const std::string& path, debt::GoBill& bill) {
   sqlite3* database = OpenRaw(path);
   Check(sqlite3_exec(database, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), database);
   sqlite3_stmt* upsert = nullptr;
   Check(sqlite3_prepare_v2(database, debt::statements::kUpsert, -1, &upsert, nullptr),
         database);
-  for (debt::GoBill& bill : bills) {
+  {
     sqlite3_bind_int64(upsert, 1, bill.DueDay);
     BindText(upsert, 2, bill.Name);
     BindText(upsert, 3, bill.DebtType);
@@ -79,7 +82,6 @@ void RawUpsertAll(const std::string& path, std::vector<debt::GoBill>& bills) {
     else sqlite3_bind_int64(upsert, 8, bill.ID);
     Check(sqlite3_step(upsert), database);
     bill.ID = sqlite3_column_int64(upsert, 0);
-    sqlite3_reset(upsert);
   }
   sqlite3_finalize(upsert);
   Check(sqlite3_exec(database, "COMMIT", nullptr, nullptr, nullptr), database);
@@ -108,36 +110,36 @@ std::vector<debt::GoBill> RawSelectAll(const std::string& path) {
 
 void RawDelete(const std::string& path, int64_t id) {
   sqlite3* database = OpenRaw(path);
+  Check(sqlite3_exec(database, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), database);
   sqlite3_stmt* remove = nullptr;
   Check(sqlite3_prepare_v2(database, "DELETE FROM `go_bills` WHERE `id` = ?", -1, &remove, nullptr),
         database);
   sqlite3_bind_int64(remove, 1, id);
   Check(sqlite3_step(remove), database);
   sqlite3_finalize(remove);
+  Check(sqlite3_exec(database, "COMMIT", nullptr, nullptr, nullptr), database);
   sqlite3_close(database);
 }
 
-// Each iteration adds one debt; the pause takes it out again so the size stays put.
+// Each iteration adds one debt, which gets the identity after the last; the pause takes it
+// out again so the size stays put.
 void CreateDebtItem(benchmark::State& state) {
   Fixture fixture(state.range(0));
   for (auto _ : state) {
     fixture.service().CreateDebtItem(0, 15, "500", "25", "30", "9.5", "New debt", "Car Loan");
     state.PauseTiming();
-    const int64_t id = fixture.service().RetrieveDebts().back().ID;
-    fixture.service().DeleteDebtItem(id);
+    fixture.service().DeleteDebtItem(state.range(0) + 1);
     state.ResumeTiming();
   }
 }
 
 void BaselineCreate(benchmark::State& state) {
   Fixture fixture(state.range(0));
-  std::vector<debt::GoBill>& bills = fixture.bills();
   for (auto _ : state) {
-    bills.push_back({0, 15, "New debt", "Car Loan", "500", "25", "30", "9.5"});
-    RawUpsertAll(fixture.path(), bills);
+    debt::GoBill bill{0, 15, "New debt", "Car Loan", "500", "25", "30", "9.5"};
+    RawUpsert(fixture.path(), bill);
     state.PauseTiming();
-    RawDelete(fixture.path(), bills.back().ID);
-    bills.pop_back();
+    RawDelete(fixture.path(), bill.ID);
     state.ResumeTiming();
   }
 }
@@ -153,11 +155,32 @@ void UpdateDebtItem(benchmark::State& state) {
 
 void BaselineUpdate(benchmark::State& state) {
   Fixture fixture(state.range(0));
-  std::vector<debt::GoBill>& bills = fixture.bills();
   int64_t round = 0;
   for (auto _ : state) {
-    bills[0] = {1, 20, "Renamed", "Mortgage", std::to_string(round++), "25", "30", "9.5"};
-    RawUpsertAll(fixture.path(), bills);
+    debt::GoBill bill{1, 20, "Renamed", "Mortgage", std::to_string(round++), "25", "30", "9.5"};
+    RawUpsert(fixture.path(), bill);
+  }
+}
+
+// Each iteration deletes the last debt; the pause adds it again under the same identity.
+void DeleteDebtItem(benchmark::State& state) {
+  Fixture fixture(state.range(0));
+  for (auto _ : state) {
+    fixture.service().DeleteDebtItem(state.range(0));
+    state.PauseTiming();
+    fixture.service().CreateDebtItem(0, 15, "500", "25", "30", "9.5", "Again", "Car Loan");
+    state.ResumeTiming();
+  }
+}
+
+void BaselineDelete(benchmark::State& state) {
+  Fixture fixture(state.range(0));
+  for (auto _ : state) {
+    RawDelete(fixture.path(), state.range(0));
+    state.PauseTiming();
+    debt::GoBill bill{0, 15, "Again", "Car Loan", "500", "25", "30", "9.5"};
+    RawUpsert(fixture.path(), bill);
+    state.ResumeTiming();
   }
 }
 
@@ -171,11 +194,13 @@ void BaselineRetrieve(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(RawSelectAll(fixture.path()));
 }
 
-#define DEBT_SIZES Arg(10)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)
+#define DEBT_SIZES Arg(10)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)
 BENCHMARK(CreateDebtItem)->DEBT_SIZES;
 BENCHMARK(BaselineCreate)->DEBT_SIZES;
 BENCHMARK(UpdateDebtItem)->DEBT_SIZES;
 BENCHMARK(BaselineUpdate)->DEBT_SIZES;
+BENCHMARK(DeleteDebtItem)->DEBT_SIZES;
+BENCHMARK(BaselineDelete)->DEBT_SIZES;
 BENCHMARK(RetrieveDebts)->DEBT_SIZES;
 BENCHMARK(BaselineRetrieve)->DEBT_SIZES;
 

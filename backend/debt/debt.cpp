@@ -1,9 +1,14 @@
 #include "backend/debt/debt.hpp"
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 
 #include "backend/debt/json_store.hpp"
+#include "backend/debt/legacy_import.hpp"
+#include "backend/debt/memory_store.hpp"
 #include "backend/debt/sqlite_store.hpp"
+#include "base/home.hpp"
 #include "base/log.hpp"
 
 namespace debt {
@@ -11,25 +16,8 @@ namespace {
 
 constexpr std::string_view kSqlite = "sqlite";
 constexpr std::string_view kJson = "json";
-
-// The memory store: one list per process, shared by every service of that kind.
-struct MemoryList {
-  std::mutex mutex;
-  std::vector<GoBill> bills;
-};
-
-MemoryList& Memory() {
-  static MemoryList memory;
-  return memory;
-}
-
-// Removes the first record with `id`: records of the memory and JSON stores may share one
-// (usually 0), and one delete removes one debt.
-void RemoveFirst(std::vector<GoBill>& bills, int64_t id) {
-  const auto found = std::find_if(bills.begin(), bills.end(),
-                                  [id](const GoBill& bill) { return bill.ID == id; });
-  if (found != bills.end()) bills.erase(found);
-}
+// The legacy file keeps this name whatever the store's name.
+constexpr std::string_view kLegacyFile = "debt.json";
 
 GoBill MakeBill(int64_t id, int64_t dueDay, std::string total, std::string monthlyMin,
                 std::string monthlyActual, std::string interest, std::string name,
@@ -46,75 +34,91 @@ GoBill MakeBill(int64_t id, int64_t dueDay, std::string total, std::string month
 
 }  // namespace
 
-std::vector<GoBill> Load(const store& s) {
-  if (s.Type == kJson) return LoadJsonFile(s.Name);
-  if (s.Type == kSqlite) return LoadSqliteDB(s.Name);
-  base::LogWarning("Type not implemented. Using memory instead.");
-  std::lock_guard lock(Memory().mutex);
-  return Memory().bills;
-}
-
-base::Status Save(const store& s, std::vector<GoBill>& bills) {
-  if (s.Type == kJson) return SaveJsonFileDebts(s.Name, bills);
-  if (s.Type == kSqlite) return SaveSQLiteDebts(s.Name, bills);
-  std::lock_guard lock(Memory().mutex);
-  Memory().bills = bills;
-  return base::Status::Ok();
-}
-
-base::Status Delete(const store& s, int64_t id) {
+std::unique_ptr<DebtStore> OpenStore(const store& s) {
   if (s.Type == kJson) {
-    const std::string refusal =
-        "Use Save with []GoBill without GoBill element to be deleted instead of Delete for json "
-        "files.";
-    base::LogError(refusal);
-    return base::Status::Failure(refusal);
+    if (!base::HomeDirectory()) {
+      base::LogError("the home directory is unknown ($HOME is empty or unset)");
+    }
+    return std::make_unique<JsonFileStore>(base::HomePath(s.Name + ".json"));
   }
-  if (s.Type == kSqlite) return DeleteSQLiteDebts(s.Name, id);
-  std::lock_guard lock(Memory().mutex);
-  RemoveFirst(Memory().bills, id);
-  return base::Status::Ok();
+  if (s.Type == kSqlite) {
+    const std::string database = base::HomePath(s.Name + ".db");
+    const std::string legacy = base::HomePath(kLegacyFile);
+    return std::make_unique<SqliteStore>(database,
+                                         [=] { ImportLegacyFile(legacy, database); });
+  }
+  return std::make_unique<MemoryStore>();
 }
 
-Debt::Debt(store s) : debtItems_(Load(s)), store_(std::move(s)) {}
+Debt::Debt(std::unique_ptr<DebtStore> store) : store_(std::move(store)) { Reload(); }
+
+void Debt::Reload() {
+  base::StatusOr<std::vector<GoBill>> loaded = store_->Load();
+  loaded_ = loaded.status();
+  if (loaded.ok()) debtItems_ = std::move(loaded).value();
+}
 
 base::Status Debt::CreateDebtItem(int64_t id, int64_t dueDay, std::string total,
                                   std::string monthlyMin, std::string monthlyActual,
                                   std::string interest, std::string name,
                                   std::string debtType) {
   std::lock_guard lock(mutex_);
+  if (!loaded_.ok()) return loaded_;
   debtItems_.push_back(MakeBill(id, dueDay, std::move(total), std::move(monthlyMin),
                                 std::move(monthlyActual), std::move(interest), std::move(name),
                                 std::move(debtType)));
-  return Save(store_, debtItems_);
+  const base::Status stored = store_->Write(debtItems_, Change{{debtItems_.size() - 1}, {}});
+  if (!stored.ok()) debtItems_.pop_back();
+  return stored;
 }
 
-std::vector<GoBill> Debt::RetrieveDebts() {
+base::StatusOr<std::vector<GoBill>> Debt::RetrieveDebts() {
   std::lock_guard lock(mutex_);
-  debtItems_ = Load(store_);
+  Reload();
+  if (!loaded_.ok()) return loaded_;
   return debtItems_;
 }
 
+// An identity that matches no record still writes the list, unchanged.
 base::Status Debt::UpdateDebtItem(int64_t id, int64_t dueDay, std::string total,
                                   std::string monthlyMin, std::string monthlyActual,
                                   std::string interest, std::string name,
                                   std::string debtType) {
   std::lock_guard lock(mutex_);
+  if (!loaded_.ok()) return loaded_;
   const GoBill updated = MakeBill(id, dueDay, std::move(total), std::move(monthlyMin),
                                   std::move(monthlyActual), std::move(interest), std::move(name),
                                   std::move(debtType));
-  std::replace_if(debtItems_.begin(), debtItems_.end(),
-                  [id](const GoBill& bill) { return bill.ID == id; }, updated);
-  return Save(store_, debtItems_);
+  Change change;
+  std::vector<GoBill> replaced;
+  for (size_t i = 0; i < debtItems_.size(); ++i) {
+    if (debtItems_[i].ID != id) continue;
+    replaced.push_back(std::exchange(debtItems_[i], updated));
+    change.written.push_back(i);
+  }
+  const base::Status stored =
+      replaced.empty() ? store_->Save(debtItems_) : store_->Write(debtItems_, change);
+  if (stored.ok() || replaced.empty()) return stored;
+  for (size_t i = 0; i < replaced.size(); ++i) debtItems_[change.written[i]] = std::move(replaced[i]);
+  return stored;
 }
 
-// The JSON file has no delete of its own: the service writes the remaining list instead,
-// so the record does not come back on the next retrieve.
+// Removes the first record with the identity: records of the memory and JSON stores may
+// share one (usually 0), and one delete removes one debt.
 base::Status Debt::DeleteDebtItem(int64_t id) {
   std::lock_guard lock(mutex_);
-  RemoveFirst(debtItems_, id);
-  if (store_.Type == kJson) return Save(store_, debtItems_);
-  return Delete(store_, id);
+  if (!loaded_.ok()) return loaded_;
+  const auto found = std::find_if(debtItems_.begin(), debtItems_.end(),
+                                  [id](const GoBill& bill) { return bill.ID == id; });
+  std::optional<GoBill> removed;
+  const auto position = found - debtItems_.begin();
+  if (found != debtItems_.end()) {
+    removed = std::move(*found);
+    debtItems_.erase(found);
+  }
+  const base::Status stored = store_->Write(debtItems_, Change{{}, id});
+  if (!stored.ok() && removed) debtItems_.insert(debtItems_.begin() + position, std::move(*removed));
+  return stored;
 }
 
 std::unique_ptr<Debt> NewDebt(const std::string& name) {

@@ -7,43 +7,51 @@
 #include <vector>
 
 #include "backend/debt/go_bill.hpp"
+#include "backend/debt/store.hpp"
 #include "base/status.hpp"
 
 namespace debt {
 
-// Which store a service uses: "sqlite" (Name + ".db"), "json" (Name + ".json"), anything
-// else the process-wide memory list.
+// Which store a service uses: "sqlite" (<home>/<Name>.db), "json" (<home>/<Name>.json),
+// anything else the process-wide memory list.
 struct store {
   std::string Name;
   std::string Type;
 };
 
-std::vector<GoBill> Load(const store& s);
-// Writes the whole list; the SQLite store writes the new identities into `bills`.
-base::Status Save(const store& s, std::vector<GoBill>& bills);
-base::Status Delete(const store& s, int64_t id);
+// The store that `s` selects, on the files of the home directory. The SQLite store imports
+// the legacy file <home>/debt.json when it creates its database.
+std::unique_ptr<DebtStore> OpenStore(const store& s);
 
 // The debt service bound to the page. Each operation holds the service's lock for its
 // whole length, store work included, so calls from concurrent bridge workers never overlap.
+//
+// A change is stored before the operation returns; one that cannot be stored leaves the list
+// exactly as it was and is returned as a failure. While the store cannot be read, retrieves
+// fail with the reason and changes are refused with it, so that nothing is written over data
+// the program cannot see.
 class Debt {
  public:
   // Loads the store's list at once.
-  explicit Debt(store s);
+  explicit Debt(std::unique_ptr<DebtStore> store);
+  explicit Debt(const store& s) : Debt(OpenStore(s)) {}
 
-  // A failed store write is logged where it happens and returned as a failure.
   base::Status CreateDebtItem(int64_t id, int64_t dueDay, std::string total,
                               std::string monthlyMin, std::string monthlyActual,
                               std::string interest, std::string name, std::string debtType);
-  std::vector<GoBill> RetrieveDebts();
+  base::StatusOr<std::vector<GoBill>> RetrieveDebts();
   base::Status UpdateDebtItem(int64_t id, int64_t dueDay, std::string total,
                               std::string monthlyMin, std::string monthlyActual,
                               std::string interest, std::string name, std::string debtType);
   base::Status DeleteDebtItem(int64_t id);
 
  private:
+  void Reload();
+
   std::mutex mutex_;
+  const std::unique_ptr<DebtStore> store_;
   std::vector<GoBill> debtItems_;
-  const store store_;
+  base::Status loaded_ = base::Status::Ok();  // the last load's outcome
 };
 
 // Builds the service on the SQLite store `name` and loads its list at once.

@@ -3,17 +3,15 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <filesystem>
 
 #include "backend/debt/go_bill_json.hpp"
-#include "backend/debt/sqlite_store.hpp"
 #include "base/atomic_file.hpp"
 #include "base/home.hpp"
 #include "base/log.hpp"
 
 namespace debt {
 namespace {
-
-std::string HomeOrEmpty() { return base::HomeDirectory().value_or(""); }
 
 bool FileMissing(const std::string& path) {
   struct stat info {};
@@ -22,10 +20,11 @@ bool FileMissing(const std::string& path) {
 
 }  // namespace
 
-std::vector<GoBill> LoadJsonFile(const std::string& name) {
-  const std::string fileName = name + ".json";
-  const std::string directory = HomeOrEmpty();
-  if (FileMissing(base::JoinPath(directory, fileName))) {
+std::vector<GoBill> LoadJsonFile(const std::string& path) {
+  const std::filesystem::path file(path);
+  const std::string directory = file.parent_path().string();
+  const std::string fileName = file.filename().string();
+  if (FileMissing(path)) {
     base::LogWarning("File does not exist");
     CreateJsonFileStore(directory, fileName);
     base::LogInfo(fileName + " created\n");
@@ -50,41 +49,18 @@ std::vector<GoBill> GetJsonFileDebts(const std::string& directory, const std::st
   return std::move(decoded.records);
 }
 
-base::Status SaveJsonFileDebts(const std::string& name, const std::vector<GoBill>& bills) {
-  const std::string fileName = name + ".json";
-  const std::optional<std::string> home = base::HomeDirectory();
-  if (!home) base::LogError("the home directory is unknown ($HOME is empty or unset)");
-  const base::Status written = base::WriteFileAtomically(
-      base::JoinPath(home.value_or(""), fileName), EncodeGoBillsIndented(bills));
+base::Status SaveJsonFileDebts(const std::string& path, const std::vector<GoBill>& bills) {
+  const base::Status written = base::WriteFileAtomically(path, EncodeGoBillsIndented(bills));
   if (!written.ok()) base::LogError(written.message());
   return written;
 }
 
-std::vector<OldDebtItem> OldLoadJsonFile(const std::string& baseName) {
-  return OldGetJsonFileDebts(HomeOrEmpty(), baseName + ".json");
-}
-
-std::vector<OldDebtItem> OldGetJsonFileDebts(const std::string& directory,
-                                             const std::string& fileName) {
-  std::string contents;
-  if (!base::ReadWholeFile(base::JoinPath(directory, fileName), contents).ok()) return {};
-  Decoded<OldDebtItem> decoded = DecodeOldDebtItems(contents);
-  if (!decoded.status.ok()) base::LogError(decoded.status.message());
-  base::LogInfo("Loaded " + std::to_string(decoded.records.size()) + " debts from " +
-                fileName + "\n");
-  return std::move(decoded.records);
-}
-
-void ConvertOldJsonToSqlite(const std::string& legacyBaseName, const std::string& storeName) {
-  std::vector<GoBill> bills;
-  for (const OldDebtItem& old : OldLoadJsonFile(legacyBaseName)) {
-    base::LogInfo("Adding " + old.Name + " to sqlite db...");
-    base::Status dueStatus = base::Status::Ok();
-    bills.push_back(ConvertOldDebtItem(old, dueStatus));
-    if (!dueStatus.ok()) base::LogError(dueStatus.message());
-  }
-  base::LogInfo("Adding total of " + std::to_string(bills.size()) + " debts to sqlite db...");
-  SaveSQLiteDebts(storeName, bills);
+base::Status JsonFileStore::Delete(int64_t) {
+  const std::string refusal =
+      "Use Save with []GoBill without GoBill element to be deleted instead of Delete for json "
+      "files.";
+  base::LogError(refusal);
+  return base::Status::Failure(refusal);
 }
 
 }  // namespace debt

@@ -68,7 +68,7 @@ OpenedDatabase OpenDatabase(const std::string& path, WhenMissing whenMissing) {
   } catch (const SQLite::Exception& error) {
     opened.database.reset();
     if (created) unlink(path.c_str());
-    opened.status = base::Status::Failure("open " + path + ": " + error.what());
+    opened.status = base::Status::Failure(error.what());
   }
   return opened;
 }

@@ -18,7 +18,7 @@ inline constexpr std::chrono::milliseconds kSlowStatement{200};
 
 struct OpenedDatabase {
   std::unique_ptr<SQLite::Database> database;  // null when opening failed
-  base::Status status = base::Status::Ok();
+  base::Status status = base::Status::Ok();  // a failure holds SQLite's reason alone
 };
 
 enum class WhenMissing { Create, Fail };

@@ -3,19 +3,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <numeric>
+
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
 
-#include "backend/debt/json_store.hpp"
 #include "backend/debt/sqlite_connection.hpp"
 #include "backend/debt/sqlite_statements.hpp"
-#include "base/home.hpp"
 #include "base/log.hpp"
 
 namespace debt {
 namespace {
-
-constexpr const char* kLegacyBaseName = "debt";
 
 constexpr const char* kTableExistsSql =
     "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'go_bills'";
@@ -29,8 +28,6 @@ constexpr const char* kCreateIndexSql =
     "CREATE INDEX `idx_go_bills_id` ON `go_bills`(`id`)";
 
 constexpr const char* kDeleteSql = "DELETE FROM `go_bills` WHERE `id` = ?";
-
-std::string DatabasePath(const std::string& name) { return base::HomePath(name + ".db"); }
 
 bool FileStatusReadable(const std::string& path) {
   struct stat info {};
@@ -55,7 +52,7 @@ base::Status Guarded(const char*& sql, Work&& work) {
 }
 
 base::Status LoggedFailure(std::string_view operation, const std::string& path,
-                           const base::Status& cause) {
+                              const base::Status& cause) {
   std::string text(operation);
   text += " " + path + ": " + cause.message();
   base::LogError(text);
@@ -80,7 +77,15 @@ GoBill ReadRow(SQLite::Statement& row) {
   return bill;
 }
 
-std::vector<GoBill> ReadAllRows(SQLite::Database& database, const std::string& path) {
+// The failure of a load of an existing file, logged.
+base::Status Unreadable(const std::string& path, const base::Status& cause) {
+  std::string text = path + " cannot be read: " + cause.message();
+  base::LogError(text);
+  return base::Status::Failure(std::move(text));
+}
+
+base::StatusOr<std::vector<GoBill>> ReadAllRows(SQLite::Database& database,
+                                                   const std::string& path) {
   std::vector<GoBill> bills;
   const char* sql = statements::kSelectAll;
   const base::Status read = Guarded(sql, [&] {
@@ -88,8 +93,7 @@ std::vector<GoBill> ReadAllRows(SQLite::Database& database, const std::string& p
     while (query.executeStep()) bills.push_back(ReadRow(query));
   });
   if (read.ok()) return bills;
-  LoggedFailure("load", path, read);
-  return {};
+  return Unreadable(path, read);
 }
 
 // The bound values point into `bill`, which outlives the step.
@@ -105,16 +109,16 @@ void BindBill(SQLite::Statement& upsert, const GoBill& bill) {
   else upsert.bind(8, bill.ID);
 }
 
-// Writes every record in one transaction; the identities come back in list order.
+// Writes the records at `positions` in one transaction; their identities come back in order.
 base::Status UpsertAll(SQLite::Database& database, const std::vector<GoBill>& bills,
-                       std::vector<int64_t>& ids) {
+                          const std::vector<size_t>& positions, std::vector<int64_t>& ids) {
   const char* sql = "BEGIN IMMEDIATE";
   return Guarded(sql, [&] {
     SQLite::Transaction transaction(database, SQLite::TransactionBehavior::IMMEDIATE);
     sql = statements::kUpsert;
     SQLite::Statement upsert(database, statements::kUpsert);
-    for (const GoBill& bill : bills) {
-      BindBill(upsert, bill);
+    for (const size_t position : positions) {
+      BindBill(upsert, bills.at(position));
       if (!upsert.executeStep()) throw SQLite::Exception("the upsert reported no row");
       ids.push_back(upsert.getColumn(0).getInt64());
       upsert.reset();
@@ -124,9 +128,17 @@ base::Status UpsertAll(SQLite::Database& database, const std::vector<GoBill>& bi
   });
 }
 
-// First run: creates the database and imports the legacy file once.
-std::unique_ptr<SQLite::Database> CreateOnFirstRun(const std::string& name,
-                                                   const std::string& path) {
+std::string FileName(const std::string& path) {
+  return std::filesystem::path(path).filename().string();
+}
+
+base::Status OpenFailure(const std::string& path, const base::Status& cause) {
+  return base::Status::Failure("open " + path + ": " + cause.message());
+}
+
+// First run: creates the database, then runs the caller's first-run step.
+std::unique_ptr<SQLite::Database> CreateOnFirstRun(const std::string& path,
+                                                   const FirstRun& firstRun) {
   base::LogWarning("File does not exist");
   std::string whyNot;
   auto database = CreateSQLiteStore(path, &whyNot);
@@ -136,15 +148,8 @@ std::unique_ptr<SQLite::Database> CreateOnFirstRun(const std::string& name,
     if (!whyNot.empty()) base::LogError("create " + path + ": " + whyNot);
     return nullptr;
   }
-  base::LogInfo(name + ".db created\n");
-  const std::string legacyName = std::string(kLegacyBaseName) + ".json";
-  if (!FileStatusReadable(base::HomePath(legacyName))) {
-    base::LogWarning("No " + base::HomePath(kLegacyBaseName) +
-                     " found. Creating empty db.\n");
-  } else {
-    base::LogInfo("Converting " + legacyName + " to sqlite\n");
-    ConvertOldJsonToSqlite(kLegacyBaseName, name);
-  }
+  base::LogInfo(FileName(path) + " created\n");
+  if (firstRun) firstRun();
   return database;
 }
 
@@ -152,23 +157,34 @@ std::unique_ptr<SQLite::Database> CreateOnFirstRun(const std::string& name,
 // never get its table.
 OpenedDatabase OpenForWriting(const std::string& path) {
   OpenedDatabase opened = OpenDatabase(path, WhenMissing::Fail);
-  if (!opened.status.ok()) base::LogError(opened.status.message());
+  if (!opened.status.ok()) {
+    opened.status = OpenFailure(path, opened.status);
+    base::LogError(opened.status.message());
+  }
   return opened;
 }
 
-std::unique_ptr<SQLite::Database> OpenExisting(const std::string& path) {
+// An existing file that cannot be read is kept as it is, never repaired or replaced.
+base::StatusOr<std::vector<GoBill>> LoadExisting(const std::string& path) {
   base::LogDebug("File exists");
   OpenedDatabase opened = OpenDatabase(path, WhenMissing::Fail);
-  if (!opened.status.ok()) base::LogError(opened.status.message());
-  return std::move(opened.database);
+  if (!opened.status.ok()) return Unreadable(path, opened.status);
+  return ReadAllRows(*opened.database, path);
+}
+
+std::vector<size_t> EveryPosition(size_t count) {
+  std::vector<size_t> positions(count);
+  std::iota(positions.begin(), positions.end(), size_t{0});
+  return positions;
 }
 
 }  // namespace
 
-std::vector<GoBill> LoadSqliteDB(const std::string& name) {
-  const std::string path = DatabasePath(name);
-  auto database = FileStatusReadable(path) ? OpenExisting(path) : CreateOnFirstRun(name, path);
-  if (!database) return {};
+base::StatusOr<std::vector<GoBill>> LoadSqliteDB(const std::string& path,
+                                                    const FirstRun& firstRun) {
+  if (FileStatusReadable(path)) return LoadExisting(path);
+  auto database = CreateOnFirstRun(path, firstRun);
+  if (!database) return std::vector<GoBill>{};
   return ReadAllRows(*database, path);
 }
 
@@ -176,7 +192,7 @@ std::unique_ptr<SQLite::Database> CreateSQLiteStore(const std::string& path,
                                                     std::string* whyNot) {
   OpenedDatabase opened = OpenDatabase(path, WhenMissing::Create);
   if (!opened.status.ok()) {
-    base::LogError(opened.status.message());
+    base::LogError(OpenFailure(path, opened.status).message());
     return nullptr;
   }
   const char* sql = "BEGIN IMMEDIATE";
@@ -197,22 +213,26 @@ std::unique_ptr<SQLite::Database> CreateSQLiteStore(const std::string& path,
   return nullptr;
 }
 
-base::Status SaveSQLiteDebts(const std::string& name, std::vector<GoBill>& bills) {
-  base::LogInfo("Saving to sqlite db at " + name + "...");
-  const std::string path = DatabasePath(name);
+base::Status SaveSQLiteDebts(const std::string& path, std::vector<GoBill>& bills) {
+  return SaveSQLiteDebts(path, bills, EveryPosition(bills.size()));
+}
+
+// The log names the store by its file's base name ("debt"), not by the path.
+base::Status SaveSQLiteDebts(const std::string& path, std::vector<GoBill>& bills,
+                                const std::vector<size_t>& positions) {
+  base::LogInfo("Saving to sqlite db at " + std::filesystem::path(path).stem().string() + "...");
   OpenedDatabase opened = OpenForWriting(path);
   if (!opened.status.ok()) return opened.status;
-  if (bills.empty()) return base::Status::Ok();
+  if (positions.empty()) return base::Status::Ok();
   std::vector<int64_t> ids;
-  ids.reserve(bills.size());
-  const base::Status written = UpsertAll(*opened.database, bills, ids);
+  ids.reserve(positions.size());
+  const base::Status written = UpsertAll(*opened.database, bills, positions, ids);
   if (!written.ok()) return LoggedFailure("save", path, written);
-  for (size_t i = 0; i < bills.size(); ++i) bills[i].ID = ids[i];
+  for (size_t i = 0; i < positions.size(); ++i) bills[positions[i]].ID = ids[i];
   return base::Status::Ok();
 }
 
-base::Status DeleteSQLiteDebts(const std::string& name, int64_t id) {
-  const std::string path = DatabasePath(name);
+base::Status DeleteSQLiteDebts(const std::string& path, int64_t id) {
   OpenedDatabase opened = OpenForWriting(path);
   if (!opened.status.ok()) return opened.status;
   const char* sql = "BEGIN IMMEDIATE";

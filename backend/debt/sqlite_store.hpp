@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -8,16 +9,23 @@
 #include <SQLiteCpp/Database.h>
 
 #include "backend/debt/go_bill.hpp"
+#include "backend/debt/store.hpp"
 #include "base/status.hpp"
 
 namespace debt {
 
-// The SQLite debt database <home>/<name>.db, table `go_bills`. Every function opens its own
+// The SQLite debt database at `path`, table `go_bills`. Every function opens its own
 // connection and closes it before returning; the caller keeps calls from overlapping.
 
-// Reads every row in table order; on the first run creates the database and imports the
-// legacy file once. Never fails: problems are logged and give an empty list.
-std::vector<GoBill> LoadSqliteDB(const std::string& name);
+// Runs once, right after the first load created the database and before it reads the rows.
+using FirstRun = std::function<void()>;
+
+// Reads every row in table order. When the file is missing, creates the database first and
+// runs `firstRun`; a database that cannot be created gives an empty list (the next load
+// tries again). An existing file that cannot be read is a failure, "<path> cannot be read:
+// <reason>", and is left untouched.
+base::StatusOr<std::vector<GoBill>> LoadSqliteDB(const std::string& path,
+                                                    const FirstRun& firstRun = {});
 
 // Opens the database at `path` and creates the table and its index when missing; null when
 // that fails. A failed open is logged here; a failed creation is not, and `whyNot`, when
@@ -28,9 +36,31 @@ std::unique_ptr<SQLite::Database> CreateSQLiteStore(const std::string& path,
 // Upserts every record in one transaction, in list order, and writes the identities of the
 // rows into the records. On failure nothing is written, the records keep their identities,
 // and the failure is logged and returned.
-base::Status SaveSQLiteDebts(const std::string& name, std::vector<GoBill>& bills);
+base::Status SaveSQLiteDebts(const std::string& path, std::vector<GoBill>& bills);
+// The same for the records at `positions` only.
+base::Status SaveSQLiteDebts(const std::string& path, std::vector<GoBill>& bills,
+                                const std::vector<size_t>& positions);
 
 // Deletes the rows with identity `id`; no such row is no failure.
-base::Status DeleteSQLiteDebts(const std::string& name, int64_t id);
+base::Status DeleteSQLiteDebts(const std::string& path, int64_t id);
+
+// The database as a store: a change writes only the rows it touched.
+class SqliteStore : public DebtStore {
+ public:
+  explicit SqliteStore(std::string path, FirstRun firstRun = {})
+      : path_(std::move(path)), firstRun_(std::move(firstRun)) {}
+
+  base::StatusOr<std::vector<GoBill>> Load() override { return LoadSqliteDB(path_, firstRun_); }
+  base::Status Save(std::vector<GoBill>& bills) override { return SaveSQLiteDebts(path_, bills); }
+  base::Status Delete(int64_t id) override { return DeleteSQLiteDebts(path_, id); }
+  base::Status Write(std::vector<GoBill>& bills, const Change& change) override {
+    if (change.deleted) return Delete(*change.deleted);
+    return SaveSQLiteDebts(path_, bills, change.written);
+  }
+
+ private:
+  std::string path_;
+  FirstRun firstRun_;
+};
 
 }  // namespace debt

@@ -38,8 +38,8 @@ struct Operation {
   std::function<Outcome(std::vector<Argument>& args)> invoke;
 };
 
-// Turns a result type other than void, std::string and base::Status into JSON. Specialise
-// it beside the type, e.g.
+// Turns a result type other than void, std::string, base::Status and base::StatusOr
+// into JSON. Specialise it beside the type, e.g.
 //   template <> struct ResultEncoder<std::vector<Thing>> {
 //     static constexpr std::string_view kKind = "[]Thing";
 //     static std::string Encode(const std::vector<Thing>& value);  // a JSON text
@@ -125,6 +125,16 @@ struct ResultTraits<base::Status> {
   static constexpr std::string_view kKind = "error";
   static Outcome ToOutcome(const base::Status& status) {
     return {"null", status.ok() ? std::string() : FailureText(status)};
+  }
+};
+
+// A value or a failure: the call settles with the value or is rejected with the failure.
+template <typename Value>
+struct ResultTraits<support::StatusOr<Value>> {
+  static constexpr std::string_view kKind = ResultTraits<Value>::kKind;
+  static Outcome ToOutcome(const support::StatusOr<Value>& result) {
+    if (!result.ok()) return {"null", FailureText(result.status())};
+    return ResultTraits<Value>::ToOutcome(result.value());
   }
 };
 

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <set>
 #include <string>
@@ -89,6 +90,15 @@ TEST_F(BoundObjectsTest, UpdateAndDeleteReachTheStore) {
   EXPECT_EQ(Debts()[0]["name"], "b");
   EXPECT_EQ(Answer("debt.Debt.DeleteDebtItem", "[1]")["error"], "");
   EXPECT_EQ(Debts(), json::array());
+}
+
+TEST_F(BoundObjectsTest, AnUnreadableDebtFileRejectsTheLoadAndEveryChangeWithTheReason) {
+  std::ofstream(home_.File("debt.db"), std::ios::binary | std::ios::trunc) << std::string(5000, 'g');
+  const std::string reason = home_.File("debt.db") + " cannot be read: file is not a database";
+  EXPECT_EQ(Answer("debt.Debt.RetrieveDebts", "[]"), (json{{"id", "c"}, {"result", nullptr}, {"error", reason}}));
+  EXPECT_EQ(Answer("debt.Debt.CreateDebtItem", R"([0,1,"1","1","1","1","a","t"])")["error"], reason);
+  EXPECT_EQ(Answer("debt.Debt.UpdateDebtItem", R"([1,2,"9","9","9","9","b","t"])")["error"], reason);
+  EXPECT_EQ(Answer("debt.Debt.DeleteDebtItem", "[1]")["error"], reason);
 }
 
 TEST_F(BoundObjectsTest, NotesSettleAsTheirStatusSays) {

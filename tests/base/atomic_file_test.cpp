@@ -35,6 +35,16 @@ TEST(WriteFileAtomically, NewFileGetsTheBytesAndMode0600) {
   EXPECT_EQ(EntriesIn(home.path()), 1u);  // no temporary file left beside it
 }
 
+TEST(WriteFileAtomically, UnderUmaskZeroANewFileIsStillPrivate) {
+  TempDirectory directory;
+  const std::string path = directory.File("new.txt");
+  const mode_t previous = umask(0);
+  const support::Status written = support::WriteFileAtomically(path, "x");
+  umask(previous);
+  ASSERT_TRUE(written.ok()) << written.message();
+  EXPECT_EQ(PermissionBits(path), 0600);
+}
+
 TEST(WriteFileAtomically, ExistingFileIsReplacedWholeAndKeepsItsMode) {
   TempHome home;
   const std::string path = home.File("kept.txt");

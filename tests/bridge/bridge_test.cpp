@@ -56,6 +56,10 @@ class Service {
   void Nothing() {}
   base::Status Fail(std::string message) { return base::Status::Failure(std::move(message)); }
   std::vector<fake::Thing> List(int64_t count) { return std::vector<fake::Thing>(static_cast<size_t>(count), {7}); }
+  support::StatusOr<std::vector<fake::Thing>> ListOrFail(int64_t count) {
+    if (count < 0) return support::Status::Failure("cannot list");
+    return List(count);
+  }
   std::string Throw() { throw std::runtime_error("boom"); }
   void ThrowOther() { throw 42; }
 
@@ -104,6 +108,7 @@ shell::bridge::BindingTable TableFor(Service& service) {
       .Method("Nothing", &Service::Nothing)
       .Method("Fail", &Service::Fail)
       .Method("List", &Service::List)
+      .Method("ListOrFail", &Service::ListOrFail)
       .Method("Throw", &Service::Throw)
       .Method("ThrowOther", &Service::ThrowOther)
       .Method("WaitForRelease", &Service::WaitForRelease)
@@ -140,6 +145,8 @@ TEST_F(BridgeTest, EncodesEachResultKind) {
   EXPECT_EQ(Answer("List", "[2]")["result"], json::parse("[7,7]"));
   EXPECT_EQ(Answer("List", "[0]")["result"], json::array());
   EXPECT_EQ(Answer("Fail", R"(["disk full"])"), json::parse(R"({"id":"c","result":null,"error":"disk full"})"));
+  EXPECT_EQ(Answer("ListOrFail", "[1]"), json::parse(R"({"id":"c","result":[7],"error":""})"));
+  EXPECT_EQ(Answer("ListOrFail", "[-1]"), json::parse(R"({"id":"c","result":null,"error":"cannot list"})"));
 }
 
 TEST_F(BridgeTest, AFailureWithoutMessageStillRejects) {
@@ -237,11 +244,12 @@ TEST_F(BridgeTest, DescribesEveryOperationByNameAndKinds) {
   const json description = json::parse(bridge_->DescriptionJson());
   ASSERT_EQ(description.size(), 1u);
   const json& service = description["fake"]["Service"];
-  EXPECT_EQ(service.size(), 10u);
+  EXPECT_EQ(service.size(), 11u);
   EXPECT_EQ(service["Put"], json::parse(R"({"name":"fake.Service.Put","params":["int64","string"],"results":["error"]})"));
   EXPECT_EQ(service["Nothing"]["results"], json::array());
   EXPECT_EQ(service["Echo"]["results"], json::parse(R"(["string"])"));
   EXPECT_EQ(service["List"]["results"], json::parse(R"(["[]fake.Thing"])"));
+  EXPECT_EQ(service["ListOrFail"]["results"], json::parse(R"(["[]fake.Thing"])"));
 }
 
 TEST_F(BridgeTest, RuntimeScriptStartsWithTheDescriptionLine) {

@@ -1,6 +1,7 @@
 #include "backend/debt/sqlite_store.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -9,6 +10,7 @@
 #include <future>
 #include <thread>
 
+#include "backend/debt/legacy_import.hpp"
 #include "backend/debt/sqlite_connection.hpp"
 #include "base/log.hpp"
 #include "tests/debt/db_helpers.hpp"
@@ -34,27 +36,38 @@ class DiagnosticsCapture {
 
 class SqliteStore : public ::testing::Test {
  protected:
-  std::string DatabaseFile() const { return home_.File("debt.db"); }
+  std::string DatabaseFile() const { return directory_.File("debt.db"); }
+  // Loads as the program does: the legacy file beside the database is imported on the first run.
+  base::StatusOr<std::vector<GoBill>> Load() {
+    return debt::LoadSqliteDB(DatabaseFile(), [this] {
+      debt::ImportLegacyFile(directory_.File("debt.json"), DatabaseFile());
+    });
+  }
+  std::vector<GoBill> Loaded() {
+    base::StatusOr<std::vector<GoBill>> loaded = Load();
+    EXPECT_TRUE(loaded.ok()) << loaded.status().message();
+    return loaded.ok() ? loaded.value() : std::vector<GoBill>{};
+  }
   // First run: creates debt.db with its table, without logging into the test's capture.
   void CreateDatabase() {
     LogCapture quiet;
-    ASSERT_TRUE(debt::LoadSqliteDB("debt").empty());
+    ASSERT_TRUE(Loaded().empty());
   }
   std::vector<GoBill> Saved(std::vector<GoBill> bills) {
-    EXPECT_TRUE(debt::SaveSQLiteDebts("debt", bills).ok());
+    EXPECT_TRUE(debt::SaveSQLiteDebts(DatabaseFile(), bills).ok());
     return bills;
   }
 
-  TempHome home_;
+  TempDirectory directory_;
 };
 
 TEST_F(SqliteStore, FirstRunCreatesTheSchemaAndLogsInOrder) {
   LogCapture capture(LogLevel::Debug);
-  EXPECT_TRUE(debt::LoadSqliteDB("debt").empty());
+  EXPECT_TRUE(Loaded().empty());
   EXPECT_EQ(capture.Entries(),
             (Entries{{"warning", "File does not exist"},
                      {"info", "debt.db created\n"},
-                     {"warning", "No " + home_.File("debt") + " found. Creating empty db.\n"}}));
+                     {"warning", "No " + directory_.File("debt") + " found. Creating empty db.\n"}}));
   EXPECT_EQ(PermissionBits(DatabaseFile()), 0600);
 
   SQLite::Database database(DatabaseFile(), SQLite::OPEN_READONLY);
@@ -91,11 +104,11 @@ TEST_F(SqliteStore, FirstRunCreatesTheSchemaAndLogsInOrder) {
 }
 
 TEST_F(SqliteStore, FirstRunImportsTheLegacyFileInItsOrder) {
-  WriteTextFile(home_.File("debt.json"),
+  WriteTextFile(directory_.File("debt.json"),
                 R"([{"name":"A","due":"5","monthly":"10"},{"name":"B","due":"6"},)"
                 R"({"name":"C","due":"7","link":"x"}])");
   LogCapture capture;
-  const std::vector<GoBill> loaded = debt::LoadSqliteDB("debt");
+  const std::vector<GoBill> loaded = Loaded();
   EXPECT_EQ(capture.Entries(), (Entries{{"warning", "File does not exist"},
                                         {"info", "debt.db created\n"},
                                         {"info", "Converting debt.json to sqlite\n"},
@@ -112,22 +125,12 @@ TEST_F(SqliteStore, FirstRunImportsTheLegacyFileInItsOrder) {
   EXPECT_EQ(RowsInFile(DatabaseFile()), loaded);
 }
 
-TEST_F(SqliteStore, LegacyBaseNameDoesNotFollowTheStoreName) {
-  WriteTextFile(home_.File("debt.json"), R"([{"name":"A"}])");
-  WriteTextFile(home_.File("other.json"), R"([{"name":"X"},{"name":"Y"}])");
-  LogCapture quiet;
-  const std::vector<GoBill> loaded = debt::LoadSqliteDB("other");
-  ASSERT_EQ(loaded.size(), 1u);
-  EXPECT_EQ(loaded[0].Name, "A");
-  EXPECT_TRUE(fs::exists(home_.File("other.db")));
-}
-
 TEST_F(SqliteStore, LaterStartLogsFileExistsAtDebugAndCreatesNothing) {
   CreateDatabase();
   Saved({Bill(0, "kept")});
-  WriteTextFile(home_.File("debt.json"), R"([{"name":"not imported again"}])");
+  WriteTextFile(directory_.File("debt.json"), R"([{"name":"not imported again"}])");
   LogCapture capture(LogLevel::Debug);
-  const std::vector<GoBill> loaded = debt::LoadSqliteDB("debt");
+  const std::vector<GoBill> loaded = Loaded();
   EXPECT_EQ(capture.Entries(), (Entries{{"debug", "File exists"}}));
   EXPECT_EQ(loaded, (std::vector<GoBill>{Bill(1, "kept")}));
 }
@@ -136,7 +139,7 @@ TEST_F(SqliteStore, LoadGivesRowsInAscendingIdOrder) {
   CreateDatabase();
   Saved({Bill(30, "c"), Bill(10, "a"), Bill(20, "b")});
   LogCapture quiet;
-  const std::vector<GoBill> loaded = debt::LoadSqliteDB("debt");
+  const std::vector<GoBill> loaded = Loaded();
   ASSERT_EQ(loaded.size(), 3u);
   EXPECT_EQ(loaded[0].ID, 10);
   EXPECT_EQ(loaded[1].ID, 20);
@@ -147,7 +150,7 @@ TEST_F(SqliteStore, SavingAnEmptyListWritesNothingAndLogsOnlyTheSavingLine) {
   CreateDatabase();
   std::vector<GoBill> none;
   LogCapture capture(LogLevel::Debug);
-  EXPECT_TRUE(debt::SaveSQLiteDebts("debt", none).ok());
+  EXPECT_TRUE(debt::SaveSQLiteDebts(DatabaseFile(), none).ok());
   EXPECT_EQ(capture.Entries(), (Entries{{"info", "Saving to sqlite db at debt..."}}));
   EXPECT_TRUE(RowsInFile(DatabaseFile()).empty());
 }
@@ -171,7 +174,7 @@ TEST_F(SqliteStore, SavingTheSameListTwiceLeavesTheTableAsAfterTheFirst) {
   CreateDatabase();
   std::vector<GoBill> bills = Saved({Bill(0, "a"), Bill(0, "b")});
   const std::vector<GoBill> afterFirst = RowsInFile(DatabaseFile());
-  EXPECT_TRUE(debt::SaveSQLiteDebts("debt", bills).ok());
+  EXPECT_TRUE(debt::SaveSQLiteDebts(DatabaseFile(), bills).ok());
   EXPECT_EQ(RowsInFile(DatabaseFile()), afterFirst);
   EXPECT_EQ(afterFirst.size(), 2u);
 }
@@ -180,9 +183,9 @@ TEST_F(SqliteStore, DeleteRemovesTheRowAndAnUnknownIdChangesNothingQuietly) {
   CreateDatabase();
   Saved({Bill(0, "a"), Bill(0, "b"), Bill(0, "c")});
   LogCapture capture(LogLevel::Debug);
-  EXPECT_TRUE(debt::DeleteSQLiteDebts("debt", 2).ok());
-  EXPECT_TRUE(debt::DeleteSQLiteDebts("debt", 99).ok());
-  EXPECT_TRUE(debt::DeleteSQLiteDebts("debt", INT64_MIN).ok());
+  EXPECT_TRUE(debt::DeleteSQLiteDebts(DatabaseFile(), 2).ok());
+  EXPECT_TRUE(debt::DeleteSQLiteDebts(DatabaseFile(), 99).ok());
+  EXPECT_TRUE(debt::DeleteSQLiteDebts(DatabaseFile(), INT64_MIN).ok());
   EXPECT_TRUE(capture.Entries().empty());
   EXPECT_EQ(RowsInFile(DatabaseFile()), (std::vector<GoBill>{Bill(1, "a"), Bill(3, "c")}));
 }
@@ -190,7 +193,7 @@ TEST_F(SqliteStore, DeleteRemovesTheRowAndAnUnknownIdChangesNothingQuietly) {
 TEST_F(SqliteStore, TheLargestIdOnceDeletedIsGivenAgain) {
   CreateDatabase();
   Saved({Bill(0, "a"), Bill(0, "b")});
-  ASSERT_TRUE(debt::DeleteSQLiteDebts("debt", 2).ok());
+  ASSERT_TRUE(debt::DeleteSQLiteDebts(DatabaseFile(), 2).ok());
   EXPECT_EQ(Saved({Bill(0, "c")})[0].ID, 2);
 }
 
@@ -202,7 +205,7 @@ TEST_F(SqliteStore, AnyTextAndAnyIdentityIsStoredExactlyAndNeverRunAsSql) {
   const GoBill negative{-5, -1, "", "", "", "", "", ""};
   Saved({odd, negative, Bill(0, "plain")});
   LogCapture quiet;
-  const std::vector<GoBill> loaded = debt::LoadSqliteDB("debt");
+  const std::vector<GoBill> loaded = Loaded();
   ASSERT_EQ(loaded.size(), 3u);
   EXPECT_EQ(loaded[0], negative);
   // Past the largest possible id SQLite picks a free positive one.
@@ -211,17 +214,20 @@ TEST_F(SqliteStore, AnyTextAndAnyIdentityIsStoredExactlyAndNeverRunAsSql) {
   EXPECT_EQ(loaded[2], odd);
 }
 
-TEST_F(SqliteStore, ATableNeverCreatedIsNotRepairedAndSavesReportTheFailure) {
+TEST_F(SqliteStore, ATableNeverCreatedIsNotRepairedAndLoadsAndSavesReportTheFailure) {
   ExecuteInFile(DatabaseFile(), "CREATE TABLE other (x)");
   DiagnosticsCapture diagnostics;
   {
     LogCapture capture;
-    EXPECT_TRUE(debt::LoadSqliteDB("debt").empty());
-    ASSERT_EQ(capture.Messages(LogLevel::Error).size(), 1u);
+    const base::StatusOr<std::vector<GoBill>> loaded = Load();
+    ASSERT_FALSE(loaded.ok());
+    EXPECT_EQ(loaded.status().message(),
+              DatabaseFile() + " cannot be read: no such table: go_bills");
+    EXPECT_EQ(capture.Messages(LogLevel::Error), std::vector<std::string>{loaded.status().message()});
   }
   std::vector<GoBill> bills = {Bill(0, "lost?")};
   LogCapture capture;
-  const base::Status saved = debt::SaveSQLiteDebts("debt", bills);
+  const base::Status saved = debt::SaveSQLiteDebts(DatabaseFile(), bills);
   ASSERT_FALSE(saved.ok());
   EXPECT_NE(saved.message().find("no such table: go_bills"), std::string::npos) << saved.message();
   EXPECT_EQ(capture.Messages(LogLevel::Error), std::vector<std::string>{saved.message()});
@@ -230,6 +236,34 @@ TEST_F(SqliteStore, ATableNeverCreatedIsNotRepairedAndSavesReportTheFailure) {
   EXPECT_FALSE(database.tableExists("go_bills"));
   ASSERT_FALSE(diagnostics.lines().empty());
   EXPECT_NE(diagnostics.lines().back().find("no such table: go_bills"), std::string::npos);
+}
+
+TEST_F(SqliteStore, AFileThatIsNotADatabaseIsReportedAndNeverWritten) {
+  const std::string garbage = "not the bytes of a database\n" + std::string(8192, 'x');
+  WriteTextFile(DatabaseFile(), garbage);
+  LogCapture capture;
+  const base::StatusOr<std::vector<GoBill>> loaded = Load();
+  ASSERT_FALSE(loaded.ok());
+  EXPECT_EQ(loaded.status().message(), DatabaseFile() + " cannot be read: file is not a database");
+  std::vector<GoBill> bills = {Bill(0, "x")};
+  EXPECT_FALSE(debt::SaveSQLiteDebts(DatabaseFile(), bills).ok());
+  EXPECT_FALSE(debt::DeleteSQLiteDebts(DatabaseFile(), 1).ok());
+  EXPECT_FALSE(Load().ok());
+  EXPECT_EQ(ReadTextFile(DatabaseFile()), garbage);
+  EXPECT_EQ(std::distance(fs::directory_iterator(directory_.path()), fs::directory_iterator()), 1);
+}
+
+TEST_F(SqliteStore, SavingChosenPositionsWritesOnlyTheirRows) {
+  CreateDatabase();
+  std::vector<GoBill> bills = Saved({Bill(0, "a"), Bill(0, "b")});
+  ExecuteInFile(DatabaseFile(), "UPDATE go_bills SET name = 'changed behind' WHERE id = 1");
+  bills[1].Name = "b changed";
+  bills.push_back(Bill(0, "c"));
+  LogCapture quiet;
+  ASSERT_TRUE(debt::SaveSQLiteDebts(DatabaseFile(), bills, {1, 2}).ok());
+  EXPECT_EQ(bills[2].ID, 3);
+  EXPECT_EQ(RowsInFile(DatabaseFile()),
+            (std::vector<GoBill>{Bill(1, "changed behind"), Bill(2, "b changed"), Bill(3, "c")}));
 }
 
 TEST_F(SqliteStore, AFailedSaveWritesNoRecordAndGivesNoIdentity) {
@@ -241,7 +275,7 @@ TEST_F(SqliteStore, AFailedSaveWritesNoRecordAndGivesNoIdentity) {
   std::vector<GoBill> bills = {Bill(1, "changed"), Bill(0, "accepted"), Bill(0, "refused")};
   DiagnosticsCapture diagnostics;
   LogCapture capture;
-  const base::Status saved = debt::SaveSQLiteDebts("debt", bills);
+  const base::Status saved = debt::SaveSQLiteDebts(DatabaseFile(), bills);
   ASSERT_FALSE(saved.ok());
   EXPECT_NE(saved.message().find("refused by trigger"), std::string::npos);
   EXPECT_EQ(bills[1].ID, 0);
@@ -253,63 +287,49 @@ TEST_F(SqliteStore, AFailedSaveWritesNoRecordAndGivesNoIdentity) {
 TEST_F(SqliteStore, ADirectoryInTheWayFailsEveryOperationWithALogLine) {
   fs::create_directory(DatabaseFile());
   LogCapture capture(LogLevel::Debug);
-  EXPECT_TRUE(debt::LoadSqliteDB("debt").empty());
+  const base::StatusOr<std::vector<GoBill>> loaded = Load();
+  ASSERT_FALSE(loaded.ok());
+  EXPECT_EQ(loaded.status().message(),
+            DatabaseFile() + " cannot be read: unable to open database file");
   std::vector<GoBill> bills = {Bill(0, "x")};
-  const base::Status saved = debt::SaveSQLiteDebts("debt", bills);
-  const base::Status deleted = debt::DeleteSQLiteDebts("debt", 1);
+  const base::Status saved = debt::SaveSQLiteDebts(DatabaseFile(), bills);
+  const base::Status deleted = debt::DeleteSQLiteDebts(DatabaseFile(), 1);
   EXPECT_FALSE(saved.ok());
   EXPECT_FALSE(deleted.ok());
   EXPECT_NE(saved.message().find(DatabaseFile()), std::string::npos) << saved.message();
   const Entries entries = capture.Entries();
   ASSERT_EQ(entries.size(), 5u);
   EXPECT_EQ(entries[0], (std::pair<std::string, std::string>{"debug", "File exists"}));
-  EXPECT_EQ(entries[1].first, "error");
+  EXPECT_EQ(entries[1], (std::pair<std::string, std::string>{"error", loaded.status().message()}));
   EXPECT_EQ(entries[2], (std::pair<std::string, std::string>{"info", "Saving to sqlite db at debt..."}));
   EXPECT_EQ(entries[3], (std::pair<std::string, std::string>{"error", saved.message()}));
   EXPECT_EQ(entries[4], (std::pair<std::string, std::string>{"error", deleted.message()}));
 }
 
-TEST_F(SqliteStore, AMissingHomeDirectoryGivesAnEmptyListAndNoCreatedLine) {
-  setenv("HOME", home_.File("gone").c_str(), 1);
+TEST_F(SqliteStore, AMissingFolderGivesAnEmptyListAndNoCreatedLine) {
   LogCapture capture;
-  EXPECT_TRUE(debt::LoadSqliteDB("debt").empty());
+  EXPECT_TRUE(debt::LoadSqliteDB(directory_.File("gone/debt.db")).value().empty());
   const Entries entries = capture.Entries();
   ASSERT_EQ(entries.size(), 2u);
   EXPECT_EQ(entries[0], (std::pair<std::string, std::string>{"warning", "File does not exist"}));
   EXPECT_EQ(entries[1].first, "error");
-  EXPECT_NE(entries[1].second.find(home_.File("gone/debt.db")), std::string::npos);
+  EXPECT_NE(entries[1].second.find(directory_.File("gone/debt.db")), std::string::npos);
 }
 
 TEST_F(SqliteStore, ATableThatCannotBeCreatedLeavesNoFileSoTheNextStartTriesAgain) {
-  fs::create_directory(home_.File("debt.db-journal"));
+  fs::create_directory(directory_.File("debt.db-journal"));
   {
     LogCapture capture;
-    EXPECT_TRUE(debt::LoadSqliteDB("debt").empty());
+    EXPECT_TRUE(Loaded().empty());
     EXPECT_EQ(capture.Messages(LogLevel::Info).size(), 0u);  // no "created" line
     EXPECT_EQ(capture.Messages(LogLevel::Error).size(), 1u);
   }
   EXPECT_FALSE(fs::exists(DatabaseFile()));
-  fs::remove(home_.File("debt.db-journal"));
+  fs::remove(directory_.File("debt.db-journal"));
   LogCapture capture;
-  debt::LoadSqliteDB("debt");
+  Loaded();
   EXPECT_EQ(capture.Messages(LogLevel::Info), std::vector<std::string>{"debt.db created\n"});
   EXPECT_EQ(Saved({Bill(0, "works")})[0].ID, 1);
-}
-
-TEST_F(SqliteStore, WithoutAHomeDirectoryTheBareFileNameInTheWorkingDirectoryIsUsed) {
-  WorkingDirectory inHome(home_.path());
-  unsetenv("HOME");
-  {
-    LogCapture capture;
-    debt::LoadSqliteDB("debt");
-    EXPECT_EQ(capture.Messages(LogLevel::Warning),
-              (std::vector<std::string>{"File does not exist",
-                                        "No debt found. Creating empty db.\n"}));
-  }
-  std::vector<GoBill> bills = {Bill(0, "here")};
-  LogCapture quiet;
-  EXPECT_TRUE(debt::SaveSQLiteDebts("debt", bills).ok());
-  EXPECT_EQ(RowsInFile((home_.path() / "debt.db").string()).size(), 1u);
 }
 
 TEST_F(SqliteStore, AFileRemovedWhileRunningIsNotRecreatedEmptyByASaveOrDelete) {
@@ -318,15 +338,15 @@ TEST_F(SqliteStore, AFileRemovedWhileRunningIsNotRecreatedEmptyByASaveOrDelete) 
   std::vector<GoBill> bills = {Bill(0, "x")};
   {
     LogCapture capture;
-    EXPECT_FALSE(debt::SaveSQLiteDebts("debt", bills).ok());
-    EXPECT_FALSE(debt::DeleteSQLiteDebts("debt", 1).ok());
+    EXPECT_FALSE(debt::SaveSQLiteDebts(DatabaseFile(), bills).ok());
+    EXPECT_FALSE(debt::DeleteSQLiteDebts(DatabaseFile(), 1).ok());
     EXPECT_EQ(capture.Messages(LogLevel::Error).size(), 2u);
   }
   EXPECT_FALSE(fs::exists(DatabaseFile()));
   LogCapture capture;
-  debt::LoadSqliteDB("debt");
+  Loaded();
   EXPECT_EQ(capture.Messages(LogLevel::Info), std::vector<std::string>{"debt.db created\n"});
-  EXPECT_TRUE(debt::SaveSQLiteDebts("debt", bills).ok());
+  EXPECT_TRUE(debt::SaveSQLiteDebts(DatabaseFile(), bills).ok());
 }
 
 TEST_F(SqliteStore, FiftyThousandRecordsSaveInOneCall) {
@@ -336,14 +356,14 @@ TEST_F(SqliteStore, FiftyThousandRecordsSaveInOneCall) {
   bills.reserve(kCount);
   for (int i = 0; i < kCount; ++i) bills.push_back(Bill(0, "debt " + std::to_string(i), i % 28));
   LogCapture quiet;
-  ASSERT_TRUE(debt::SaveSQLiteDebts("debt", bills).ok());
+  ASSERT_TRUE(debt::SaveSQLiteDebts(DatabaseFile(), bills).ok());
   EXPECT_EQ(bills.front().ID, 1);
   EXPECT_EQ(bills.back().ID, kCount);
   bills[kCount - 1].Name = "last, changed";
   bills.push_back(Bill(0, "one more"));
-  ASSERT_TRUE(debt::SaveSQLiteDebts("debt", bills).ok());
+  ASSERT_TRUE(debt::SaveSQLiteDebts(DatabaseFile(), bills).ok());
   EXPECT_EQ(bills.back().ID, kCount + 1);
-  const std::vector<GoBill> loaded = debt::LoadSqliteDB("debt");
+  const std::vector<GoBill> loaded = Loaded();
   ASSERT_EQ(loaded.size(), static_cast<size_t>(kCount + 1));
   EXPECT_EQ(loaded, bills);
 }
@@ -362,7 +382,7 @@ TEST_F(SqliteStore, ASaveWaitsForALockHeldByAnotherConnectionAndReportsTheSlowSt
   DiagnosticsCapture diagnostics;
   std::vector<GoBill> bills = {Bill(0, "waited")};
   LogCapture quiet;
-  const base::Status saved = debt::SaveSQLiteDebts("debt", bills);
+  const base::Status saved = debt::SaveSQLiteDebts(DatabaseFile(), bills);
   holder.join();
   ASSERT_TRUE(saved.ok()) << saved.message();
   EXPECT_EQ(bills[0].ID, 1);
@@ -380,13 +400,25 @@ TEST_F(SqliteStore, TheJournalGetsTheDatabaseFilesPrivateBits) {
   EXPECT_EQ(PermissionBits(DatabaseFile() + "-journal"), 0600);
 }
 
+TEST_F(SqliteStore, UnderUmaskZeroTheDatabaseAndItsJournalAreStillPrivate) {
+  const mode_t previous = umask(0);
+  CreateDatabase();
+  debt::OpenedDatabase opened = debt::OpenDatabase(DatabaseFile(), debt::WhenMissing::Fail);
+  umask(previous);
+  ASSERT_TRUE(opened.status.ok());
+  SQLite::Transaction transaction(*opened.database);
+  opened.database->exec("INSERT INTO go_bills (name) VALUES ('x')");
+  EXPECT_EQ(PermissionBits(DatabaseFile()), 0600);
+  EXPECT_EQ(PermissionBits(DatabaseFile() + "-journal"), 0600);
+}
+
 TEST_F(SqliteStore, AnExistingDatabaseFileKeepsItsPermissionBits) {
   ExecuteInFile(DatabaseFile(), "CREATE TABLE IF NOT EXISTS t (x)");
   chmod(DatabaseFile().c_str(), 0640);
   LogCapture quiet;
-  debt::LoadSqliteDB("debt");
+  Load();
   std::vector<GoBill> none;
-  debt::SaveSQLiteDebts("debt", none);
+  debt::SaveSQLiteDebts(DatabaseFile(), none);
   EXPECT_EQ(PermissionBits(DatabaseFile()), 0640);
 }
 

@@ -77,6 +77,14 @@ TEST_F(NoteFile, ANewFileIsPrivateAndAnExistingOneKeepsItsBits) {
   EXPECT_EQ(PermissionBits(NotesFile()), 0644);
 }
 
+TEST_F(NoteFile, UnderUmaskZeroANewFileIsStillPrivate) {
+  const mode_t previous = umask(0);
+  const support::Status saved = note_.UpdateNotesBody("x");
+  umask(previous);
+  ASSERT_TRUE(saved.ok()) << saved.message();
+  EXPECT_EQ(PermissionBits(NotesFile()), 0600);
+}
+
 TEST_F(NoteFile, AFailedSaveIsLoggedAndReturnedAndTheBodyIsKept) {
   fs::create_directory(NotesFile());
   LogCapture capture;

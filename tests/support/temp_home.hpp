@@ -7,31 +7,42 @@
 #include <optional>
 #include <string>
 
-// A fresh, empty directory that serves as $HOME while the object lives; the previous value
-// comes back afterwards and the directory is removed.
-class TempHome {
+// A fresh, empty directory, removed with everything in it when the object goes.
+class TempDirectory {
  public:
-  TempHome() {
+  TempDirectory() {
     std::string pattern = (std::filesystem::temp_directory_path() / "tallowin-home-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) std::abort();
     path_ = pattern;
-    if (const char* previous = std::getenv("HOME")) previous_ = previous;
-    setenv("HOME", path_.c_str(), 1);
   }
-  ~TempHome() {
-    if (previous_) setenv("HOME", previous_->c_str(), 1);
-    else unsetenv("HOME");
+  ~TempDirectory() {
     std::error_code ignored;
     std::filesystem::remove_all(path_, ignored);
   }
-  TempHome(const TempHome&) = delete;
-  TempHome& operator=(const TempHome&) = delete;
+  TempDirectory(const TempDirectory&) = delete;
+  TempDirectory& operator=(const TempDirectory&) = delete;
 
   const std::filesystem::path& path() const { return path_; }
   std::string File(const std::string& name) const { return (path_ / name).string(); }
 
  private:
   std::filesystem::path path_;
+};
+
+// A fresh, empty directory that serves as $HOME while the object lives; the previous value
+// comes back afterwards and the directory is removed.
+class TempHome : public TempDirectory {
+ public:
+  TempHome() {
+    if (const char* previous = std::getenv("HOME")) previous_ = previous;
+    setenv("HOME", path().c_str(), 1);
+  }
+  ~TempHome() {
+    if (previous_) setenv("HOME", previous_->c_str(), 1);
+    else unsetenv("HOME");
+  }
+
+ private:
   std::optional<std::string> previous_;
 };
 

@@ -200,6 +200,35 @@ TEST_F(RealProgram, KeepsTheWebViewDataInXdgDataHome) {
   ExpectEndsWithStatusZero("");
 }
 
+// Whatever the umask it is started with, every folder and file the program (the web view
+// included) makes in the home folder is the user's alone; a folder that was there keeps its bits.
+TEST_F(RealProgram, UnderUmaskZeroEverythingItCreatesIsPrivate) {
+  const std::filesystem::path existing = home_.Path() / ".local";
+  std::filesystem::create_directory(existing);
+  chmod(existing.c_str(), 0755);
+  const mode_t previous = umask(0);
+  const Window window = Start();
+  umask(previous);
+  ASSERT_NE(window, 0u);
+  WaitForPaintedPage(window);
+  program_->Signal(SIGINT);
+  ExpectEndsWithStatusZero(kInterruptLine);
+
+  const auto bits = [](const std::filesystem::path& path) {
+    struct stat info {};
+    return lstat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 07777;
+  };
+  EXPECT_EQ(bits(existing), 0755u);
+  ASSERT_TRUE(std::filesystem::is_directory(home_.Path() / ".local/share/tallowin"));
+  int checked = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(home_.Path())) {
+    if (entry.path() == existing || entry.is_symlink()) continue;
+    EXPECT_EQ(bits(entry.path()), entry.is_directory() ? 0700u : 0600u) << entry.path();
+    ++checked;
+  }
+  EXPECT_GT(checked, 3);
+}
+
 TEST_F(RealProgram, ShowsItsIconAtThreeSizes) {
   const Window window = Start();
   ASSERT_NE(window, 0u);
