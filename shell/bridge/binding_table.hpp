@@ -130,9 +130,9 @@ struct ResultTraits<base::Status> {
 
 // A value or a failure: the call settles with the value or is rejected with the failure.
 template <typename Value>
-struct ResultTraits<support::StatusOr<Value>> {
+struct ResultTraits<base::StatusOr<Value>> {
   static constexpr std::string_view kKind = ResultTraits<Value>::kKind;
-  static Outcome ToOutcome(const support::StatusOr<Value>& result) {
+  static Outcome ToOutcome(const base::StatusOr<Value>& result) {
     if (!result.ok()) return {"null", FailureText(result.status())};
     return ResultTraits<Value>::ToOutcome(result.value());
   }

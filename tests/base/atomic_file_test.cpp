@@ -39,7 +39,7 @@ TEST(WriteFileAtomically, UnderUmaskZeroANewFileIsStillPrivate) {
   TempDirectory directory;
   const std::string path = directory.File("new.txt");
   const mode_t previous = umask(0);
-  const support::Status written = support::WriteFileAtomically(path, "x");
+  const base::Status written = base::WriteFileAtomically(path, "x");
   umask(previous);
   ASSERT_TRUE(written.ok()) << written.message();
   EXPECT_EQ(PermissionBits(path), 0600);

@@ -56,8 +56,8 @@ class Service {
   void Nothing() {}
   base::Status Fail(std::string message) { return base::Status::Failure(std::move(message)); }
   std::vector<fake::Thing> List(int64_t count) { return std::vector<fake::Thing>(static_cast<size_t>(count), {7}); }
-  support::StatusOr<std::vector<fake::Thing>> ListOrFail(int64_t count) {
-    if (count < 0) return support::Status::Failure("cannot list");
+  base::StatusOr<std::vector<fake::Thing>> ListOrFail(int64_t count) {
+    if (count < 0) return base::Status::Failure("cannot list");
     return List(count);
   }
   std::string Throw() { throw std::runtime_error("boom"); }

@@ -79,7 +79,7 @@ TEST_F(NoteFile, ANewFileIsPrivateAndAnExistingOneKeepsItsBits) {
 
 TEST_F(NoteFile, UnderUmaskZeroANewFileIsStillPrivate) {
   const mode_t previous = umask(0);
-  const support::Status saved = note_.UpdateNotesBody("x");
+  const base::Status saved = note_.UpdateNotesBody("x");
   umask(previous);
   ASSERT_TRUE(saved.ok()) << saved.message();
   EXPECT_EQ(PermissionBits(NotesFile()), 0600);
