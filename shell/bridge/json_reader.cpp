@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "base/ascii.hpp"
 #include "base/utf8.hpp"
 
 namespace shell::bridge::json {
@@ -16,17 +17,10 @@ void SkipSpace(std::string_view text, size_t& pos) {
   while (pos < text.size() && IsSpace(text[pos])) ++pos;
 }
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 bool ScanHex4(std::string_view text, size_t pos) {
   if (text.size() - pos < 4) return false;
   for (size_t i = 0; i < 4; ++i) {
-    if (HexValue(text[pos + i]) < 0) return false;
+    if (base::HexDigitValue(text[pos + i]) < 0) return false;
   }
   return true;
 }
@@ -149,7 +143,9 @@ Kind KindOf(char first) {
 
 uint32_t ReadHex4(std::string_view text, size_t pos) {
   uint32_t value = 0;
-  for (size_t i = 0; i < 4; ++i) value = value * 16 + static_cast<uint32_t>(HexValue(text[pos + i]));
+  for (size_t i = 0; i < 4; ++i) {
+    value = value * 16 + static_cast<uint32_t>(base::HexDigitValue(text[pos + i]));
+  }
   return value;
 }
 

@@ -2,15 +2,10 @@
 
 #include <mutex>
 
+#include "base/ascii.hpp"
+
 namespace test_support {
 namespace {
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 char UnescapedChar(char c) {
   switch (c) {
@@ -35,7 +30,8 @@ std::string Unquote(std::string_view text) {
     }
     const char escape = text[++i];
     if (escape == 'x' && i + 2 < text.size()) {
-      out += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
+      out += static_cast<char>(base::HexDigitValue(text[i + 1]) * 16 +
+                               base::HexDigitValue(text[i + 2]));
       i += 2;
     } else {
       out += UnescapedChar(escape);
