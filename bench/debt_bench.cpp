@@ -1,7 +1,8 @@
 // The debt service on the SQLite store against a baseline that does the least SQL each
 // operation needs, through the SQLite C API directly: one connection per operation, one
 // transaction, one prepared statement, and only the row the change touches. Run on a
-// temporary home (TMPDIR chooses its disk); the service's log lines are formatted but
+// temporary home (TMPDIR chooses its disk: on a real disk each commit's flushes outweigh the
+// rest, TMPDIR=/dev/shm shows the work itself); the service's log lines are formatted but
 // discarded.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>

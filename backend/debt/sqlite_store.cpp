@@ -110,7 +110,7 @@ void BindBill(SQLite::Statement& upsert, const GoBill& bill) {
 }
 
 // Writes the records at `positions` in one transaction; their identities come back in order.
-base::Status UpsertAll(SQLite::Database& database, const std::vector<GoBill>& bills,
+base::Status UpsertAt(SQLite::Database& database, const std::vector<GoBill>& bills,
                           const std::vector<size_t>& positions, std::vector<int64_t>& ids) {
   const char* sql = "BEGIN IMMEDIATE";
   return Guarded(sql, [&] {
@@ -226,7 +226,7 @@ base::Status SaveSQLiteDebts(const std::string& path, std::vector<GoBill>& bills
   if (positions.empty()) return base::Status::Ok();
   std::vector<int64_t> ids;
   ids.reserve(positions.size());
-  const base::Status written = UpsertAll(*opened.database, bills, positions, ids);
+  const base::Status written = UpsertAt(*opened.database, bills, positions, ids);
   if (!written.ok()) return LoggedFailure("save", path, written);
   for (size_t i = 0; i < positions.size(); ++i) bills[positions[i]].ID = ids[i];
   return base::Status::Ok();
