@@ -9,12 +9,13 @@
 #include <vector>
 
 #include "shell/bridge/host.hpp"
+#include "shell/common/executor.hpp"
 #include "shell/common/log.hpp"
 
 namespace bridge_test {
 
 // The host's main loop, played by the test thread: Post queues, RunUntil runs the queue.
-class QueueExecutor : public shell::bridge::Executor {
+class QueueExecutor : public shell::Executor {
  public:
   void Post(std::function<void()> task) override {
     {
