@@ -44,6 +44,23 @@ GoBill MakeBill(int64_t id, int64_t dueDay, std::string total, std::string month
                 std::move(interest)};
 }
 
+// The first text field longer than kMaxFieldBytes, named, or Ok.
+support::Status CheckFieldSizes(const GoBill& bill) {
+  const std::pair<std::string_view, const std::string*> fields[] = {
+      {"Name", &bill.Name},           {"DebtType", &bill.DebtType},
+      {"Total", &bill.Total},         {"MonthlyMin", &bill.MonthlyMin},
+      {"MonthlyActual", &bill.MonthlyActual}, {"Interest", &bill.Interest}};
+  for (const auto& [name, text] : fields) {
+    if (text->size() <= kMaxFieldBytes) continue;
+    const support::Status refused = support::Status::Failure(
+        std::string(name) + " may hold at most 1 MiB (" + std::to_string(kMaxFieldBytes) +
+        " bytes); this one has " + std::to_string(text->size()) + " bytes");
+    support::LogError(refused.message());
+    return refused;
+  }
+  return support::Status::Ok();
+}
+
 }  // namespace
 
 std::vector<GoBill> Load(const store& s) {
@@ -82,10 +99,12 @@ support::Status Debt::CreateDebtItem(int64_t ID, int64_t DueDay, std::string Tot
                                      std::string MonthlyMin, std::string MonthlyActual,
                                      std::string Interest, std::string Name,
                                      std::string DebtType) {
+  GoBill created = MakeBill(ID, DueDay, std::move(Total), std::move(MonthlyMin),
+                            std::move(MonthlyActual), std::move(Interest), std::move(Name),
+                            std::move(DebtType));
+  if (support::Status refused = CheckFieldSizes(created); !refused.ok()) return refused;
   std::lock_guard lock(mutex_);
-  debtItems_.push_back(MakeBill(ID, DueDay, std::move(Total), std::move(MonthlyMin),
-                                std::move(MonthlyActual), std::move(Interest), std::move(Name),
-                                std::move(DebtType)));
+  debtItems_.push_back(std::move(created));
   return Save(store_, debtItems_);
 }
 
@@ -99,10 +118,11 @@ support::Status Debt::UpdateDebtItem(int64_t ID, int64_t DueDay, std::string Tot
                                      std::string MonthlyMin, std::string MonthlyActual,
                                      std::string Interest, std::string Name,
                                      std::string DebtType) {
-  std::lock_guard lock(mutex_);
   const GoBill updated = MakeBill(ID, DueDay, std::move(Total), std::move(MonthlyMin),
                                   std::move(MonthlyActual), std::move(Interest), std::move(Name),
                                   std::move(DebtType));
+  if (support::Status refused = CheckFieldSizes(updated); !refused.ok()) return refused;
+  std::lock_guard lock(mutex_);
   std::replace_if(debtItems_.begin(), debtItems_.end(),
                   [ID](const GoBill& bill) { return bill.ID == ID; }, updated);
   return Save(store_, debtItems_);

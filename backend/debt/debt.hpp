@@ -23,6 +23,10 @@ std::vector<GoBill> Load(const store& s);
 support::Status Save(const store& s, std::vector<GoBill>& bills);
 support::Status Delete(const store& s, int64_t id);
 
+// The longest text one field of a debt may hold: room for any name or amount, small enough
+// that the table still shows it.
+inline constexpr size_t kMaxFieldBytes = 1024 * 1024;
+
 // The debt service bound to the page. Each operation holds the service's lock for its
 // whole length, store work included, so calls from concurrent bridge workers never overlap.
 class Debt {
@@ -31,6 +35,8 @@ class Debt {
   explicit Debt(store s);
 
   // A failed store write is logged where it happens and returned as a failure.
+  // A record with a text field longer than kMaxFieldBytes is refused, naming the field; the
+  // list and the store stay as they were.
   support::Status CreateDebtItem(int64_t ID, int64_t DueDay, std::string Total,
                                  std::string MonthlyMin, std::string MonthlyActual,
                                  std::string Interest, std::string Name, std::string DebtType);
