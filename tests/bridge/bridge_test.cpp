@@ -275,6 +275,7 @@ TEST(BridgeWorkers, ACallThatFindsTheQueueFullIsAnsweredBusy) {
   LogCapture log;
   shell::bridge::Bridge bridge(TableFor(service), executor, {.workers = 2, .waitingCalls = 1});
   bridge.HandleMessage(Call("run1", "WaitForRelease", "[]"), sink);
+  ASSERT_TRUE(service.AwaitWaiting(1));  // taken off the queue
   bridge.HandleMessage(Call("run2", "WaitForRelease", "[]"), sink);
   ASSERT_TRUE(service.AwaitWaiting(2));
   bridge.HandleMessage(Call("queued", "Put", R"([1,"queued"])"), sink);
