@@ -99,6 +99,8 @@ Status ReadWholeFile(const std::string& path, std::string& contents) {
   contents.clear();
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return SystemFailure("open", path, errno);
+  struct stat info {};
+  if (fstat(fd, &info) == 0 && info.st_size > 0) contents.reserve(static_cast<size_t>(info.st_size));
   char buffer[65536];
   for (;;) {
     const ssize_t got = read(fd, buffer, sizeof buffer);

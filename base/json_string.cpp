@@ -29,26 +29,40 @@ void AppendAsciiChar(std::string& out, char c) {
   else out += c;
 }
 
+// A sequence that stands in a JSON string literal as it is: printable ASCII other than the
+// escaped characters, and any valid UTF-8 sequence but the two line separators.
+bool CopiedAsIs(std::string_view text, size_t i, size_t length) {
+  if (length == 1) {
+    const char c = text[i];
+    return static_cast<unsigned char>(c) >= 0x20 && c != '"' && c != '\\' && c != '<' && c != '>' && c != '&';
+  }
+  if (length == 0) return false;
+  const uint32_t code = DecodeUtf8(text, i, length);
+  return code != 0x2028 && code != 0x2029;
+}
+
 }  // namespace
 
+// Copies runs of unchanged bytes in one piece, so a long text costs one pass and no
+// per-character appends.
 void AppendJsonString(std::string& out, std::string_view text) {
+  out.reserve(out.size() + text.size() + 2);
   out += '"';
+  size_t run = 0;
   for (size_t i = 0; i < text.size();) {
     const size_t length = Utf8SequenceLength(text, i);
-    if (length == 0) {
-      out += kReplacement;
-      ++i;
+    if (CopiedAsIs(text, i, length)) {
+      i += length;
       continue;
     }
-    if (length == 1) {
-      AppendAsciiChar(out, text[i]);
-    } else if (const uint32_t code = DecodeUtf8(text, i, length); code == 0x2028 || code == 0x2029) {
-      AppendUnicodeEscape(out, code);
-    } else {
-      out.append(text.substr(i, length));
-    }
-    i += length;
+    out.append(text.substr(run, i - run));
+    if (length == 0) out += kReplacement;
+    else if (length == 1) AppendAsciiChar(out, text[i]);
+    else AppendUnicodeEscape(out, DecodeUtf8(text, i, length));
+    i += length == 0 ? 1 : length;
+    run = i;
   }
+  out.append(text.substr(run));
   out += '"';
 }
 

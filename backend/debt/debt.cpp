@@ -32,6 +32,23 @@ GoBill MakeBill(int64_t id, int64_t dueDay, std::string total, std::string month
                 std::move(interest)};
 }
 
+// The first text field longer than kMaxFieldBytes, named, or Ok.
+base::Status CheckFieldSizes(const GoBill& bill) {
+  const std::pair<std::string_view, const std::string*> fields[] = {
+      {"Name", &bill.Name},           {"DebtType", &bill.DebtType},
+      {"Total", &bill.Total},         {"MonthlyMin", &bill.MonthlyMin},
+      {"MonthlyActual", &bill.MonthlyActual}, {"Interest", &bill.Interest}};
+  for (const auto& [name, text] : fields) {
+    if (text->size() <= kMaxFieldBytes) continue;
+    const base::Status refused = base::Status::Failure(
+        std::string(name) + " may hold at most 1 MiB (" + std::to_string(kMaxFieldBytes) +
+        " bytes); this one has " + std::to_string(text->size()) + " bytes");
+    base::LogError(refused.message());
+    return refused;
+  }
+  return base::Status::Ok();
+}
+
 }  // namespace
 
 std::unique_ptr<DebtStore> OpenStore(const store& s) {
@@ -62,11 +79,13 @@ base::Status Debt::CreateDebtItem(int64_t id, int64_t dueDay, std::string total,
                                   std::string monthlyMin, std::string monthlyActual,
                                   std::string interest, std::string name,
                                   std::string debtType) {
+  GoBill created = MakeBill(id, dueDay, std::move(total), std::move(monthlyMin),
+                            std::move(monthlyActual), std::move(interest), std::move(name),
+                            std::move(debtType));
+  if (base::Status refused = CheckFieldSizes(created); !refused.ok()) return refused;
   std::lock_guard lock(mutex_);
   if (!loaded_.ok()) return loaded_;
-  debtItems_.push_back(MakeBill(id, dueDay, std::move(total), std::move(monthlyMin),
-                                std::move(monthlyActual), std::move(interest), std::move(name),
-                                std::move(debtType)));
+  debtItems_.push_back(std::move(created));
   const base::Status stored = store_->Write(debtItems_, Change{{debtItems_.size() - 1}, {}});
   if (!stored.ok()) debtItems_.pop_back();
   return stored;
@@ -84,11 +103,12 @@ base::Status Debt::UpdateDebtItem(int64_t id, int64_t dueDay, std::string total,
                                   std::string monthlyMin, std::string monthlyActual,
                                   std::string interest, std::string name,
                                   std::string debtType) {
-  std::lock_guard lock(mutex_);
-  if (!loaded_.ok()) return loaded_;
   const GoBill updated = MakeBill(id, dueDay, std::move(total), std::move(monthlyMin),
                                   std::move(monthlyActual), std::move(interest), std::move(name),
                                   std::move(debtType));
+  if (base::Status refused = CheckFieldSizes(updated); !refused.ok()) return refused;
+  std::lock_guard lock(mutex_);
+  if (!loaded_.ok()) return loaded_;
   Change change;
   std::vector<GoBill> replaced;
   for (size_t i = 0; i < debtItems_.size(); ++i) {

@@ -23,6 +23,10 @@ struct store {
 // the legacy file <home>/debt.json when it creates its database.
 std::unique_ptr<DebtStore> OpenStore(const store& s);
 
+// The longest text one field of a debt may hold: room for any name or amount, small enough
+// that the table still shows it.
+inline constexpr size_t kMaxFieldBytes = 1024 * 1024;
+
 // The debt service bound to the page. Each operation holds the service's lock for its
 // whole length, store work included, so calls from concurrent bridge workers never overlap.
 //
@@ -36,6 +40,8 @@ class Debt {
   explicit Debt(std::unique_ptr<DebtStore> store);
   explicit Debt(const store& s) : Debt(OpenStore(s)) {}
 
+  // A record with a text field longer than kMaxFieldBytes is refused, naming the field; the
+  // list and the store stay as they were.
   base::Status CreateDebtItem(int64_t id, int64_t dueDay, std::string total,
                               std::string monthlyMin, std::string monthlyActual,
                               std::string interest, std::string name, std::string debtType);

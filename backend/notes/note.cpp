@@ -35,6 +35,11 @@ base::Status SaveBody(const std::string& title, const std::string& body) {
   return LogIfFailed(base::WriteFileAtomically(path, body));
 }
 
+base::Status TooLarge(size_t bytes) {
+  return base::Status::Failure("notes may hold at most 16 MiB (" + std::to_string(kMaxNotesBytes) +
+                                  " bytes); this text has " + std::to_string(bytes) + " bytes");
+}
+
 }  // namespace
 
 Note::Note(std::string title, std::string body)
@@ -57,6 +62,7 @@ base::Status Note::Save() {
 }
 
 base::Status Note::UpdateNotesBody(std::string body) {
+  if (body.size() > kMaxNotesBytes) return LogIfFailed(TooLarge(body.size()));
   std::lock_guard lock(mutex_);
   body_ = std::move(body);
   return SaveBody(title_, body_);

@@ -131,6 +131,19 @@ test('a refused Auto Save is shown, keeps the text, and goes once a save succeed
   await page.getByLabel('Auto Save').uncheck()
 })
 
+// Called through the page's bridge object: typing 16 MiB into the area would take minutes.
+test('notes over the size limit are refused with the limit named, and the stored notes stay', async () => {
+  const { page } = session
+  await notesArea().fill('kept')
+  await page.getByRole('button', { name: 'Save' }).click()
+  await fileHolds('kept')
+  const answer = await page.evaluate(() => backend.notes.Note.UpdateNotesBody('n'.repeat(16 * 1024 * 1024 + 1))
+    .then(() => 'stored', (reason) => reason))
+  assert.equal(answer, 'notes may hold at most 16 MiB (16777216 bytes); this text has 16777217 bytes')
+  assert.equal(await notesFile(), 'kept')
+  assert.equal(await page.evaluate(() => backend.notes.Note.ReadNotes()), 'kept')
+})
+
 test('the page raised no uncaught errors', () => {
   assert.deepEqual([...pageErrors, ...session.pageErrors].map(String), [])
 })

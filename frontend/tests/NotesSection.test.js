@@ -111,6 +111,9 @@ describe('NotesSection', () => {
     ['a text', 'open /home/u/debt-notes.txt: Is a directory', 'open /home/u/debt-notes.txt: Is a directory'],
     ['an error', new Error('write failed: No space left on device'), 'write failed: No space left on device'],
     ['nothing', '', 'no reason was given'],
+    ['the size limit',
+      'notes may hold at most 16 MiB (16777216 bytes); this text has 16777217 bytes',
+      'notes may hold at most 16 MiB (16777216 bytes); this text has 16777217 bytes'],
   ])('tells the user a save was refused, with %s as reason', async (_, reason, shown) => {
     const note = fakeNotes('old')
     note.UpdateNotesBody.mockRejectedValueOnce(reason)

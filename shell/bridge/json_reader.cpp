@@ -281,25 +281,30 @@ std::vector<Span> ArrayElements(Span array) {
   return elements;
 }
 
+// Copies runs of valid UTF-8 in one piece, so a long text costs one pass and no
+// per-character appends.
 std::string DecodeString(Span string) {
   const std::string_view text = string.text.substr(1, string.text.size() - 2);
   std::string out;
   out.reserve(text.size());
+  size_t run = 0;
   for (size_t pos = 0; pos < text.size();) {
+    const size_t length = text[pos] == '\\' ? 0 : base::Utf8SequenceLength(text, pos);
+    if (length != 0) {
+      pos += length;
+      continue;
+    }
+    out.append(text.substr(run, pos - run));
     if (text[pos] == '\\') {
       ++pos;
       DecodeEscape(text, pos, out);
-      continue;
-    }
-    const size_t length = base::Utf8SequenceLength(text, pos);
-    if (length == 0) {
+    } else {
       out += kReplacement;
       ++pos;
-    } else {
-      out.append(text.substr(pos, length));
-      pos += length;
     }
+    run = pos;
   }
+  out.append(text.substr(run));
   return out;
 }
 

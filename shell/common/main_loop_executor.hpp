@@ -4,14 +4,14 @@
 
 #include <functional>
 
-#include "shell/bridge/host.hpp"
+#include "shell/common/executor.hpp"
 
 namespace shell {
 
 // Runs posted tasks on the thread that iterates `context` (the window's thread). A task is
 // always queued, never run inside Post, even when posted from that thread. Tasks still
 // queued when the loop has stopped never run; they are freed if the context is.
-class MainLoopExecutor : public bridge::Executor {
+class MainLoopExecutor : public Executor {
  public:
   explicit MainLoopExecutor(GMainContext* context);
   ~MainLoopExecutor() override;

@@ -39,7 +39,7 @@ class Other {
   std::string Ping() { return "pong"; }
 };
 
-class MainLoop : public shell::bridge::Executor {
+class MainLoop : public shell::Executor {
  public:
   void Post(std::function<void()> task) override {
     {

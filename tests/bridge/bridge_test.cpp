@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -66,8 +67,21 @@ class Service {
   // Returns once `Release` is called (or after a long while).
   std::string WaitForRelease() {
     std::unique_lock lock(mutex_);
+    ++waiting_;
+    released_.notify_all();
     released_.wait_for(lock, 20s, [this] { return release_; });
+    --waiting_;
+    ++finished_;
     return release_ ? "released" : "timed out";
+  }
+  // True once `count` calls wait in WaitForRelease at the same time.
+  bool AwaitWaiting(int count) {
+    std::unique_lock lock(mutex_);
+    return released_.wait_for(lock, 20s, [&] { return waiting_ >= count; });
+  }
+  int Finished() {
+    std::lock_guard lock(mutex_);
+    return finished_;
   }
   void Release() {
     {
@@ -96,6 +110,8 @@ class Service {
   std::condition_variable released_;
   bool release_ = false;
   int arrived_ = 0;
+  int waiting_ = 0;
+  int finished_ = 0;
   std::vector<std::pair<int64_t, std::string>> puts_;
 };
 
@@ -238,6 +254,71 @@ TEST_F(BridgeTest, ManyCallsInFlightEachSettleOnce) {
     EXPECT_FALSE(seen[id]);
     seen[id] = true;
   }
+}
+
+// Calls on two bound objects, each behind its own lock, still run at the same time.
+TEST(BridgeWorkers, CallsOnDifferentObjectsRunSideBySide) {
+  Service first, second;
+  shell::bridge::BindingTable table;
+  table.Bind("fake", "First", first).Method("WaitForRelease", &Service::WaitForRelease);
+  table.Bind("fake", "Second", second).Method("Echo", &Service::Echo);
+  QueueExecutor executor;
+  auto sink = std::make_shared<CollectingSink>();
+  shell::bridge::Bridge bridge(std::move(table), executor, {.workers = 2, .waitingCalls = 4});
+  bridge.HandleMessage(R"({"id":"slow","method":"fake.First.WaitForRelease","params":[]})", sink);
+  ASSERT_TRUE(first.AwaitWaiting(1));
+  bridge.HandleMessage(R"({"id":"quick","method":"fake.Second.Echo","params":["q"]})", sink);
+  ASSERT_TRUE(executor.RunUntil([&] { return sink->answers.size() == 1; }));
+  EXPECT_EQ(json::parse(sink->answers[0])["id"], "quick");
+  first.Release();
+  ASSERT_TRUE(executor.RunUntil([&] { return sink->answers.size() == 2; }));
+}
+
+// With every worker busy and the queue full, a call is answered "busy" at once and never
+// runs; the calls already taken run to the end, and a later call is taken again.
+TEST(BridgeWorkers, ACallThatFindsTheQueueFullIsAnsweredBusy) {
+  Service service;
+  QueueExecutor executor;
+  auto sink = std::make_shared<CollectingSink>();
+  LogCapture log;
+  shell::bridge::Bridge bridge(TableFor(service), executor, {.workers = 2, .waitingCalls = 1});
+  bridge.HandleMessage(Call("run1", "WaitForRelease", "[]"), sink);
+  ASSERT_TRUE(service.AwaitWaiting(1));  // taken off the queue
+  bridge.HandleMessage(Call("run2", "WaitForRelease", "[]"), sink);
+  ASSERT_TRUE(service.AwaitWaiting(2));
+  bridge.HandleMessage(Call("queued", "Put", R"([1,"queued"])"), sink);
+  bridge.HandleMessage(Call("refused", "Put", R"([2,"refused"])"), sink);
+  ASSERT_TRUE(executor.RunUntil([&] { return sink->answers.size() == 1; }));
+  EXPECT_EQ(json::parse(sink->answers[0]), json::parse(R"({"id":"refused","result":null,"error":"busy"})"));
+  EXPECT_TRUE(service.Puts().empty());
+
+  service.Release();
+  ASSERT_TRUE(executor.RunUntil([&] { return sink->answers.size() == 4; }));
+  EXPECT_EQ(service.Puts(), (std::vector<std::pair<int64_t, std::string>>{{1, "queued"}}));
+  bridge.HandleMessage(Call("later", "Echo", R"(["again"])"), sink);
+  ASSERT_TRUE(executor.RunUntil([&] { return sink->answers.size() == 5; }));
+  EXPECT_EQ(json::parse(sink->answers[4])["result"], "again");
+  EXPECT_EQ(log.Lines(), (std::vector<std::string>{"ERR | bridge: busy\n"}));
+}
+
+// Ending the bridge waits for the running call and runs the queued one before it returns.
+TEST(BridgeWorkers, ShutdownFinishesTheCallsTakenAndJoinsTheWorkers) {
+  Service service;
+  QueueExecutor executor;
+  auto sink = std::make_shared<CollectingSink>();
+  auto bridge = std::make_unique<shell::bridge::Bridge>(TableFor(service), executor,
+                                                        shell::bridge::BridgeCapacity{.workers = 2, .waitingCalls = 4});
+  bridge->HandleMessage(Call("slow", "WaitForRelease", "[]"), sink);
+  bridge->HandleMessage(Call("slower", "WaitForRelease", "[]"), sink);
+  ASSERT_TRUE(service.AwaitWaiting(2));
+  bridge->HandleMessage(Call("queued", "Put", R"([3,"queued"])"), sink);
+  auto ended = std::async(std::launch::async, [&] { bridge.reset(); });
+  EXPECT_EQ(ended.wait_for(200ms), std::future_status::timeout);
+  service.Release();
+  ended.get();
+  EXPECT_EQ(service.Finished(), 2);
+  EXPECT_EQ(service.Puts(), (std::vector<std::pair<int64_t, std::string>>{{3, "queued"}}));
+  ASSERT_TRUE(executor.RunUntil([&] { return sink->answers.size() == 3; }));
 }
 
 TEST_F(BridgeTest, DescribesEveryOperationByNameAndKinds) {

@@ -95,6 +95,39 @@ TEST_F(DebtService, ArgumentsLandInTheFieldsOfTheSameName) {
             (std::vector<GoBill>{GoBill{5, 6, "name", "type", "total", "min", "actual", "rate"}}));
 }
 
+// Each text field may hold up to the limit; one byte more refuses the whole change, naming
+// the field, and leaves the list and the database as they were.
+TEST_F(DebtService, AFieldLongerThanTheLimitRefusesTheChangeAndNamesTheField) {
+  auto service = debt::NewDebt("debt");
+  const std::string atLimit(debt::kMaxFieldBytes, 'n');
+  ASSERT_TRUE(Create(*service, GoBill{0, 1, atLimit, "Loan", "1", "1", "1", "1"}).ok());
+  const std::vector<GoBill> stored = service->RetrieveDebts();
+  ASSERT_EQ(stored.size(), 1u);
+  const std::string tooLong(debt::kMaxFieldBytes + 1, 'x');
+  const struct {
+    const char* field;
+    GoBill bill;
+  } cases[] = {
+      {"Name", {1, 1, tooLong, "Loan", "1", "1", "1", "1"}},
+      {"DebtType", {1, 1, "Visa", tooLong, "1", "1", "1", "1"}},
+      {"Total", {1, 1, "Visa", "Loan", tooLong, "1", "1", "1"}},
+      {"MonthlyMin", {1, 1, "Visa", "Loan", "1", tooLong, "1", "1"}},
+      {"MonthlyActual", {1, 1, "Visa", "Loan", "1", "1", tooLong, "1"}},
+      {"Interest", {1, 1, "Visa", "Loan", "1", "1", "1", tooLong}},
+  };
+  for (const auto& [field, bill] : cases) {
+    const std::string expected =
+        std::string(field) + " may hold at most 1 MiB (1048576 bytes); this one has 1048577 bytes";
+    const base::Status created = Create(*service, bill);
+    const base::Status updated = Update(*service, bill);
+    EXPECT_EQ(created.message(), expected) << field;
+    EXPECT_EQ(updated.message(), expected) << field;
+    EXPECT_FALSE(created.ok() || updated.ok()) << field;
+  }
+  EXPECT_EQ(RowsInFile(home_.File("debt.db")), stored);
+  EXPECT_EQ(service->RetrieveDebts(), stored);
+}
+
 TEST_F(DebtService, NewDebtLoadsTheStoredListAtOnce) {
   {
     auto first = debt::NewDebt("debt");

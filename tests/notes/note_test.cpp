@@ -96,6 +96,22 @@ TEST_F(NoteFile, AFailedSaveIsLoggedAndReturnedAndTheBodyIsKept) {
   EXPECT_EQ(capture.Messages(LogLevel::Error), std::vector<std::string>{saved.message()});
 }
 
+TEST_F(NoteFile, NotesUpToTheLimitAreStoredAndLargerOnesRefusedLeavingTheStoredNotes) {
+  const std::string atLimit(notes::kMaxNotesBytes, 'a');
+  ASSERT_TRUE(note_.UpdateNotesBody(atLimit).ok());
+  EXPECT_EQ(Contents(NotesFile()).size(), notes::kMaxNotesBytes);
+
+  ASSERT_TRUE(note_.UpdateNotesBody("stored").ok());
+  LogCapture capture;
+  const base::Status refused = note_.UpdateNotesBody(std::string(notes::kMaxNotesBytes + 1, 'b'));
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.message(), "notes may hold at most 16 MiB (16777216 bytes); this text has 16777217 bytes");
+  EXPECT_EQ(capture.Messages(LogLevel::Error), std::vector<std::string>{refused.message()});
+  EXPECT_EQ(note_.Body(), "stored");
+  EXPECT_EQ(Contents(NotesFile()), "stored");
+  EXPECT_EQ(note_.ReadNotes(), "stored");
+}
+
 TEST_F(NoteFile, ASaveIntoAMissingDirectoryNamesThePathAndReason) {
   setenv("HOME", home_.File("missing").c_str(), 1);
   LogCapture capture;

@@ -9,11 +9,12 @@
 #include <vector>
 
 #include "shell/bridge/host.hpp"
+#include "shell/common/executor.hpp"
 
 namespace test_support {
 
 // The host's main loop, played by the test thread: Post queues, RunUntil runs the queue.
-class QueueExecutor : public shell::bridge::Executor {
+class QueueExecutor : public shell::Executor {
  public:
   void Post(std::function<void()> task) override {
     {
