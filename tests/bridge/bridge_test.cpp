@@ -280,7 +280,7 @@ TEST(BridgeWorkers, ACallThatFindsTheQueueFullIsAnsweredBusy) {
   Service service;
   QueueExecutor executor;
   auto sink = std::make_shared<CollectingSink>();
-  LogCapture log;
+  TaggedLogCapture log;
   shell::bridge::Bridge bridge(TableFor(service), executor, {.workers = 2, .waitingCalls = 1});
   bridge.HandleMessage(Call("run1", "WaitForRelease", "[]"), sink);
   ASSERT_TRUE(service.AwaitWaiting(1));  // taken off the queue

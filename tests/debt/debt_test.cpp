@@ -101,7 +101,7 @@ TEST_F(DebtService, AFieldLongerThanTheLimitRefusesTheChangeAndNamesTheField) {
   auto service = debt::NewDebt("debt");
   const std::string atLimit(debt::kMaxFieldBytes, 'n');
   ASSERT_TRUE(Create(*service, GoBill{0, 1, atLimit, "Loan", "1", "1", "1", "1"}).ok());
-  const std::vector<GoBill> stored = service->RetrieveDebts();
+  const std::vector<GoBill> stored = service->RetrieveDebts().value();
   ASSERT_EQ(stored.size(), 1u);
   const std::string tooLong(debt::kMaxFieldBytes + 1, 'x');
   const struct {
@@ -125,7 +125,7 @@ TEST_F(DebtService, AFieldLongerThanTheLimitRefusesTheChangeAndNamesTheField) {
     EXPECT_FALSE(created.ok() || updated.ok()) << field;
   }
   EXPECT_EQ(RowsInFile(home_.File("debt.db")), stored);
-  EXPECT_EQ(service->RetrieveDebts(), stored);
+  EXPECT_EQ(service->RetrieveDebts().value(), stored);
 }
 
 TEST_F(DebtService, NewDebtLoadsTheStoredListAtOnce) {
