@@ -71,18 +71,7 @@ export function useDebtEditor(emit) {
   })
 
   return {
-    dialog,
-    dialogDelete,
-    editedIndex,
-    form,
-    formTitle,
-    setField,
-    editItem,
-    deleteItem,
-    save,
-    close,
-    deleteItemConfirm,
-    closeDelete,
-    discard,
+    dialog, dialogDelete, editedIndex, form, formTitle,
+    setField, editItem, deleteItem, save, close, deleteItemConfirm, closeDelete, discard,
   }
 }
