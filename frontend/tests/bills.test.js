@@ -1,7 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { createBill, deleteBill, fetchBills, updateBill } from '../src/services/bills'
 import { GoBill } from '../src/services/GoBill'
-import * as operations from '../src/services/debtOperations'
 
 function fakeBackend() {
   return {
@@ -180,17 +179,6 @@ describe('deleteBill', () => {
   it('passes a rejection through', async () => {
     debt.DeleteDebtItem.mockRejectedValue('gone wrong')
     await expect(deleteBill(4)).rejects.toBe('gone wrong')
-  })
-})
-
-describe('debt operation stubs', () => {
-  it('hand back the bridge promise itself, reaching backend at call time', () => {
-    const answer = Promise.resolve([])
-    debt.RetrieveDebts = () => answer
-    expect(operations.RetrieveDebts()).toBe(answer)
-    globalThis.backend = fakeBackend()
-    operations.DeleteDebtItem(3)
-    expect(globalThis.backend.debt.Debt.DeleteDebtItem).toHaveBeenCalledWith(3)
   })
 })
 

@@ -1,4 +1,5 @@
 // What the debts table shows: its columns, the rows it is given and the text of each cell.
+import { markRaw } from 'vue'
 import { computePaymentsLeft, computePostPayment } from './debtMath.js'
 import { moneyText, numberText } from './numbers.js'
 
@@ -24,16 +25,21 @@ export const debtHeaders = [
 export const groupHeader = { title: 'Group', key: 'data-table-group', sortable: false, value: nothing }
 
 // Post Payment always uses the actual payment; Payments Left follows the chosen one.
+// The table keeps its items in reactive state; a row is never changed, only replaced, so
+// each is marked raw rather than given a reactive copy that every sort and search reads
+// through.
 export function debtRows(bills, useActual) {
-  return bills.map((bill) => ({
-    ...bill,
-    postPayment: computePostPayment(bill.total, bill.interest, bill.monthlyActual),
-    paymentsLeft: computePaymentsLeft(
-      bill.total,
-      bill.interest,
-      useActual ? bill.monthlyActual : bill.monthlyMin,
-    ),
-  }))
+  return bills.map((bill) =>
+    markRaw({
+      ...bill,
+      postPayment: computePostPayment(bill.total, bill.interest, bill.monthlyActual),
+      paymentsLeft: computePaymentsLeft(
+        bill.total,
+        bill.interest,
+        useActual ? bill.monthlyActual : bill.monthlyMin,
+      ),
+    }),
+  )
 }
 
 // The debt record behind a row, without the computed columns.

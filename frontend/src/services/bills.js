@@ -2,7 +2,7 @@
 // wire records (amounts as text) out. Rejections pass through untouched.
 import { numberText, parseLeadingNumber } from '../helpers/numbers'
 import { GoBill } from './GoBill'
-import { CreateDebtItem, DeleteDebtItem, RetrieveDebts, UpdateDebtItem } from './debtOperations'
+import { Debt } from './backend'
 
 // Only the exactly empty text counts as 0: an emptied field means "nothing owed".
 function amountFromText(text) {
@@ -42,7 +42,7 @@ function recordArguments(record) {
 }
 
 export async function fetchBills() {
-  const received = await RetrieveDebts()
+  const received = await Debt.RetrieveDebts()
   console.log('RetrieveDebts answered', received)
   if (!Array.isArray(received)) {
     throw new TypeError('the debt list did not arrive as a list')
@@ -53,13 +53,13 @@ export async function fetchBills() {
 }
 
 export async function createBill(record) {
-  await CreateDebtItem(...recordArguments(record))
+  await Debt.CreateDebtItem(...recordArguments(record))
 }
 
 export async function updateBill(record) {
-  await UpdateDebtItem(...recordArguments(record))
+  await Debt.UpdateDebtItem(...recordArguments(record))
 }
 
 export async function deleteBill(id) {
-  await DeleteDebtItem(id)
+  await Debt.DeleteDebtItem(id)
 }

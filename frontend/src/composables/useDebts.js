@@ -1,0 +1,76 @@
+// The main view's debt list: loaded when the view is created, replaced whole by every
+// reload, and changed only through the data service, each change followed by a reload.
+import { computed, ref, shallowRef } from 'vue'
+import { createBill, deleteBill, fetchBills, updateBill } from '../services/bills'
+import { changeFailureText, loadFailureText } from '../helpers/failures'
+
+// The record the service gets: taken at once, since the dialog clears its form right
+// after emitting.
+const copyOf = ({ id, name, type, total, interest, monthlyMin, monthlyActual, dueDay }) => ({
+  id, name, type, total, interest, monthlyMin, monthlyActual, dueDay,
+})
+
+export function useDebts() {
+  // Never changed in place, only replaced: a shallow ref spares tens of thousands of
+  // records a reactive copy each.
+  const bills = shallowRef([])
+  const loadProblem = ref('')
+  const changeProblem = ref('')
+  const problemOfKind = { load: loadProblem, change: changeProblem }
+  // Reloads may overlap; only the answer of the latest one is shown.
+  let latestLoad = 0
+
+  const problems = computed(() =>
+    [
+      { kind: 'change', text: changeProblem.value },
+      { kind: 'load', text: loadProblem.value },
+    ].filter((problem) => problem.text),
+  )
+
+  async function getDebts() {
+    console.log('getDebts')
+    const load = ++latestLoad
+    try {
+      const loaded = await fetchBills()
+      if (load !== latestLoad) return
+      bills.value = loaded
+      loadProblem.value = ''
+    } catch (reason) {
+      if (load === latestLoad) loadProblem.value = loadFailureText(reason)
+    }
+  }
+
+  // A refused change is said plainly, and the list is reloaded either way so that it
+  // shows what is stored.
+  async function change(action, record, send) {
+    try {
+      await send(record)
+      changeProblem.value = ''
+    } catch (reason) {
+      changeProblem.value = changeFailureText(action, record, reason)
+    }
+    await getDebts()
+  }
+
+  async function createDebt(record) {
+    console.log('createDebt')
+    await change('add', copyOf(record), createBill)
+  }
+
+  async function updateDebt(record) {
+    console.log('updateDebt')
+    await change('update', copyOf(record), updateBill)
+  }
+
+  async function deleteDebt(record) {
+    console.log('deleteDebt')
+    await change('delete', copyOf(record), (copy) => deleteBill(copy.id))
+  }
+
+  function dismiss(kind) {
+    problemOfKind[kind].value = ''
+  }
+
+  getDebts()
+  return { bills, problems, getDebts, createDebt, updateDebt, deleteDebt, dismiss }
+}

@@ -1,0 +1,21 @@
+// The page's one road to the native objects. The bridge puts `backend` on the page before
+// any page code runs; each stub reaches it when called, takes the operation's arguments in
+// the operation's order and hands back the bridge's promise unchanged, which rejects with a
+// plain text.
+const bound = () => globalThis.backend
+
+// debt.Debt: the stored debt list, in wire records (the four amounts as text).
+export const Debt = Object.freeze({
+  RetrieveDebts: () => bound().debt.Debt.RetrieveDebts(),
+  CreateDebtItem: (id, dueDay, total, monthlyMin, monthlyActual, interest, name, debtType) =>
+    bound().debt.Debt.CreateDebtItem(id, dueDay, total, monthlyMin, monthlyActual, interest, name, debtType),
+  UpdateDebtItem: (id, dueDay, total, monthlyMin, monthlyActual, interest, name, debtType) =>
+    bound().debt.Debt.UpdateDebtItem(id, dueDay, total, monthlyMin, monthlyActual, interest, name, debtType),
+  DeleteDebtItem: (id) => bound().debt.Debt.DeleteDebtItem(id),
+})
+
+// notes.Note: the user's one free text.
+export const Note = Object.freeze({
+  ReadNotes: () => bound().notes.Note.ReadNotes(),
+  UpdateNotesBody: (text) => bound().notes.Note.UpdateNotesBody(text),
+})

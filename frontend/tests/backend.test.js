@@ -1,0 +1,59 @@
+import { afterEach, describe, expect, it, vi } from 'vitest'
+import { Debt, Note } from '../src/services/backend'
+
+// Each bound object as the bridge puts it on the page: every operation a mock.
+function fakeBackend() {
+  const object = (...operations) => Object.fromEntries(operations.map((name) => [name, vi.fn()]))
+  return {
+    debt: { Debt: object('RetrieveDebts', 'CreateDebtItem', 'UpdateDebtItem', 'DeleteDebtItem') },
+    notes: { Note: object('ReadNotes', 'UpdateNotesBody') },
+  }
+}
+
+afterEach(() => {
+  delete globalThis.backend
+})
+
+const record = [7, 12, '1500', '35', '100', '19.99', 'Visa', 'Credit Card']
+
+const stubs = { Debt, Note }
+
+describe('the bridge stubs', () => {
+  it.each([
+    ['debt', 'Debt', 'RetrieveDebts', []],
+    ['debt', 'Debt', 'CreateDebtItem', [undefined, ...record.slice(1)]],
+    ['debt', 'Debt', 'UpdateDebtItem', record],
+    ['debt', 'Debt', 'DeleteDebtItem', [7]],
+    ['notes', 'Note', 'ReadNotes', []],
+    ['notes', 'Note', 'UpdateNotesBody', ['pay rent\nrésumé']],
+  ])('%s.%s.%s passes its arguments in order and hands back the bridge promise', (space, type, operation, args) => {
+    globalThis.backend = fakeBackend()
+    const answer = Promise.resolve(null)
+    const calls = []
+    globalThis.backend[space][type][operation] = (...received) => {
+      calls.push(received)
+      return answer
+    }
+    expect(stubs[type][operation](...args)).toBe(answer)
+    expect(calls).toEqual([args])
+    expect(calls[0]).toHaveLength(args.length)
+  })
+
+  it('hand back the bridge promise itself, reaching backend at call time', () => {
+    globalThis.backend = fakeBackend()
+    const answer = Promise.resolve([])
+    globalThis.backend.debt.Debt.RetrieveDebts = () => answer
+    expect(Debt.RetrieveDebts()).toBe(answer)
+    globalThis.backend = fakeBackend()
+    Debt.DeleteDebtItem(3)
+    expect(globalThis.backend.debt.Debt.DeleteDebtItem).toHaveBeenCalledWith(3)
+    Note.ReadNotes()
+    expect(globalThis.backend.notes.Note.ReadNotes).toHaveBeenCalledTimes(1)
+  })
+
+  it('pass a rejection through with the same reason', async () => {
+    globalThis.backend = fakeBackend()
+    globalThis.backend.notes.Note.UpdateNotesBody.mockRejectedValue('disk full')
+    await expect(Note.UpdateNotesBody('x')).rejects.toBe('disk full')
+  })
+})
