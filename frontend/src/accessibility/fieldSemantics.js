@@ -1,0 +1,62 @@
+// Vuetify 3.1 gets three things about its fields wrong for assistive technology:
+// - the box around every input carries role="textbox" with no name, beside the real input;
+// - a select's menu state (aria-expanded, aria-owns) lands on that box, where a textbox may
+//   not have it;
+// - once a field holds a value its resting label is hidden and the floating one is
+//   aria-hidden, which leaves the input without a name.
+// The page corrects each field as it appears. Vue never writes these attributes back: the
+// box's role is a constant of the framework's render, and aria-label is not one of its.
+
+// Fields the framework renders without a label of their own, named after the text beside them.
+const unlabelledFields = [
+  { container: '.v-data-table-footer__items-per-page', text: ':scope > span' },
+]
+
+// The text of the field's resting label, the one that stands in the empty field.
+function labelText(field) {
+  const label = [...field.querySelectorAll('label.v-field-label')]
+    .find((candidate) => !candidate.classList.contains('v-field-label--floating'))
+  return label?.textContent.trim() || null
+}
+
+function textBeside(field) {
+  for (const { container, text } of unlabelledFields) {
+    const words = field.closest(container)?.querySelector(text)?.textContent
+    if (words) return words.trim().replace(/:$/, '')
+  }
+  return null
+}
+
+// Gives one field's input its name and its box the role that fits it. The name is given as
+// aria-label: the label it copies may be hidden, and a name taken from a hidden label does
+// not count as a visible one.
+export function fixField(field) {
+  const name = labelText(field) ?? textBeside(field)
+  const input = field.querySelector('input, textarea')
+  if (name) input?.setAttribute('aria-label', name)
+  // A select's box opens its menu (the menu marks it so only after mounting): it is the
+  // combobox, named as its input is. Any other box is no control of its own.
+  if (field.closest('.v-select')) {
+    field.setAttribute('role', 'combobox')
+    if (name) field.setAttribute('aria-label', name)
+  } else {
+    field.removeAttribute('role')
+  }
+}
+
+const UNFIXED = '.v-field[role="textbox"]'
+
+export function fixFields(root) {
+  if (root.matches?.(UNFIXED)) fixField(root)
+  root.querySelectorAll?.(UNFIXED).forEach(fixField)
+}
+
+// Corrects the fields under `root` now and every field added later; returns the stop.
+export function watchFields(root) {
+  fixFields(root)
+  const observer = new MutationObserver((records) => {
+    for (const record of records) record.addedNodes.forEach(fixFields)
+  })
+  observer.observe(root, { childList: true, subtree: true })
+  return () => observer.disconnect()
+}
