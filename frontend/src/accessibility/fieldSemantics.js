@@ -1,9 +1,10 @@
-// Vuetify 3.1 gets three things about its fields wrong for assistive technology:
+// Vuetify 3.1 gets four things about its fields wrong for assistive technology:
 // - the box around every input carries role="textbox" with no name, beside the real input;
 // - a select's menu state (aria-expanded, aria-owns) lands on that box, where a textbox may
 //   not have it;
 // - once a field holds a value its resting label is hidden and the floating one is
-//   aria-hidden, which leaves the input without a name.
+//   aria-hidden, which leaves the input without a name;
+// - a select's list is a listbox without a name whose entries are not options.
 // The page corrects each field as it appears. Vue never writes these attributes back: the
 // box's role is a constant of the framework's render, and aria-label is not one of its.
 
@@ -44,11 +45,29 @@ export function fixField(field) {
   }
 }
 
-const UNFIXED = '.v-field[role="textbox"]'
+// A select's list appears when its menu first opens: it is named after the select and
+// controlled by it, its entries are options, and the menu gets the id that the select's
+// aria-owns names (the framework renders that id nowhere).
+export function fixList(list) {
+  const combobox = document.querySelector('[role="combobox"][aria-expanded="true"][aria-owns]')
+  const menu = list.closest('.v-overlay__content')
+  if (combobox && menu) {
+    menu.id ||= combobox.getAttribute('aria-owns')
+    list.id ||= `${menu.id}-list`
+    list.setAttribute('aria-label', combobox.getAttribute('aria-label') ?? '')
+    combobox.setAttribute('aria-controls', list.id)
+  }
+  list.querySelectorAll(':scope > .v-list-item').forEach((item) => item.setAttribute('role', 'option'))
+}
+
+const UNFIXED_FIELD = '.v-field[role="textbox"]'
+const UNFIXED_LIST = '.v-select__content .v-list[role="listbox"]:not([aria-label])'
 
 export function fixFields(root) {
-  if (root.matches?.(UNFIXED)) fixField(root)
-  root.querySelectorAll?.(UNFIXED).forEach(fixField)
+  if (root.matches?.(UNFIXED_FIELD)) fixField(root)
+  root.querySelectorAll?.(UNFIXED_FIELD).forEach(fixField)
+  if (root.matches?.(UNFIXED_LIST)) fixList(root)
+  root.querySelectorAll?.(UNFIXED_LIST).forEach(fixList)
 }
 
 // Corrects the fields under `root` now and every field added later; returns the stop.
