@@ -254,6 +254,33 @@ describe('the keyboard', () => {
   })
 })
 
+describe('the keyboard, continued', () => {
+  test('a column sorts, and the notes clear, from the keyboard', async () => {
+    const session = await openWith(someDebts)
+    const { page } = session
+    try {
+      const creditCards = () => page.locator('.debts-table tbody tr.v-data-table__tr td:nth-child(2)').allInnerTexts()
+      await tabTo(page, 'Open Credit Card')
+      await page.keyboard.press('Enter')
+      assert.deepEqual(await creditCards(), ['Store', 'Visa'])
+      await tabTo(page, 'Total Amount, sorted ascending', { back: true })
+      await page.keyboard.press('Enter')
+      await focusComesTo(page, 'Total Amount, sorted descending')
+      assert.deepEqual(await creditCards(), ['Visa', 'Store'])
+
+      await tabTo(page, 'My Notes')
+      await page.keyboard.type('call the bank')
+      await page.keyboard.press('Tab')
+      assert.equal(await focusedName(page), 'Clear My Notes')
+      await page.keyboard.press('Enter')
+      await focusComesTo(page, 'My Notes')
+      await eventually(() => page.getByRole('textbox', { name: 'My Notes' }).inputValue(), '')
+    } finally {
+      await session.close()
+    }
+  })
+})
+
 test('a refused notes save is announced as an alert', async () => {
   const home = await makeTempHome()
   await mkdir(path.join(home, 'debt-notes.txt')) // a directory where the file should go

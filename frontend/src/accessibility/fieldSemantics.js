@@ -4,7 +4,8 @@
 //   not have it;
 // - once a field holds a value its resting label is hidden and the floating one is
 //   aria-hidden, which leaves the input without a name;
-// - a select's list is a listbox without a name whose entries are not options.
+// - a select's list is a listbox without a name whose entries are not options;
+// - a field's clear icon is a named button that the keyboard cannot reach.
 // The page corrects each field as it appears. Vue never writes these attributes back: the
 // box's role is a constant of the framework's render, and aria-label is not one of its.
 
@@ -43,6 +44,18 @@ export function fixField(field) {
   } else {
     field.removeAttribute('role')
   }
+  const clear = field.querySelector('.v-field__clearable > .v-icon[role="button"]')
+  if (clear) reachByKeyboard(clear)
+}
+
+// Tab reaches the control, and Enter or Space press it as they press a button.
+function reachByKeyboard(control) {
+  control.tabIndex = 0
+  control.addEventListener('keydown', (event) => {
+    if (event.key !== 'Enter' && event.key !== ' ') return
+    event.preventDefault()
+    control.click()
+  })
 }
 
 // A select's list appears when its menu first opens: it is named after the select and
