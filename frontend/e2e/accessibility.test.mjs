@@ -1,0 +1,301 @@
+// The page for keyboard and screen-reader users, in Debian's Chromium against the real
+// host: axe-core's standard rules on every view in both themes, icon contrast, a focus ring
+// on everything Tab reaches, the failure messages as alerts, and a debt added, edited,
+// grouped and deleted with the keyboard alone.
+import { after, before, describe, test } from 'node:test'
+import assert from 'node:assert/strict'
+import { mkdir, rm } from 'node:fs/promises'
+import path from 'node:path'
+import { launchBrowser, makeTempHome, openPage, startHost } from './harness.mjs'
+import { auditPage, blocking, focusRing, iconContrasts } from './audit.mjs'
+
+let browser
+before(async () => {
+  browser = await launchBrowser()
+})
+after(async () => {
+  await browser?.close()
+})
+
+// A host on a fresh home holding `debts`, and its page once the list has loaded.
+async function openWith(debts, { home } = {}) {
+  const host = await startHost({ home })
+  const session = await openPage(host.url, { browser })
+  await session.page.evaluate(async (records) => {
+    for (const [name, type, total] of records) {
+      await globalThis.backend.debt.Debt.CreateDebtItem(null, 5, String(total), '20', '40', '9.5', name, type)
+    }
+  }, debts)
+  await session.page.reload()
+  await session.page.locator('.debts-table tbody tr').first().waitFor()
+  return {
+    ...session,
+    async close() {
+      assert.deepEqual(session.pageErrors, [])
+      await session.close()
+      await host.stop()
+    },
+  }
+}
+
+const someDebts = [['Visa', 'Credit Card', 1500], ['Store', 'Credit Card', 300], ['Car', 'Car Loan', 8000]]
+
+// The name of the control that has the keyboard focus.
+const focusedName = (page) => page.evaluate(() => {
+  const el = document.activeElement
+  return el.getAttribute('aria-label') || el.labels?.[0]?.textContent.trim() || el.textContent.trim()
+})
+
+// Presses Tab (Shift+Tab when `back`) until the control named `name` has the focus.
+async function tabTo(page, name, { back = false, limit = 60 } = {}) {
+  for (let presses = 0; presses < limit; presses++) {
+    if ((await focusedName(page)) === name) return
+    await page.keyboard.press(back ? 'Shift+Tab' : 'Tab')
+  }
+  assert.fail(`Tab never reached "${name}"; the focus is on "${await focusedName(page)}"`)
+}
+
+// Dialogs and the reload after a change settle asynchronously: wait up to five seconds.
+async function eventually(read, wanted) {
+  let value
+  for (let tries = 0; tries < 50; tries++) {
+    value = await read()
+    if (value === wanted) return
+    await new Promise((resolve) => setTimeout(resolve, 100))
+  }
+  assert.equal(value, wanted)
+}
+
+const focusComesTo = (page, name) => eventually(() => focusedName(page), name)
+
+describe('axe-core and the icons, in both themes', () => {
+  let session
+  before(async () => {
+    session = await openWith(someDebts)
+  })
+  after(async () => {
+    await session?.close()
+  })
+
+  const groupButton = () => session.page.locator('.v-data-table-group-header-row button').first()
+  const closeDialog = async (card) => {
+    await session.page.keyboard.press('Escape')
+    await session.page.locator(card).waitFor({ state: 'hidden' })
+  }
+  // Each view is shown, checked, and put back as it was.
+  const views = [
+    { name: 'the main view', show: async () => {}, hide: async () => {} },
+    { name: 'the grouped table with a group open', show: () => groupButton().click(), hide: () => groupButton().click() },
+    {
+      name: 'the form dialog',
+      show: () => session.page.locator('.add-debt').click(),
+      hide: () => closeDialog('.debt-form'),
+    },
+    {
+      name: 'the form dialog with its type list open',
+      show: async () => {
+        await session.page.locator('.add-debt').click()
+        await session.page.locator('.debt-form .v-select .v-field').click()
+        await session.page.locator('.v-select__content .v-list-item').first().waitFor()
+      },
+      hide: async () => {
+        await session.page.keyboard.press('Escape')
+        await session.page.locator('.v-select__content').waitFor({ state: 'hidden' })
+        await closeDialog('.debt-form')
+      },
+    },
+    {
+      name: 'the delete confirmation',
+      show: async () => {
+        await groupButton().click()
+        await session.page.getByRole('button', { name: 'Delete Car' }).click()
+      },
+      hide: async () => {
+        await closeDialog('.delete-confirm')
+        await groupButton().click()
+      },
+    },
+    {
+      name: 'the notes panel with its hints',
+      show: () => session.page.getByRole('button', { name: 'Helpful Notes' }).click(),
+      hide: () => session.page.getByRole('button', { name: 'Helpful Notes' }).click(),
+    },
+  ]
+
+  for (const theme of ['dark', 'light']) {
+    for (const view of views) {
+      test(`${view.name}, ${theme} theme: nothing critical or serious, every icon at 3:1`, async () => {
+        const { page } = session
+        const themeButton = page.getByRole('button', { name: theme === 'dark' ? 'light theme' : 'dark theme' })
+        if (!(await themeButton.isVisible())) await page.getByRole('button', { name: /theme/ }).click()
+        await view.show()
+        await page.waitForTimeout(400) // dialog and expand animations
+        const violations = await auditPage(page)
+        const icons = await iconContrasts(page)
+        await view.hide()
+        assert.deepEqual(blocking(violations), [])
+        assert.ok(icons.length > 0)
+        assert.deepEqual(icons.filter(({ ratio }) => ratio < 3), [])
+      })
+    }
+  }
+})
+
+describe('the keyboard', () => {
+  test('Tab reaches every control in both themes, each with a ring of 3:1, rows in order', async () => {
+    const session = await openWith(someDebts)
+    const { page } = session
+    try {
+      for (const group of ['Open Car Loan', 'Open Credit Card']) {
+        await tabTo(page, group)
+        await page.keyboard.press('Enter')
+      }
+      for (const theme of ['dark', 'light']) {
+        if (theme === 'light') {
+          await tabTo(page, 'light theme', { back: true })
+          await page.keyboard.press('Enter')
+        }
+        // Round the page once, from the add button back to it.
+        await page.locator('.add-debt').focus()
+        const reached = []
+        for (let presses = 0; presses < 60; presses++) {
+          const control = await focusRing(page)
+          if (reached.some((seen) => seen.name === control?.name)) break
+          if (control) reached.push(control)
+          await page.keyboard.press('Tab')
+        }
+        const names = reached.map(({ name }) => name)
+        const rowNames = await page.locator('.debts-table tbody tr.v-data-table__tr td:nth-child(2)').allInnerTexts()
+        assert.equal(rowNames.length, 3)
+        const rowActions = rowNames.flatMap((name) => [`Edit ${name}`, `Delete ${name}`])
+        assert.deepEqual(names.filter((name) => /^(Edit|Delete) /.test(name)), rowActions, theme)
+        for (const wanted of ['Add debt', 'Close Car Loan', 'Close Credit Card', 'Export Debts', 'My Notes', 'Helpful Notes']) {
+          assert.ok(names.includes(wanted), `${theme}: Tab does not reach "${wanted}" (${names.join(', ')})`)
+        }
+        assert.deepEqual(reached.filter(({ ring }) => !(ring >= 3)), [], `${theme}: a focus ring missing or faint`)
+      }
+    } finally {
+      await session.close()
+    }
+  })
+
+  test('a debt is added, edited, grouped and deleted without the mouse', async () => {
+    const session = await openWith([['Car', 'Car Loan', 8000]])
+    const { page } = session
+    try {
+      // Add: the form opens on its first field, keeps Tab inside and gives the focus back.
+      await tabTo(page, 'Add debt')
+      await page.keyboard.press('Enter')
+      await focusComesTo(page, 'Debt Name')
+      await page.keyboard.type('Visa')
+      await page.keyboard.press('Tab')
+      assert.equal(await focusedName(page), 'Debt Type')
+      await page.keyboard.press('ArrowDown')
+      await page.locator('.v-select__content .v-list-item', { hasText: 'Credit Card' }).waitFor()
+      await page.keyboard.press('ArrowDown')
+      await page.keyboard.press('Enter')
+      await eventually(() => page.locator('.debt-form .v-select__selection-text').innerText(), 'Credit Card')
+      await tabTo(page, 'Total Amount')
+      await page.keyboard.press('Control+A')
+      await page.keyboard.type('1500')
+      await tabTo(page, 'Save')
+      await page.keyboard.press('Tab')
+      assert.equal(await focusedName(page), 'Debt Name', 'Tab after the last button goes round to the first field')
+      await page.keyboard.press('Shift+Tab')
+      assert.equal(await focusedName(page), 'Save', 'Shift+Tab on the first field goes round to the last button')
+      await page.keyboard.press('Enter')
+      await focusComesTo(page, 'Add debt')
+      await page.getByText('Credit Card (1)').waitFor()
+
+      // Open the group: the button says what it does and whether the group is open.
+      await tabTo(page, 'Open Credit Card')
+      await page.keyboard.press('Enter')
+      await focusComesTo(page, 'Close Credit Card')
+      assert.equal(await page.getByRole('button', { name: 'Close Credit Card' }).getAttribute('aria-expanded'), 'true')
+
+      // Edit with Space: the focus comes back to the row's edit button, now under the new name.
+      await tabTo(page, 'Edit Visa')
+      await page.keyboard.press('Space')
+      await focusComesTo(page, 'Debt Name')
+      assert.equal(await page.locator('.debt-form h2').innerText(), 'Edit Bill')
+      await page.keyboard.press('End')
+      await page.keyboard.type(' Gold')
+      await tabTo(page, 'Save')
+      await page.keyboard.press('Enter')
+      await page.getByRole('button', { name: 'Edit Visa Gold' }).waitFor()
+      await focusComesTo(page, 'Edit Visa Gold')
+
+      // Close the group and open it again.
+      await tabTo(page, 'Close Credit Card', { back: true })
+      await page.keyboard.press('Enter')
+      await focusComesTo(page, 'Open Credit Card')
+      assert.equal(await page.getByRole('button', { name: 'Open Credit Card' }).getAttribute('aria-expanded'), 'false')
+      assert.equal(await page.getByRole('button', { name: 'Edit Visa Gold' }).count(), 0)
+      await page.keyboard.press('Enter')
+      await focusComesTo(page, 'Close Credit Card')
+
+      // Delete: Escape keeps the debt and gives the focus back to its delete button; OK
+      // (focused on opening) deletes it, and with its row gone the focus goes to Add debt.
+      await tabTo(page, 'Delete Visa Gold')
+      await page.keyboard.press('Enter')
+      await focusComesTo(page, 'OK')
+      await page.keyboard.press('Escape')
+      await focusComesTo(page, 'Delete Visa Gold')
+      await page.keyboard.press('Enter')
+      await focusComesTo(page, 'OK')
+      await page.keyboard.press('Enter')
+      await page.getByText('Credit Card (1)').waitFor({ state: 'detached' })
+      await focusComesTo(page, 'Add debt')
+      const stored = await page.evaluate(() => globalThis.backend.debt.Debt.RetrieveDebts())
+      assert.deepEqual(JSON.parse(JSON.stringify(stored)).map((debt) => debt.name ?? debt.Name), ['Car'])
+    } finally {
+      await session.close()
+    }
+  })
+})
+
+describe('the keyboard, continued', () => {
+  test('a column sorts, and the notes clear, from the keyboard', async () => {
+    const session = await openWith(someDebts)
+    const { page } = session
+    try {
+      const creditCards = () => page.locator('.debts-table tbody tr.v-data-table__tr td:nth-child(2)').allInnerTexts()
+      await tabTo(page, 'Open Credit Card')
+      await page.keyboard.press('Enter')
+      assert.deepEqual(await creditCards(), ['Store', 'Visa'])
+      const sortButton = page.getByRole('button', { name: 'Total Amount' })
+      assert.equal(await sortButton.getAttribute('aria-describedby'), 'sorted-asc')
+      assert.equal(await page.locator('#sorted-asc').textContent(), 'sorted ascending')
+      await tabTo(page, 'Total Amount', { back: true })
+      await page.keyboard.press('Enter')
+      await eventually(() => sortButton.getAttribute('aria-describedby'), 'sorted-desc')
+      assert.equal(await focusedName(page), 'Total Amount')
+      assert.deepEqual(await creditCards(), ['Visa', 'Store'])
+
+      await tabTo(page, 'My Notes')
+      await page.keyboard.type('call the bank')
+      await page.keyboard.press('Tab')
+      assert.equal(await focusedName(page), 'Clear My Notes')
+      await page.keyboard.press('Enter')
+      await focusComesTo(page, 'My Notes')
+      await eventually(() => page.getByRole('textbox', { name: 'My Notes' }).inputValue(), '')
+    } finally {
+      await session.close()
+    }
+  })
+})
+
+test('a refused notes save is announced as an alert', async () => {
+  const home = await makeTempHome()
+  await mkdir(path.join(home, 'debt-notes.txt')) // a directory where the file should go
+  const session = await openWith([], { home })
+  try {
+    await session.page.getByRole('button', { name: 'Save' }).click()
+    const alert = session.page.getByRole('alert').filter({ hasText: /notes/i })
+    await alert.waitFor()
+    assert.deepEqual(blocking(await auditPage(session.page)), [])
+  } finally {
+    await session.close()
+    await rm(home, { recursive: true, force: true })
+  }
+})

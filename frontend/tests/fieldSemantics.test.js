@@ -1,0 +1,96 @@
+import { afterEach, describe, expect, it } from 'vitest'
+import { flushPromises, mount } from '@vue/test-utils'
+import { h, nextTick, ref } from 'vue'
+import { VSelect, VTextarea, VTextField } from 'vuetify/components'
+import { VDataTable } from 'vuetify/labs/VDataTable'
+import { watchFields } from '../src/accessibility/fieldSemantics.js'
+import { makeVuetify } from '../src/plugins/vuetify'
+
+// jsdom has no ResizeObserver; the select's menu only needs it to exist.
+globalThis.ResizeObserver ??= class {
+  observe() {}
+  unobserve() {}
+  disconnect() {}
+}
+
+// The framework's own fields, as the page uses them, corrected from the moment they appear.
+let wrapper
+let stopWatching
+afterEach(() => {
+  stopWatching?.()
+  wrapper?.unmount()
+  document.body.innerHTML = ''
+})
+
+async function mountFields() {
+  const notes = ref('call the bank')
+  const showDueDay = ref(false)
+  stopWatching = watchFields(document.body)
+  wrapper = mount({
+    setup: () => () => h('div', [
+      h(VTextField, { label: 'Search', singleLine: true, hideDetails: true }),
+      h(VSelect, { label: 'Debt Type', items: ['Credit Card', 'Mortgage'], modelValue: null }),
+      h(VTextarea, {
+        label: 'My Notes',
+        clearable: true,
+        modelValue: notes.value,
+        'onUpdate:modelValue': (value) => { notes.value = value },
+      }),
+      showDueDay.value && h(VTextField, { label: 'Due Day', modelValue: '12' }),
+      h(VDataTable, { headers: [{ title: 'Name', key: 'name' }], items: [{ name: 'Visa' }] }),
+    ]),
+  }, { global: { plugins: [makeVuetify()] }, attachTo: document.body })
+  await flushPromises()
+  return { notes, showDueDay }
+}
+
+const fieldOf = (label) => [...document.querySelectorAll('.v-input')]
+  .find((input) => input.querySelector('label')?.textContent.trim() === label)
+  .querySelector('.v-field')
+
+describe('the fields of the framework', () => {
+  it('name every input after its label, or after the text beside it, and drop the box role', async () => {
+    await mountFields()
+    const inputs = [...document.querySelectorAll('.v-field input, .v-field textarea')]
+    expect(inputs.map((input) => input.getAttribute('aria-label')))
+      .toEqual(['Search', 'Debt Type', 'My Notes', 'Items per page'])
+    expect(fieldOf('Search').hasAttribute('role')).toBe(false)
+    expect(fieldOf('My Notes').hasAttribute('role')).toBe(false)
+  })
+
+  it('make a select box a named combobox, its list a named listbox of options', async () => {
+    await mountFields()
+    const select = fieldOf('Debt Type')
+    expect(select.getAttribute('role')).toBe('combobox')
+    expect(select.getAttribute('aria-label')).toBe('Debt Type')
+
+    select.querySelector('input').dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true }))
+    await flushPromises()
+    await nextTick()
+    const list = document.querySelector('.v-select__content .v-list')
+    expect(list.getAttribute('aria-label')).toBe('Debt Type')
+    expect(select.getAttribute('aria-controls')).toBe(list.id)
+    expect(document.getElementById(select.getAttribute('aria-owns')).contains(list)).toBe(true)
+    expect([...list.querySelectorAll('.v-list-item')].map((item) => item.getAttribute('role')))
+      .toEqual(['option', 'option'])
+  })
+
+  it('let the keyboard reach the clear control and press it with Enter', async () => {
+    const { notes } = await mountFields()
+    const clear = fieldOf('My Notes').querySelector('.v-field__clearable .v-icon')
+    expect(clear.tabIndex).toBe(0)
+    expect(clear.getAttribute('aria-label')).toBe('Clear My Notes')
+    clear.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true }))
+    await flushPromises()
+    expect(notes.value ?? '').toBe('')
+  })
+
+  it('correct a field that appears later', async () => {
+    const { showDueDay } = await mountFields()
+    showDueDay.value = true
+    await flushPromises()
+    const dueDay = fieldOf('Due Day')
+    expect(dueDay.hasAttribute('role')).toBe(false)
+    expect(dueDay.querySelector('input').getAttribute('aria-label')).toBe('Due Day')
+  })
+})
