@@ -18,6 +18,8 @@ export default defineConfig({
   test: {
     environment: 'jsdom',
     include: ['tests/**/*.test.js'],
+    // Processed like the build does, so the start-up test sees the page's own Roboto faces.
+    css: { include: [/fonts\/roboto\.css/] },
     server: { deps: { inline: ['vuetify'] } },
   },
 })
