@@ -2,19 +2,9 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { flushPromises } from '@vue/test-utils'
 
 const fontLoads = vi.hoisted(() => [])
-const stylesheets = []
 vi.mock('webfontloader', () => ({
   load: (config) => fontLoads.push(config),
 }))
-
-// jsdom's Blob has no text(); its FileReader reads one.
-function readText(blob) {
-  return new Promise((resolve) => {
-    const reader = new FileReader()
-    reader.onload = () => resolve(reader.result)
-    reader.readAsText(blob)
-  })
-}
 
 // jsdom has no layout, so nothing is ever resized.
 class InertResizeObserver {
@@ -27,10 +17,6 @@ beforeEach(() => {
   vi.stubGlobal('ResizeObserver', InertResizeObserver)
   document.body.innerHTML = '<div id="app"></div>'
   vi.spyOn(console, 'log').mockImplementation(() => {})
-  URL.createObjectURL = (blob) => {
-    stylesheets.push(blob)
-    return `blob:stylesheet-${stylesheets.length}`
-  }
   globalThis.backend = {
     debt: { Debt: { RetrieveDebts: vi.fn(async () => []) } },
     notes: { Note: { ReadNotes: vi.fn(async () => '') } },
@@ -38,7 +24,6 @@ beforeEach(() => {
 })
 
 afterEach(() => {
-  delete URL.createObjectURL
   delete globalThis.backend
   vi.unstubAllGlobals()
   vi.restoreAllMocks()
@@ -56,16 +41,19 @@ describe('page start-up', () => {
     expect(globalThis.backend.debt.Debt.RetrieveDebts).toHaveBeenCalledTimes(1)
     await vi.waitFor(() => expect(fontLoads).toHaveLength(1), { timeout: 20_000 })
     expect(fontLoads).toEqual([
-      { custom: { families: ['Roboto:n1,n3,n4,n5,n7,n9'], urls: ['blob:stylesheet-1'] } },
+      { custom: { families: ['Roboto:n1,n3,n4,n5,n7,n9'] } },
     ])
-    // The loader's stylesheet holds the page's own Roboto faces: a Latin and a Latin
-    // Extended face for each weight, nothing fetched from elsewhere.
-    const faces = await readText(stylesheets[0])
+    // The loader watches the page's own Roboto faces: a Latin and a Latin Extended face for
+    // each weight, their files among the page's, nothing fetched from elsewhere.
+    const faces = [...document.head.querySelectorAll('style')]
+      .map((style) => style.textContent).filter((text) => text.includes('Roboto')).join('')
     const weights = [...faces.matchAll(/font-weight:\s*(\d+)/g)].map((match) => match[1])
     expect(weights.sort()).toEqual(['100', '100', '300', '300', '400', '400', '500', '500',
       '700', '700', '900', '900'])
     const sources = [...faces.matchAll(/url\(([^)]*)\)/g)].map((match) => match[1])
     expect(sources).toHaveLength(12)
-    for (const source of sources) expect(source).toMatch(/^["']?\/[^/].*roboto-latin-.*\.woff2/)
+    for (const source of sources) {
+      expect(source).toMatch(/^["']?\/[^/].*roboto-latin-.*\.woff2/)
+    }
   }, 60_000) // the first import compiles the whole page
 })

@@ -35,10 +35,10 @@ class PageServer {
  public:
   static constexpr std::string_view kMessagingScriptPath = "/__bridge/messaging.js";
   static constexpr std::string_view kRuntimeScriptPath = "/__bridge/runtime.js";
-  // Inline styles are the framework's theme; blob: stylesheets and images are the page's own
-  // (its font faces, its downloads).
+  // Inline styles are the framework's theme and the page's font faces; data: and blob:
+  // images never leave the page.
   static constexpr std::string_view kContentSecurityPolicy =
-      "default-src 'self'; style-src 'self' 'unsafe-inline' blob:; img-src 'self' data: blob:; "
+      "default-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' data: blob:; "
       "form-action 'self'";
 
   // `files` must outlive the server (their bytes are served without copying). Throws

@@ -130,6 +130,10 @@ done.push('notes');
 await press('Export Debts');
 done.push('export');
 await sleep(1500);
+const fonts = document.documentElement.classList;
+await until(() => fonts.contains('wf-active') || fonts.contains('wf-inactive'), 'the web fonts');
+const roboto = fonts.contains('wf-active') &&
+  [...document.fonts].some((face) => face.family.includes('Roboto') && face.status === 'loaded');
 
 // Other origins, each asked for twice: every one must be refused.
 for (let i = 0; i < 2; i++) {
@@ -138,9 +142,36 @@ for (let i = 0; i < 2; i++) {
   try { new WebSocket('wss://example.net/socket'); } catch (error) {}
 }
 await sleep(1500);
-return JSON.stringify({done, notes: await window.backend.notes.Note.ReadNotes(),
+return JSON.stringify({done, roboto, notes: await window.backend.notes.Note.ReadNotes(),
                        debts: (await window.backend.debt.Debt.RetrieveDebts()).map((d) => d.name)});
 )JS";
+
+// The window closes once the script has answered and every download it started has ended,
+// so that a slow machine never cuts a download short.
+struct Closing {
+  bool scriptDone = false;
+  int downloads = 0;
+} closing;
+
+void CloseWhenIdle(WebKitWebView* view) {
+  if (closing.scriptDone && closing.downloads == 0) {
+    gtk_window_close(GTK_WINDOW(gtk_widget_get_toplevel(GTK_WIDGET(view))));
+  }
+}
+
+void FollowDownloads(WebKitWebView* view) {
+  g_signal_connect(webkit_web_view_get_context(view), "download-started",
+                   G_CALLBACK(+[](WebKitWebContext*, WebKitDownload* download, WebKitWebView* view) {
+                     ++closing.downloads;
+                     g_signal_connect(download, "finished",
+                                      G_CALLBACK(+[](WebKitDownload*, WebKitWebView* view) {
+                                        --closing.downloads;
+                                        CloseWhenIdle(view);
+                                      }),
+                                      view);
+                   }),
+                   view);
+}
 
 void OnScriptDone(GObject* view, GAsyncResult* result, gpointer) {
   GError* error = nullptr;
@@ -156,7 +187,8 @@ void OnScriptDone(GObject* view, GAsyncResult* result, gpointer) {
     g_error_free(error);
   }
   std::fflush(stdout);
-  gtk_window_close(GTK_WINDOW(gtk_widget_get_toplevel(GTK_WIDGET(view))));
+  closing.scriptDone = true;
+  CloseWhenIdle(WEBKIT_WEB_VIEW(view));
 }
 
 void RunScript(WebKitWebView* view, const char* script) {
@@ -182,6 +214,7 @@ void EndWebProcessEarly(WebKitWebView* view) {
 
 int main(int argc, char** argv) {
   shell::gtk::RunHooks hooks;
+  hooks.created = FollowDownloads;
   hooks.shown = RunPageScript;
   if (argc > 1 && std::string_view(argv[1]) == "end-web-process-early") {
     hooks.created = EndWebProcessEarly;

@@ -68,6 +68,7 @@ TEST(BridgeInTheWebView, UsingEveryPanelAsksNothingOfOtherOriginsAndEveryOtherOr
   EXPECT_EQ(out["done"], nlohmann::json::parse(R"(["edit dialog", "delete dialog", "add dialog",
       "table", "themes", "totals", "notes", "export"])"));
   EXPECT_EQ(out["notes"], "kept offline");
+  EXPECT_EQ(out["roboto"], true) << "the page's own Roboto did not load";
   EXPECT_EQ(out["debts"], nlohmann::json::parse(R"(["Visa", "Car", "Gym"])"));
 
   // Every request for another origin is refused and logged: the page itself asked for
