@@ -44,7 +44,9 @@ async function serveReference(context) {
     if (pathname === '/' || pathname === '/index.html') {
       const hosted = await route.fetch()
       const bridge = (await hosted.text()).match(/<script src="\/__bridge\/[^>]*><\/script>/g).join('')
-      return route.fulfill({ response: hosted, body: index.replace('<head>', `<head>${bridge}`) })
+      const headers = hosted.headers()
+      delete headers['content-length']
+      return route.fulfill({ status: 200, headers, body: index.replace('<head>', `<head>${bridge}`) })
     }
     if (pathname.startsWith('/assets/')) {
       return route.fulfill({ path: path.join(reference, pathname) })
