@@ -22,6 +22,8 @@ const purge = purgeCss({
       /^(bg|text|border)-(primary|secondary|error|info|success|warning|surface|background|on-)/,
       /^(bg|text|border)-(black|white|blue-)/,
       /^elevation-/,
+      // The grid's props: <v-row justify="center"> makes justify-center, and so on.
+      /^(justify|align|offset|order)-/,
       /^rounded/,
     ],
   },

@@ -9,7 +9,7 @@
 // Exits 0 when every pair is the same; otherwise writes the pairs and their difference
 // images to OUT (a temporary folder by default) and exits 1.
 import { execFileSync } from 'node:child_process'
-import { mkdir, mkdtemp, readFile, writeFile } from 'node:fs/promises'
+import { mkdir, mkdtemp, readdir, writeFile } from 'node:fs/promises'
 import { tmpdir } from 'node:os'
 import path from 'node:path'
 import { fileURLToPath } from 'node:url'
@@ -35,22 +35,16 @@ function buildReference() {
   })
 }
 
-// Serves the reference build's files in place of the built-in ones; the bridge's scripts and
-// socket stay the host's, and its two scripts keep their place at the top of the head.
+// Serves the reference build's files in place of the built-in ones. The document itself stays
+// the host's (the browser lets only a loopback document open the bridge's loopback socket):
+// both builds have the same script, so only the stylesheet's name differs between them.
 async function serveReference(context) {
-  const index = await readFile(path.join(reference, 'index.html'), 'utf8')
-  await context.route('**/*', async (route) => {
-    const { pathname } = new URL(route.request().url())
-    if (pathname === '/' || pathname === '/index.html') {
-      const hosted = await route.fetch()
-      const bridge = (await hosted.text()).match(/<script src="\/__bridge\/[^>]*><\/script>/g).join('')
-      const headers = hosted.headers()
-      delete headers['content-length']
-      return route.fulfill({ status: 200, headers, body: index.replace('<head>', `<head>${bridge}`) })
-    }
-    if (pathname.startsWith('/assets/')) {
-      return route.fulfill({ path: path.join(reference, pathname) })
-    }
+  const files = await readdir(path.join(reference, 'assets'))
+  const stylesheet = files.find((name) => name.endsWith('.css'))
+  await context.route('**/assets/*', async (route) => {
+    const name = path.basename(new URL(route.request().url()).pathname)
+    if (name.endsWith('.css')) return route.fulfill({ path: path.join(reference, 'assets', stylesheet) })
+    if (files.includes(name)) return route.fulfill({ path: path.join(reference, 'assets', name) })
     return route.continue()
   })
 }
