@@ -1,12 +1,44 @@
 import { defineConfig } from 'vite'
 import vue from '@vitejs/plugin-vue'
 import vuetify from 'vite-plugin-vuetify'
-import pruneIconRules from './build/pruneIconRules.js'
+import purgeCss from '@fullhuman/postcss-purgecss'
 
-// The build output is compiled into the program, so keep it to the files it serves:
-// index.html, one script, one stylesheet, the web-font loader chunk and the icon fonts.
-export default defineConfig({
-  plugins: [vue(), vuetify({ autoImport: true }), pruneIconRules()],
+// The stylesheet keeps only the rules the page can use: the class names of the page's
+// sources and of the framework's own code, and the ones the framework makes at run time
+// from a prefix and a value (themes, states, variants, transitions, colours, elevations).
+// TALLOWIN_FULL_STYLESHEET=1 builds the unpurged page that tools/compare-screens.mjs
+// compares against.
+const purge = purgeCss({
+  content: [
+    './index.html',
+    './src/**/*.{vue,js}',
+    './node_modules/vuetify/lib/**/*.mjs',
+  ],
+  safelist: {
+    standard: [
+      /^v-/,
+      /-transition(-|$)/,
+      // Colour classes for the theme's colours and the named colours the page's props give.
+      /^(bg|text|border)-(primary|secondary|error|info|success|warning|surface|background|on-)/,
+      /^(bg|text|border)-(black|white|blue-)/,
+      /^elevation-/,
+      // The grid's props: <v-row justify="center"> makes justify-center, and so on.
+      /^(justify|align|offset|order)-/,
+      /^rounded/,
+    ],
+  },
+})
+
+export default defineConfig(({ command }) => ({
+  plugins: [vue(), vuetify({ autoImport: true })],
+  css: {
+    postcss: {
+      plugins: command === 'build' && process.env.TALLOWIN_FULL_STYLESHEET !== '1' ? [purge] : [],
+    },
+  },
+  // The build output is compiled into the program, so keep it to the files it serves:
+  // index.html, one script, one stylesheet, the web-font loader and Roboto chunks, the
+  // Roboto faces and the icon fonts.
   build: {
     outDir: 'dist',
     emptyOutDir: true,
@@ -18,6 +50,8 @@ export default defineConfig({
   test: {
     environment: 'jsdom',
     include: ['tests/**/*.test.js'],
+    // Processed like the build does, so the start-up test sees the page's own Roboto faces.
+    css: { include: [/fonts\/roboto\.css/] },
     server: { deps: { inline: ['vuetify'] } },
   },
-})
+}))

@@ -1,5 +1,6 @@
 // The floor of this stack: the least a GTK 3 + WebKitGTK program does to show a page from a
-// custom scheme. The start-up benchmark measures the program against it.
+// custom scheme, with the web view settings of the program (no GPU compositing, the same
+// switches off), so that the start-up benchmark compares like with like.
 //
 //   startup_floor          a one-line page
 //   startup_floor FOLDER   the files of FOLDER (index.html at its top), read from disk, to
@@ -59,6 +60,12 @@ int main(int argc, char** argv) {
   gtk_window_set_title(GTK_WINDOW(window), "floor");
   gtk_window_set_default_size(GTK_WINDOW(window), 1050, 550);
   GtkWidget* view = webkit_web_view_new();
+  WebKitSettings* settings = webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view));
+  g_object_set(settings, "enable-developer-extras", FALSE,
+               "enable-back-forward-navigation-gestures", FALSE,
+               "javascript-can-open-windows-automatically", FALSE, nullptr);
+  webkit_settings_set_hardware_acceleration_policy(settings,
+                                                   WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   gtk_container_add(GTK_CONTAINER(window), view);
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
   webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), "floor://page/");

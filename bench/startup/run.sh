@@ -7,6 +7,9 @@
 # home folder of its own.
 #
 #   bench/startup/run.sh [BUILD_DIR] [ROUNDS]
+#
+# With BASELINE=<another tallowin executable>, that program runs in the same rounds as a
+# fourth row, so that a change is measured against the program before it in one run.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
@@ -27,6 +30,7 @@ done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 subjects=(floor floor-page tallowin)
+[ -n "${BASELINE:-}" ] && subjects+=(baseline)
 for name in "${subjects[@]}"; do mkdir -p "$work/$name"; done
 
 run() {  # name settle_ms
@@ -34,6 +38,7 @@ run() {  # name settle_ms
     floor) HOME=$work/floor "$observer" floor "$2" -- "$floor" ;;
     floor-page) HOME=$work/floor-page "$observer" floor "$2" -- "$floor" "$page" ;;
     tallowin) HOME=$work/tallowin "$observer" tallowin "$2" -- "$program" ;;
+    baseline) HOME=$work/baseline "$observer" tallowin "$2" -- "$BASELINE" ;;
   esac
 }
 

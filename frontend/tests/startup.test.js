@@ -39,8 +39,21 @@ describe('page start-up', () => {
     expect(app.querySelector('.v-main .home .debts-main')).not.toBeNull()
     expect(app.textContent).toContain('Debt Totals')
     expect(globalThis.backend.debt.Debt.RetrieveDebts).toHaveBeenCalledTimes(1)
+    await vi.waitFor(() => expect(fontLoads).toHaveLength(1), { timeout: 20_000 })
     expect(fontLoads).toEqual([
-      { google: { families: ['Roboto:100,300,400,500,700,900&display=swap'] } },
+      { custom: { families: ['Roboto:n1,n3,n4,n5,n7,n9'] } },
     ])
+    // The loader watches the page's own Roboto faces: a Latin and a Latin Extended face for
+    // each weight, their files among the page's, nothing fetched from elsewhere.
+    const faces = [...document.head.querySelectorAll('style')]
+      .map((style) => style.textContent).filter((text) => text.includes('Roboto')).join('')
+    const weights = [...faces.matchAll(/font-weight:\s*(\d+)/g)].map((match) => match[1])
+    expect(weights.sort()).toEqual(['100', '100', '300', '300', '400', '400', '500', '500',
+      '700', '700', '900', '900'])
+    const sources = [...faces.matchAll(/url\(([^)]*)\)/g)].map((match) => match[1])
+    expect(sources).toHaveLength(12)
+    for (const source of sources) {
+      expect(source).toMatch(/^["']?\/[^/].*roboto-latin-.*\.woff2/)
+    }
   }, 60_000) // the first import compiles the whole page
 })

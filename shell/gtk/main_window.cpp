@@ -99,6 +99,22 @@ void ApplyViewSettings(WebKitWebView* view, const Rgba& background) {
   webkit_web_view_set_background_color(view, &rgba);
 }
 
+// The page's Content-Security-Policy (from the page server) has the web view refuse every
+// request that leaves the page origin; this script tells the window about each refusal.
+constexpr const char* kRefusalHandler = "tallowinRefusal";
+constexpr const char* kRefusalReporter =
+    "document.addEventListener('securitypolicyviolation', (event) => "
+    "window.webkit.messageHandlers.tallowinRefusal.postMessage(String(event.blockedURI)));";
+
+void ReportRefusals(WebKitUserContentManager* content) {
+  WebKitUserScript* script = webkit_user_script_new(
+      kRefusalReporter, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content, script);
+  webkit_user_script_unref(script);
+  webkit_user_content_manager_register_script_message_handler(content, kRefusalHandler);
+}
+
 gboolean RefuseContextMenu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*,
                            gpointer) {
   return TRUE;
@@ -128,6 +144,9 @@ MainWindow::MainWindow(const WindowSettings& settings, WebKitWebContext* context
   g_signal_connect(content, ("script-message-received::" + handler).c_str(),
                    G_CALLBACK(OnScriptMessage), this);
   webkit_user_content_manager_register_script_message_handler(content, handler.c_str());
+  g_signal_connect(content, (std::string("script-message-received::") + kRefusalHandler).c_str(),
+                   G_CALLBACK(OnRefusal), this);
+  ReportRefusals(content);
   g_signal_connect(view_, "decide-policy", G_CALLBACK(OnDecidePolicy), this);
   g_signal_connect(view_, "load-changed", G_CALLBACK(OnLoadChanged), this);
   g_signal_connect(view_, "context-menu", G_CALLBACK(RefuseContextMenu), nullptr);
@@ -202,6 +221,15 @@ gboolean MainWindow::OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decisi
                           ShortenedUri(uri));
   webkit_policy_decision_ignore(decision);
   return TRUE;
+}
+
+void MainWindow::OnRefusal(WebKitUserContentManager*, WebKitJavascriptResult* message,
+                           MainWindow* self) {
+  gchar* target = jsc_value_to_string(webkit_javascript_result_get_js_value(message));
+  if (self->refused_.insert(target).second) {
+    base::tagged_log::Error("refused a request outside the page origin: " + Shortened(target));
+  }
+  g_free(target);
 }
 
 void MainWindow::OnScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* message,

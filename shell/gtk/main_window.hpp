@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "shell/bridge/bridge.hpp"
@@ -20,8 +21,9 @@ class WebViewAnswerSink;
 // activated when the first navigation completes (successful or not); never moved by a
 // later reload. The page can leave neither its origin nor its one window: navigations of any
 // frame to another origin and every new window are refused, and bridge messages are taken
-// only while the page origin is shown (see AcceptsMessages). Closing the window quits the
-// main loop.
+// only while the page origin is shown (see AcceptsMessages). Requests for other origins are
+// refused by the page's Content-Security-Policy; each refused target is logged once. Closing
+// the window quits the main loop.
 class MainWindow {
  public:
   MainWindow(const WindowSettings& settings, WebKitWebContext* context, bridge::Bridge& bridge);
@@ -50,6 +52,8 @@ class MainWindow {
                                      MainWindow* self);
   static void OnScriptMessage(WebKitUserContentManager* manager, WebKitJavascriptResult* message,
                               MainWindow* self);
+  static void OnRefusal(WebKitUserContentManager* manager, WebKitJavascriptResult* message,
+                        MainWindow* self);
 
   void ShowFirstTime();
   bool AcceptsMessages() const;
@@ -61,6 +65,7 @@ class MainWindow {
   std::shared_ptr<WebViewAnswerSink> sink_;
   bool shown_ = false;
   std::string startFailure_;
+  std::set<std::string> refused_;  // targets already logged
   std::function<void(WebKitWebView*)> firstShow_;
 };
 

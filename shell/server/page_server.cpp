@@ -186,6 +186,9 @@ Response PageServer::ServeEntry(const Request& request, const Entry& entry) cons
                              range.kind == RangeRequest::Kind::Partial ? "Partial Content" : "OK");
   response.headers.emplace_back("ETag", entry.etag);
   response.headers.emplace_back("Accept-Ranges", "bytes");
+  if (entry.contentType.starts_with("text/html")) {
+    response.headers.emplace_back("Content-Security-Policy", std::string(kContentSecurityPolicy));
+  }
   if (range.kind == RangeRequest::Kind::Whole) {
     response.headers.emplace_back("Content-Type", entry.contentType);
     SetBodyView(response, entry.bytes);

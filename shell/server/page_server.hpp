@@ -23,6 +23,8 @@ namespace shell::server {
 //   names a file below the root and can never leave it: 404 for no such name; 500 with a short
 //   text, logged at error level, for a directory without a final "/" or a file with one; a
 //   directory with a final "/" serves its own index.html (404 without one).
+// - Every HTML document carries kContentSecurityPolicy: the page may load and connect to its
+//   own origin only, so nothing it shows (a debt's text included) can reach the network.
 // - Files carry a strong ETag; If-Match, If-None-Match, Range and If-Range follow the HTTP
 //   rules (single and multiple byte ranges). No caching header is sent.
 //
@@ -33,6 +35,11 @@ class PageServer {
  public:
   static constexpr std::string_view kMessagingScriptPath = "/__bridge/messaging.js";
   static constexpr std::string_view kRuntimeScriptPath = "/__bridge/runtime.js";
+  // Inline styles are the framework's theme and the page's font faces; data: and blob:
+  // images never leave the page.
+  static constexpr std::string_view kContentSecurityPolicy =
+      "default-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' data: blob:; "
+      "form-action 'self'";
 
   // `files` must outlive the server (their bytes are served without copying). Throws
   // std::invalid_argument when a page file would hide a reserved path.

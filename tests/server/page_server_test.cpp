@@ -61,6 +61,10 @@ TEST_P(PageServerRequestTest, AnswersByTheRules) {
   for (const auto* caching : {"Cache-Control", "Expires", "Pragma", "Last-Modified", "Age"}) {
     EXPECT_FALSE(Header(response, caching).has_value()) << caching;
   }
+  // Documents, and only they, keep the page to its own origin.
+  const bool document = c.status == 200 && c.contentType.starts_with("text/html");
+  EXPECT_EQ(Header(response, "Content-Security-Policy"),
+            document ? std::optional<std::string>(PageServer::kContentSecurityPolicy) : std::nullopt);
 }
 
 const std::string kHtml = "text/html; charset=utf-8";

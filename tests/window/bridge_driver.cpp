@@ -3,6 +3,8 @@
 // way the page's export does, tries to reach the objects from a frame of another origin and
 // to leave the page origin, prints what the page saw as one JSON line and closes the window.
 // With "end-web-process-early": ends the web process before the page has loaded.
+// With "use-every-panel": works every panel of the page through its buttons and fields,
+// then tries to reach other origins in several ways.
 #include <webkit2/webkit2.h>
 
 #include <cstdio>
@@ -59,6 +61,116 @@ out.notesAfterForgery = await api.notes.Note.ReadNotes();
 return JSON.stringify(out);
 )JS";
 
+constexpr const char* kEveryPanelScript = R"JS(
+const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
+async function until(find, what) {
+  for (let i = 0; i < 200; i++) {
+    const found = find();
+    if (found) return found;
+    await sleep(50);
+  }
+  throw new Error('never found ' + what);
+}
+const visible = (element) => element.getClientRects().length > 0;
+const nameOf = (element) => (element.getAttribute('aria-label') || element.textContent).trim();
+const control = (name, scope) => [...(scope ?? document).querySelectorAll('button, .v-icon')]
+  .find((element) => visible(element) && nameOf(element) === name);
+const dialog = () => document.querySelector('.v-overlay--active');
+const field = (label) => [...document.querySelectorAll('.v-input')]
+  .find((input) => visible(input) && input.querySelector('label')?.textContent.trim() === label)
+  ?.querySelector('input, textarea');
+const settle = () => sleep(400);
+async function press(name, inDialog = false) {
+  (await until(() => control(name, inDialog ? dialog() : document), name)).click();
+  await settle();
+}
+async function type(label, text) {
+  const input = await until(() => field(label), label);
+  input.value = text;
+  input.dispatchEvent(new Event('input', {bubbles: true}));
+  await settle();
+}
+async function toggle(label) {
+  (await until(() => field(label), label)).click();
+  await settle();
+}
+
+const done = [];
+await until(() => document.querySelector('tr.v-data-table-group-header-row'), 'a group row');
+document.querySelector('tr.v-data-table-group-header-row button').click();
+await settle();
+await press('Edit');
+await press('Cancel', true);
+done.push('edit dialog');
+await press('Delete');
+await press('Cancel', true);
+done.push('delete dialog');
+await press('Add debt');
+await type('Debt Name', 'Gym');
+await type('Total Amount', '90');
+await type('Due Day', '5');
+await press('Save', true);
+done.push('add dialog');
+await type('Search', 'Car');
+await type('Search', '');
+await toggle('Group by Type');
+await toggle('Group by Type');
+done.push('table');
+await press('light theme');
+await press('dark theme');
+done.push('themes');
+await toggle('Use Actual Monthly Payments');
+done.push('totals');
+await type('My Notes', 'kept offline');
+await press('Save');
+await press('Helpful Notes');
+done.push('notes');
+await press('Export Debts');
+done.push('export');
+await sleep(1500);
+const fonts = document.documentElement.classList;
+await until(() => fonts.contains('wf-active') || fonts.contains('wf-inactive'), 'the web fonts');
+const roboto = fonts.contains('wf-active') &&
+  [...document.fonts].some((face) => face.family.includes('Roboto') && face.status === 'loaded');
+
+// Other origins, each asked for twice: every one must be refused.
+for (let i = 0; i < 2; i++) {
+  fetch('https://example.com/probe').catch(() => {});
+  new Image().src = 'http://example.org/pixel.png';
+  try { new WebSocket('wss://example.net/socket'); } catch (error) {}
+}
+await sleep(1500);
+return JSON.stringify({done, roboto, notes: await window.backend.notes.Note.ReadNotes(),
+                       debts: (await window.backend.debt.Debt.RetrieveDebts()).map((d) => d.name)});
+)JS";
+
+// The window closes once the script has answered and every download it started has ended,
+// so that a slow machine never cuts a download short.
+struct Closing {
+  bool scriptDone = false;
+  int downloads = 0;
+} closing;
+
+void CloseWhenIdle(WebKitWebView* view) {
+  if (closing.scriptDone && closing.downloads == 0) {
+    gtk_window_close(GTK_WINDOW(gtk_widget_get_toplevel(GTK_WIDGET(view))));
+  }
+}
+
+void FollowDownloads(WebKitWebView* view) {
+  g_signal_connect(webkit_web_view_get_context(view), "download-started",
+                   G_CALLBACK(+[](WebKitWebContext*, WebKitDownload* download, WebKitWebView* view) {
+                     ++closing.downloads;
+                     g_signal_connect(download, "finished",
+                                      G_CALLBACK(+[](WebKitDownload*, WebKitWebView* view) {
+                                        --closing.downloads;
+                                        CloseWhenIdle(view);
+                                      }),
+                                      view);
+                   }),
+                   view);
+}
+
 void OnScriptDone(GObject* view, GAsyncResult* result, gpointer) {
   GError* error = nullptr;
   JSCValue* value =
@@ -73,13 +185,17 @@ void OnScriptDone(GObject* view, GAsyncResult* result, gpointer) {
     g_error_free(error);
   }
   std::fflush(stdout);
-  gtk_window_close(GTK_WINDOW(gtk_widget_get_toplevel(GTK_WIDGET(view))));
+  closing.scriptDone = true;
+  CloseWhenIdle(WEBKIT_WEB_VIEW(view));
 }
 
-void RunPageScript(WebKitWebView* view) {
-  webkit_web_view_call_async_javascript_function(view, kPageScript, -1, nullptr, nullptr, nullptr,
+void RunScript(WebKitWebView* view, const char* script) {
+  webkit_web_view_call_async_javascript_function(view, script, -1, nullptr, nullptr, nullptr,
                                                  nullptr, OnScriptDone, nullptr);
 }
+
+void RunPageScript(WebKitWebView* view) { RunScript(view, kPageScript); }
+void UseEveryPanel(WebKitWebView* view) { RunScript(view, kEveryPanelScript); }
 
 }  // namespace
 
@@ -96,11 +212,13 @@ void EndWebProcessEarly(WebKitWebView* view) {
 
 int main(int argc, char** argv) {
   shell::gtk::RunHooks hooks;
+  hooks.created = FollowDownloads;
   hooks.shown = RunPageScript;
   if (argc > 1 && std::string_view(argv[1]) == "end-web-process-early") {
     hooks.created = EndWebProcessEarly;
     hooks.shown = ReportShown;
   }
+  if (argc > 1 && std::string_view(argv[1]) == "use-every-panel") hooks.shown = UseEveryPanel;
   app::BoundObjects objects;
   const base::Status status =
       shell::gtk::Run(kMainWindowSettings, [&objects] { return objects.Bindings(); }, hooks);

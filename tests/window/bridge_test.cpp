@@ -36,11 +36,49 @@ TEST(BridgeInTheWebView, CallsRoundTripDownloadsWorkAndOtherOriginsCannotReachTh
   EXPECT_EQ(home.Read("debts.csv"), "Name,Type,Total,Interest\n") << "the blob download";
 
   const std::string err = driver.Stderr();
-  EXPECT_NE(err.find("ERR | refused a navigation away from the page origin to data:"),
-            std::string::npos) << err;
+  EXPECT_NE(err.find("ERR | refused a request outside the page origin: data"), std::string::npos)
+      << "the frame of another origin: " << err;
   EXPECT_NE(err.find("ERR | refused a new window for https://example.com/new"), std::string::npos);
   EXPECT_NE(err.find("ERR | refused a navigation away from the page origin to https://example.com/"),
             std::string::npos);
+}
+
+constexpr const char* kTwoDebts = R"([
+  {"name": "Visa", "type": "Credit Card", "total": "1234.5", "monthly": "50", "due": "15",
+   "interest": "19.99"},
+  {"name": "Car", "type": "Car Loan", "total": "8000", "monthly": "250", "due": "3",
+   "interest": "4.5"}
+])";
+
+size_t Count(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+TEST(BridgeInTheWebView, UsingEveryPanelAsksNothingOfOtherOriginsAndEveryOtherOriginIsRefusedOnce) {
+  TempHome home;
+  home.Write("debt.json", kTwoDebts);
+  Program driver(WINDOW_DRIVER, home, {}, {"use-every-panel"});
+  const std::optional<int> status = driver.Wait(std::chrono::seconds(180));
+  ASSERT_TRUE(status) << driver.Stderr();
+  ASSERT_EQ(*status, 0) << driver.Stderr();
+  const nlohmann::json out = nlohmann::json::parse(driver.Stdout());
+  ASSERT_FALSE(out.contains("scriptError")) << out.dump();
+  EXPECT_EQ(out["done"], nlohmann::json::parse(R"(["edit dialog", "delete dialog", "add dialog",
+      "table", "themes", "totals", "notes", "export"])"));
+  EXPECT_EQ(out["notes"], "kept offline");
+  EXPECT_EQ(out["roboto"], true) << "the page's own Roboto did not load";
+  EXPECT_EQ(out["debts"], nlohmann::json::parse(R"(["Visa", "Car", "Gym"])"));
+
+  // Every request for another origin is refused and logged: the page itself asked for
+  // nothing outside, so the only refusals are the probes', each logged once.
+  const std::string err = driver.Stderr();
+  const std::string refused = "ERR | refused a request outside the page origin: ";
+  EXPECT_EQ(Count(err, refused), 3u) << err;
+  for (const char* target : {"https://example.com", "http://example.org", "wss://example.net"}) {
+    EXPECT_EQ(Count(err, refused + target), 1u) << target << "\n" << err;
+  }
 }
 
 TEST(BridgeInTheWebView, AWebProcessThatEndsBeforeThePageLoadsEndsStartUpWithoutAWindow) {
