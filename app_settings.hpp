@@ -7,6 +7,7 @@
 #include "backend/debt/debt.hpp"
 #include "backend/debt/go_bill_json.hpp"
 #include "backend/notes/note.hpp"
+#include "backend/plan/planner.hpp"
 #include "shell/bridge/binding_table.hpp"
 #include "shell/gtk/window_settings.hpp"
 
@@ -29,10 +30,11 @@ inline const shell::gtk::WindowSettings kWindowSettings{
     .background = {.r = 27, .g = 38, .b = 54, .a = 1},  // #1B2636; any alpha but 0 is opaque
 };
 
-// Binds every public operation of the page's two objects, the debt service first, then the
-// notes object, each under "<namespace>.<Type>.<Operation>". Both objects must outlive every
-// bridge built on the table.
-inline void RegisterBoundObjects(shell::bridge::BindingTable& table, debt::Debt& debts, notes::Note& note) {
+// Binds every public operation of the page's three objects, the debt service first, then the
+// notes object, then the planner, each under "<namespace>.<Type>.<Operation>". The objects
+// must outlive every bridge built on the table.
+inline void RegisterBoundObjects(shell::bridge::BindingTable& table, debt::Debt& debts, notes::Note& note,
+                                 plan::Planner& planner) {
   table.Bind("debt", "Debt", debts)
       .Method("CreateDebtItem", &debt::Debt::CreateDebtItem)
       .Method("DeleteDebtItem", &debt::Debt::DeleteDebtItem)
@@ -43,6 +45,11 @@ inline void RegisterBoundObjects(shell::bridge::BindingTable& table, debt::Debt&
       .Method("Save", &notes::Note::Save)
       .Method("UpdateNotesBody", &notes::Note::UpdateNotesBody)
       .Method("UpdateNotesTitle", &notes::Note::UpdateNotesTitle);
+  table.Bind("plan", "Planner", planner)
+      .Method("Plan", &plan::Planner::Plan)
+      .Method("BudgetFor", &plan::Planner::BudgetFor)
+      .Method("ReadChoices", &plan::Planner::ReadChoices)
+      .Method("SaveChoices", &plan::Planner::SaveChoices);
 }
 
 }  // namespace app

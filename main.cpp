@@ -12,10 +12,11 @@ int main() {
   // Loaded before any window exists: the first run creates debt.db and imports debt.json.
   std::unique_ptr<debt::Debt> service = debt::NewDebt("debt");
   notes::Note note("debt-notes", "");
+  plan::Planner planner(*service);
 
   const support::Status status = shell::gtk::Run(app::kWindowSettings, [&] {
     shell::bridge::BindingTable table;
-    app::RegisterBoundObjects(table, *service, note);
+    app::RegisterBoundObjects(table, *service, note, planner);
     return table;
   });
   if (!status) std::fprintf(stderr, "Error: %s\n", status.message().c_str());

@@ -34,7 +34,7 @@ struct Outcome {
 struct Operation {
   std::string fullName;
   std::vector<ParamKind> params;
-  std::string resultKind;  // "" (nothing), "string", "error" or an encoder's kind
+  std::string resultKind;  // "" (nothing), "string", "error", "string,error" or an encoder's kind
   std::function<Outcome(std::vector<Argument>& args)> invoke;
 };
 
@@ -125,6 +125,16 @@ struct ResultTraits<support::Status> {
   static constexpr std::string_view kKind = "error";
   static Outcome ToOutcome(const support::Status& status) {
     return {"null", status.ok() ? std::string() : FailureText(status)};
+  }
+};
+
+// A text or a failure, as a (string, error) pair: the text is the result only on success.
+template <>
+struct ResultTraits<std::pair<std::string, support::Status>> {
+  static constexpr std::string_view kKind = "string,error";
+  static Outcome ToOutcome(const std::pair<std::string, support::Status>& value) {
+    if (!value.second.ok()) return {"null", FailureText(value.second)};
+    return {EncodeText(value.first), {}};
   }
 };
 

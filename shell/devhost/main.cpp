@@ -60,9 +60,10 @@ int Run(const devhost::Options& options) {
   // The same objects as the program's start-up, on the same files of the same HOME.
   std::unique_ptr<debt::Debt> debt = debt::NewDebt("debt");
   notes::Note note("debt-notes", "");
+  plan::Planner planner(*debt);
 
   bridge::BindingTable table;
-  app::RegisterBoundObjects(table, *debt, note);
+  app::RegisterBoundObjects(table, *debt, note, planner);
 
   shell::MainLoopExecutor executor(g_main_context_default());
   bridge::Bridge bridge(std::move(table), executor);

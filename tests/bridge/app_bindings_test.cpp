@@ -20,7 +20,7 @@ class AppBindingsTest : public testing::Test {
  protected:
   AppBindingsTest() {
     shell::bridge::BindingTable table;
-    app::RegisterBoundObjects(table, *debts_, note_);
+    app::RegisterBoundObjects(table, *debts_, note_, planner_);
     bridge_ = std::make_unique<shell::bridge::Bridge>(std::move(table), executor_);
   }
 
@@ -40,12 +40,13 @@ class AppBindingsTest : public testing::Test {
   TempHome home_;
   std::unique_ptr<debt::Debt> debts_ = debt::NewDebt("debt");
   notes::Note note_{"debt-notes", ""};
+  plan::Planner planner_{*debts_};
   bridge_test::QueueExecutor executor_;
   std::shared_ptr<bridge_test::CollectingSink> sink_ = std::make_shared<bridge_test::CollectingSink>();
   std::unique_ptr<shell::bridge::Bridge> bridge_;
 };
 
-TEST_F(AppBindingsTest, BindsEveryOperationOfBothObjectsInOrder) {
+TEST_F(AppBindingsTest, BindsEveryOperationOfTheThreeObjectsInOrder) {
   const json description = json::parse(bridge_->DescriptionJson());
   std::vector<std::string> names;
   for (const auto& [space, types] : description.items()) {
@@ -56,9 +57,13 @@ TEST_F(AppBindingsTest, BindsEveryOperationOfBothObjectsInOrder) {
   EXPECT_EQ(names, (std::vector<std::string>{"debt.Debt.CreateDebtItem", "debt.Debt.DeleteDebtItem",
                                              "debt.Debt.RetrieveDebts", "debt.Debt.UpdateDebtItem",
                                              "notes.Note.ReadNotes", "notes.Note.Save", "notes.Note.UpdateNotesBody",
-                                             "notes.Note.UpdateNotesTitle"}));
+                                             "notes.Note.UpdateNotesTitle", "plan.Planner.BudgetFor", "plan.Planner.Plan",
+                                             "plan.Planner.ReadChoices", "plan.Planner.SaveChoices"}));
   EXPECT_EQ(description["debt"]["Debt"]["CreateDebtItem"]["params"],
             json::parse(R"(["int64","int64","string","string","string","string","string","string"])"));
+  EXPECT_EQ(description["plan"]["Planner"]["BudgetFor"]["params"], json::parse(R"(["string","string"])"));
+  EXPECT_EQ(description["plan"]["Planner"]["Plan"]["results"], json::parse(R"(["string","error"])"));
+  EXPECT_EQ(description["plan"]["Planner"]["SaveChoices"]["results"], json::parse(R"(["error"])"));
 }
 
 TEST_F(AppBindingsTest, AnEmptyStoreGivesAnEmptyArray) {

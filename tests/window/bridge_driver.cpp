@@ -105,11 +105,12 @@ int main(int argc, char** argv) {
   }
   std::unique_ptr<debt::Debt> service = debt::NewDebt("debt");
   notes::Note note("debt-notes", "");
+  plan::Planner planner(*service);
   const support::Status status = shell::gtk::Run(
       app::kWindowSettings,
       [&] {
         shell::bridge::BindingTable table;
-        app::RegisterBoundObjects(table, *service, note);
+        app::RegisterBoundObjects(table, *service, note, planner);
         return table;
       },
       hooks);
