@@ -30,6 +30,10 @@ class Month {
       order_ = rules.strategy == Strategy::Custom ? rules.customOrder : PaymentOrder(debts, rules.strategy);
       for (size_t place = 0; place < order_.size(); ++place) run_.rank[order_[place]] = static_cast<int>(place) + 1;
     }
+    if (rules.keepSchedule) {  // room for the longest run at once: pages are only touched as rows are written
+      const size_t cells = static_cast<size_t>(rules.lastMonth) * debts.size();
+      for (auto* column : {&run_.payments, &run_.interestCharged, &run_.balances}) column->reserve(cells);
+    }
     paidThisMonth_.assign(debts.size(), 0);
     interestThisMonth_.assign(debts.size(), 0);
   }
