@@ -49,12 +49,16 @@ const centsMoney = (cents) => moneyText(cents / 100)
 // How the plan compares with one baseline, as the end of a sentence.
 function savingText(plan, baseline, against) {
   if (baseline.months === null) {
-    return `${against} does not pay everything off within 100 years`
+    return `${against.toLowerCase()} does not pay everything off within 100 years`
   }
   const interest = toCents(baseline.interest) - toCents(plan.interest)
   const months = baseline.months - plan.months
-  const interestPart = interest >= 0 ? `saves ${centsMoney(interest)} of interest` : `costs ${centsMoney(-interest)} more interest`
-  const monthsPart = months >= 0 ? `${monthsText(months)} sooner` : `${monthsText(-months)} later`
+  let interestPart = 'costs the same interest'
+  if (interest > 0) interestPart = `saves ${centsMoney(interest)} of interest`
+  if (interest < 0) interestPart = `costs ${centsMoney(-interest)} more interest`
+  let monthsPart = 'in the same month'
+  if (months > 0) monthsPart = `${monthsText(months)} sooner`
+  if (months < 0) monthsPart = `${monthsText(-months)} later`
   return `against ${against.toLowerCase()} it ${interestPart} and is paid off ${monthsPart}`
 }
 
