@@ -1,6 +1,6 @@
 // The payoff plan card's state: the user's choices (saved natively and restored at start),
 // the native planner's latest answer, the solver, and the export.
-import { computed, ref, watch } from 'vue'
+import { computed, ref, shallowRef, watch } from 'vue'
 import { fetchBudgetFor, fetchPlan, readChoices, saveChoices } from '../services/planner'
 import { planCsv, strategies, toCents } from '../helpers/planText'
 
@@ -48,7 +48,7 @@ export function usePlan(bills) {
   const budget = ref('')  // '' asks for the default: the sum of the actual payments
   const order = ref([])
   const extras = ref([])
-  const answer = ref(null)
+  const answer = shallowRef(null)  // large and only ever replaced whole: no deep proxies
   const refusal = ref('')
   const solved = ref(null)
   const solveProblem = ref('')
