@@ -3,7 +3,7 @@
 import { moneyText } from './numbers'
 
 export const strategies = [
-  { value: 'avalanche', title: 'Avalanche', about: 'Pays the highest interest rate first: the least interest in all.' },
+  { value: 'avalanche', title: 'Avalanche', about: 'Pays the debt with the highest rate first: the least interest in all.' },
   { value: 'snowball', title: 'Snowball', about: 'Pays the smallest balance first: a debt is gone soonest.' },
   { value: 'interest', title: 'Highest interest', about: 'Pays the debt that costs the most interest each month first.' },
   { value: 'custom', title: 'Custom', about: 'Pays the debts in the order you set below.' },
