@@ -7,6 +7,7 @@
 #include "backend/debt/debt.hpp"
 #include "backend/debt/go_bill_json.hpp"
 #include "backend/notes/note.hpp"
+#include "backend/plan/planner.hpp"
 
 // The debt list crosses the bridge in the record's JSON form, an array even when empty.
 template <>
@@ -17,10 +18,12 @@ struct shell::bridge::ResultEncoder<std::vector<debt::GoBill>> {
 
 namespace app {
 
-// To give the page another object: build it here, own it in BoundObjects and bind its
-// operations in Bindings(), after the ones before it.
+// To give the page another object: build it here (owned by a member of BoundObjects) and
+// bind its operations in Bindings(), after the ones before it.
 BoundObjects::BoundObjects()
-    : debt_(debt::NewDebt("debt")), notes_(std::make_unique<notes::Note>("debt-notes", "")) {}
+    : debt_(debt::NewDebt("debt")),
+      notes_(std::make_unique<notes::Note>("debt-notes", "")),
+      planner_(std::make_unique<plan::Planner>(*debt_)) {}
 
 BoundObjects::~BoundObjects() = default;
 
@@ -36,6 +39,11 @@ shell::bridge::BindingTable BoundObjects::Bindings() {
       .Method("Save", &notes::Note::Save)
       .Method("UpdateNotesBody", &notes::Note::UpdateNotesBody)
       .Method("UpdateNotesTitle", &notes::Note::UpdateNotesTitle);
+  table.Bind("plan", "Planner", *planner_)
+      .Method("Plan", &plan::Planner::Plan)
+      .Method("BudgetFor", &plan::Planner::BudgetFor)
+      .Method("ReadChoices", &plan::Planner::ReadChoices)
+      .Method("SaveChoices", &plan::Planner::SaveChoices);
   return table;
 }
 

@@ -10,13 +10,16 @@ class Debt;
 namespace notes {
 class Note;
 }
+namespace plan {
+class Planner;
+}
 
 namespace app {
 
 // The objects the page can call through the bridge, built on the user's files in the home
-// directory: the debt service on debt.db and the notes object on debt-notes.txt. The one
-// place that knows which objects the page sees; a new object is added in bound_objects.cpp
-// only.
+// directory: the debt service on debt.db, the notes object on debt-notes.txt and the payoff
+// planner (its choices in the config folder). The one place that knows which objects the
+// page sees: a new object is a member here and is built and bound in bound_objects.cpp.
 class BoundObjects {
  public:
   // Loads the debt list at once: the first run creates debt.db and imports debt.json.
@@ -26,13 +29,14 @@ class BoundObjects {
   BoundObjects& operator=(const BoundObjects&) = delete;
 
   // A table binding every public operation of every object under
-  // "<namespace>.<Type>.<Operation>", the debt service first, then the notes object. The
-  // objects must outlive every bridge built on it.
+  // "<namespace>.<Type>.<Operation>", the debt service first, then the notes object, then the
+  // planner. The objects must outlive every bridge built on it.
   shell::bridge::BindingTable Bindings();
 
  private:
   std::unique_ptr<debt::Debt> debt_;
   std::unique_ptr<notes::Note> notes_;
+  std::unique_ptr<plan::Planner> planner_;  // plans from debt_
 };
 
 }  // namespace app

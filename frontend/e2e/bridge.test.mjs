@@ -100,6 +100,10 @@ test('every bound operation is there, and exists before the page\'s own code run
       'notes.Note.Save',
       'notes.Note.UpdateNotesBody',
       'notes.Note.UpdateNotesTitle',
+      'plan.Planner.BudgetFor',
+      'plan.Planner.Plan',
+      'plan.Planner.ReadChoices',
+      'plan.Planner.SaveChoices',
     ])
   })
 })

@@ -41,7 +41,12 @@ void AppendOperation(std::string& out, const Operation& operation) {
     out += operation.params[i] == ParamKind::Int64 ? "\"int64\"" : "\"string\"";
   }
   out += "],\"results\":[";
-  if (!operation.resultKind.empty()) base::AppendJsonString(out, operation.resultKind);
+  std::string_view kinds = operation.resultKind;  // several kinds are joined by ","
+  for (size_t comma = 0; !kinds.empty(); kinds.remove_prefix(comma == kinds.npos ? kinds.size() : comma + 1)) {
+    if (out.back() != '[') out += ',';
+    comma = kinds.find(',');
+    base::AppendJsonString(out, kinds.substr(0, comma));
+  }
   out += "]}";
 }
 

@@ -34,7 +34,7 @@ struct Outcome {
 struct Operation {
   std::string fullName;
   std::vector<ParamKind> params;
-  std::string resultKind;  // "" (nothing), "string", "error" or an encoder's kind
+  std::string resultKind;  // "" (nothing), "string", "error", "string,error" or an encoder's kind
   std::function<Outcome(std::vector<Argument>& args)> invoke;
 };
 
@@ -135,6 +135,16 @@ struct ResultTraits<base::StatusOr<Value>> {
   static Outcome ToOutcome(const base::StatusOr<Value>& result) {
     if (!result.ok()) return {"null", FailureText(result.status())};
     return ResultTraits<Value>::ToOutcome(result.value());
+  }
+};
+
+// A text or a failure, as a (string, error) pair: the text is the result only on success.
+template <>
+struct ResultTraits<std::pair<std::string, base::Status>> {
+  static constexpr std::string_view kKind = "string,error";
+  static Outcome ToOutcome(const std::pair<std::string, base::Status>& value) {
+    if (!value.second.ok()) return {"null", FailureText(value.second)};
+    return {EncodeText(value.first), {}};
   }
 };
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <random>
 #include <set>
 #include <string>
 
@@ -42,7 +43,7 @@ class BoundObjectsTest : public testing::Test {
   std::unique_ptr<shell::bridge::Bridge> bridge_;
 };
 
-TEST_F(BoundObjectsTest, BindsEveryOperationOfBothObjectsInOrder) {
+TEST_F(BoundObjectsTest, BindsEveryOperationOfTheThreeObjectsInOrder) {
   const json description = json::parse(bridge_->DescriptionJson());
   std::vector<std::string> names;
   for (const auto& [space, types] : description.items()) {
@@ -53,9 +54,13 @@ TEST_F(BoundObjectsTest, BindsEveryOperationOfBothObjectsInOrder) {
   EXPECT_EQ(names, (std::vector<std::string>{"debt.Debt.CreateDebtItem", "debt.Debt.DeleteDebtItem",
                                              "debt.Debt.RetrieveDebts", "debt.Debt.UpdateDebtItem",
                                              "notes.Note.ReadNotes", "notes.Note.Save", "notes.Note.UpdateNotesBody",
-                                             "notes.Note.UpdateNotesTitle"}));
+                                             "notes.Note.UpdateNotesTitle", "plan.Planner.BudgetFor", "plan.Planner.Plan",
+                                             "plan.Planner.ReadChoices", "plan.Planner.SaveChoices"}));
   EXPECT_EQ(description["debt"]["Debt"]["CreateDebtItem"]["params"],
             json::parse(R"(["int64","int64","string","string","string","string","string","string"])"));
+  EXPECT_EQ(description["plan"]["Planner"]["BudgetFor"]["params"], json::parse(R"(["string","string"])"));
+  EXPECT_EQ(description["plan"]["Planner"]["Plan"]["results"], json::parse(R"(["string","error"])"));
+  EXPECT_EQ(description["plan"]["Planner"]["SaveChoices"]["results"], json::parse(R"(["error"])"));
 }
 
 TEST_F(BoundObjectsTest, AnEmptyStoreGivesAnEmptyArray) {
@@ -128,6 +133,55 @@ TEST_F(BoundObjectsTest, TwoNotesUpdatesInFlightEachSettle) {
     ids.insert(answer["id"]);
   }
   EXPECT_EQ(ids, (std::set<std::string>{"one", "two"}));
+}
+
+TEST_F(BoundObjectsTest, PlannerAnswersAPlanAndRefusesABadRequest) {
+  Answer("debt.Debt.CreateDebtItem", R"([0,1,"10000.00","200.00","200.00","12","Loan","Loan"])");
+  const json answer = Answer("plan.Planner.Plan", R"(["{\"start\":\"2027-01\"}"])");
+  EXPECT_EQ(answer["error"], "");
+  EXPECT_EQ(json::parse(answer["result"].get<std::string>())["plan"]["months"], 70);
+  EXPECT_EQ(Answer("plan.Planner.Plan", R"(["{\"strategy\":\"x\"}"])"),
+            json::parse(R"({"id":"c","result":null,"error":"Unknown strategy: use avalanche, snowball, interest or custom."})"));
+  EXPECT_EQ(Answer("plan.Planner.BudgetFor", R"(["{\"start\":\"2027-01\"}","2032-10"])")["result"],
+            R"({"budget":"200.00"})");
+}
+
+// Requests put together at random from good and bad parts: every call settles with an
+// answer that is a plan, or with a refusal, and the stored debts stay as they were.
+TEST_F(BoundObjectsTest, RandomPlannerRequestsAlwaysSettle) {
+  Answer("debt.Debt.CreateDebtItem", R"([0,1,"4820.55","120","200","22.99","Card","Credit Card"])");
+  Answer("debt.Debt.CreateDebtItem", R"([0,2,"640","35","35","26.99","Store","Credit Card"])");
+  Answer("debt.Debt.CreateDebtItem", R"([0,3,"oops","1","1","1","Broken","Other"])");
+  const json before = Debts();
+  const std::vector<json> strategies = {"avalanche", "snowball", "interest", "custom", "nope", 3, nullptr};
+  const std::vector<json> amounts = {"", "155", "400.50", "-3", "x", "1e30", 12, nullptr, json::array()};
+  const std::vector<json> orders = {json::array({1, 2}), json::array({2, 1}), json::array({1}), json::array({1, 1, 2}),
+                                    json::array({1, 2, 3}), json::array({9}), "1,2"};
+  const std::vector<json> months = {0, 1, 12, 1200, 1201, -1, "2", 2.5};
+  const std::vector<json> starts = {"2027-01", "2027-13", "", "1899-12", "9899-12", 2027, nullptr};
+  std::mt19937 random(7);
+  const auto any = [&](const std::vector<json>& from) { return from[random() % from.size()]; };
+  for (int round = 0; round < 400; ++round) {
+    json request = json::object();
+    if (random() % 4) request["strategy"] = any(strategies);
+    if (random() % 2) request["budget"] = any(amounts);
+    if (random() % 2) request["order"] = any(orders);
+    if (random() % 2) request["extras"] = json::array({{{"month", any(months)}, {"amount", any(amounts)}}});
+    if (random() % 2) request["start"] = any(starts);
+    std::string text = request.dump();
+    if (random() % 10 == 0) text = text.substr(0, random() % (text.size() + 1));
+    const bool budgetFor = random() % 3 == 0;
+    const json answer = budgetFor ? Answer("plan.Planner.BudgetFor", json::array({text, any(starts)}).dump())
+                                  : Answer("plan.Planner.Plan", json::array({text}).dump());
+    ASSERT_TRUE(answer.contains("error")) << text;
+    if (answer["error"] != "") {
+      EXPECT_EQ(answer["result"], nullptr) << text;
+      continue;
+    }
+    const json result = json::parse(answer["result"].get<std::string>());
+    EXPECT_TRUE(budgetFor ? result.contains("budget") : result.contains("schedule")) << text;
+  }
+  EXPECT_EQ(Debts(), before);
 }
 
 }  // namespace

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace plan {
+
+// Money in whole cents.
+using Cents = int64_t;
+
+// The largest amount an input may carry (100,000,000,000.00); keeps every sum of a plan
+// far from the limits of 64 bits.
+inline constexpr Cents kMaxAmount = 10'000'000'000'000;
+
+// A number read by the page's leading-number rule: white space skipped, then the longest
+// prefix that is a decimal (sign, digits, point, exponent) or "Infinity"; the rest ignored.
+// The exactly empty text reads as 0, as the page reads an emptied field.
+struct LeadingNumber {
+  enum class Kind { NotANumber, Finite, Infinite } kind = Kind::NotANumber;
+  bool negative = false;
+  std::string digits;  // without leading zeros; empty for zero
+  int64_t exponent = 0;  // value = digits x 10^exponent
+};
+LeadingNumber ReadLeadingNumber(std::string_view text);
+
+// The number in units of 10^-places, rounded half away from zero; nullopt when it is not a
+// finite number or its size exceeds `limit` units.
+std::optional<int64_t> ScaledValue(const LeadingNumber& number, int places, int64_t limit);
+
+// An amount of money to the cent, at most kMaxAmount in size.
+inline std::optional<Cents> ReadCents(std::string_view text) {
+  return ScaledValue(ReadLeadingNumber(text), 2, kMaxAmount);
+}
+
+// "1234.56", "-0.05": the cents as a decimal text with two decimals.
+std::string CentsText(Cents cents);
+// "1,234.56": the same with thousands grouped, for sentences.
+std::string GroupedCentsText(Cents cents);
+
+}  // namespace plan

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "backend/plan/simulation.hpp"
+#include "base/status.hpp"
+
+namespace plan {
+
+// Months are counted from year 0: 2027-01 is 2027 x 12.
+using MonthIndex = int;
+inline constexpr int kMaxExtras = 1200;
+
+// "YYYY-MM" with a year from 1900 to 9899 (so a whole plan's dates keep four digits).
+std::optional<MonthIndex> ReadMonth(std::string_view text);
+std::string MonthText(MonthIndex month);
+
+struct Extra {
+  int month = 1;  // 1 = the first payment month
+  Cents amount = 0;
+};
+
+// What the page asks for; the debts come from the store.
+struct Request {
+  Strategy strategy = Strategy::Avalanche;
+  std::optional<Cents> budget;   // nothing: the sum of the Monthly Actual amounts
+  std::vector<int64_t> order;    // debt ids, for Custom
+  std::vector<Extra> extras;
+  MonthIndex start = 0;
+};
+
+// Reads the request's JSON text; `currentMonth` is the start when it names none. A failure
+// says in plain words what is wrong.
+support::Status ReadRequest(std::string_view text, MonthIndex currentMonth, Request& request);
+
+// A problem with one debt, in words, with the two payments that would fix it when the
+// minimum does not cover the interest.
+struct Warning {
+  int64_t id = 0;
+  std::string name;
+  std::string text;
+  std::optional<Cents> covers;
+  std::optional<Cents> inSixtyMonths;
+};
+
+struct Plan {
+  Request request;
+  Cents budget = 0;
+  Portfolio portfolio;
+  Run run;  // with the schedule
+  std::vector<std::pair<Strategy, Run>> compare;
+  std::vector<Warning> warnings;
+};
+
+std::string_view StrategyName(Strategy strategy);
+
+// The plan of `portfolio` for `request`, or the refusal of a budget short of the minimums or
+// an order that does not list every owing debt once.
+support::Status MakePlan(Portfolio portfolio, const Request& request, Plan& plan);
+
+// The smallest budget, to the cent, with which the request's strategy pays every debt off
+// by the month `debtFree` (the request's budget is not used).
+support::Status SolveBudget(const Portfolio& portfolio, const Request& request, MonthIndex debtFree, Cents& budget);
+
+// The answer texts of the bound object: JSON, every amount a decimal text with two decimals.
+std::string EncodePlan(const Plan& plan);
+
+// Request text in, answer text or refusal out: the planner's two questions end to end.
+std::pair<std::string, base::Status> PlanAnswer(const Portfolio& portfolio, std::string_view request,
+                                                   MonthIndex currentMonth);
+std::pair<std::string, base::Status> BudgetAnswer(const Portfolio& portfolio, std::string_view request,
+                                                     std::string_view debtFree, MonthIndex currentMonth);
+
+}  // namespace plan

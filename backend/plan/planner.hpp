@@ -1,0 +1,39 @@
+#pragma once
+
+#include <mutex>
+#include <string>
+#include <utility>
+
+#include "backend/debt/debt.hpp"
+#include "base/status.hpp"
+
+namespace plan {
+
+// The planner bound to the page. Every question reads the debts from the debt service at
+// the time it is asked, so a plan always matches what is stored; nothing stored changes.
+// The page's last choices live in <config>/tallowin/plan.json.
+class Planner {
+ public:
+  explicit Planner(debt::Debt& debts);
+
+  // The answer JSON for a request, or the plain-text reason it is refused.
+  std::pair<std::string, base::Status> Plan(std::string request);
+  // {"budget":"1234.56"}: the smallest budget that is debt-free by `debtFree` ("YYYY-MM").
+  std::pair<std::string, base::Status> BudgetFor(std::string request, std::string debtFree);
+
+  // The saved choices as a JSON object; the defaults when there are none or the file is
+  // damaged (logged once, the file left in place).
+  std::pair<std::string, base::Status> ReadChoices();
+  base::Status SaveChoices(std::string choices);
+
+ private:
+  debt::Debt& debts_;
+  std::mutex choicesMutex_;
+  bool damageLogged_ = false;
+};
+
+// $XDG_CONFIG_HOME/tallowin/plan.json, or ~/.config/tallowin/plan.json when it is unset or
+// not an absolute path.
+std::string ChoicesPath();
+
+}  // namespace plan

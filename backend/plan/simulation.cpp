@@ -1,0 +1,178 @@
+#include "backend/plan/simulation.hpp"
+
+#include <algorithm>
+#include <limits>
+
+namespace plan {
+namespace {
+
+constexpr int64_t kRateDivisor = 1200 * 1'000'000;  // months a year x millionths in a percent
+
+__int128 MonthlyWeight(const PlannedDebt& debt) { return static_cast<__int128>(debt.balance) * debt.rate; }
+
+// The state of one run, with the debts still owing kept apart so that paid-off debts cost
+// nothing in later months.
+class Month {
+ public:
+  Month(const std::vector<PlannedDebt>& debts, const Rules& rules)
+      : debts_(debts), rules_(rules), balance_(debts.size()), fastLimit_(debts.size()) {
+    run_.payoffMonth.assign(debts.size(), std::nullopt);
+    run_.interestByDebt.assign(debts.size(), 0);
+    run_.rank.assign(debts.size(), 0);
+    for (size_t i = 0; i < debts.size(); ++i) {
+      balance_[i] = std::max<Cents>(debts[i].balance, 0);
+      fastLimit_[i] = debts[i].rate == 0 ? std::numeric_limits<Cents>::max()
+                                         : (std::numeric_limits<int64_t>::max() - kRateDivisor) / debts[i].rate;
+      if (balance_[i] == 0) run_.payoffMonth[i] = 0;
+      else owing_.push_back(i);
+    }
+    if (MovesPaymentsOn(rules.strategy)) {
+      order_ = rules.strategy == Strategy::Custom ? rules.customOrder : PaymentOrder(debts, rules.strategy);
+      for (size_t place = 0; place < order_.size(); ++place) run_.rank[order_[place]] = static_cast<int>(place) + 1;
+    }
+    if (rules.keepSchedule) {  // room for the longest run at once: pages are only touched as rows are written
+      const size_t cells = static_cast<size_t>(rules.lastMonth) * debts.size();
+      for (auto* column : {&run_.payments, &run_.interestCharged, &run_.balances}) column->reserve(cells);
+    }
+    paidThisMonth_.assign(debts.size(), 0);
+    interestThisMonth_.assign(debts.size(), 0);
+  }
+
+  Run Finish() {
+    if (owing_.empty()) run_.months = run_.scheduledMonths;
+    return std::move(run_);
+  }
+
+  bool Done() const { return owing_.empty() || run_.scheduledMonths >= rules_.lastMonth; }
+
+  void Step() {
+    const int month = ++run_.scheduledMonths;
+    Accrue();
+    const Cents spent = PayFixedAmounts();
+    if (MovesPaymentsOn(rules_.strategy)) MoveOn(rules_.budget - spent + ExtraFor(month));
+    Settle(month);
+    if (rules_.keepSchedule) Record();
+  }
+
+ private:
+  Cents ExtraFor(int month) const {
+    return static_cast<size_t>(month) <= rules_.extras.size() ? rules_.extras[month - 1] : 0;
+  }
+
+  void Accrue() {
+    for (const size_t i : owing_) {
+      const Cents balance = balance_[i];
+      if (balance > kBalanceCeiling) {
+        interestThisMonth_[i] = 0;
+        continue;
+      }
+      const Cents interest = balance <= fastLimit_[i]
+                                 ? (balance * debts_[i].rate + kRateDivisor / 2) / kRateDivisor
+                                 : MonthlyInterest(balance, debts_[i].rate);
+      interestThisMonth_[i] = interest;
+      balance_[i] += interest;
+      run_.interestByDebt[i] += interest;
+      run_.interest += interest;
+    }
+  }
+
+  Cents PayFixedAmounts() {
+    const bool actual = rules_.strategy == Strategy::Current;
+    Cents spent = 0;
+    for (const size_t i : owing_) {
+      const Cents payment = std::min(actual ? debts_[i].actual : debts_[i].minimum, balance_[i]);
+      paidThisMonth_[i] = payment;
+      balance_[i] -= payment;
+      spent += payment;
+    }
+    return spent;
+  }
+
+  // The rest of the month's money, debt by debt in the strategy's order.
+  void MoveOn(Cents left) {
+    while (nextInOrder_ < order_.size() && balance_[order_[nextInOrder_]] == 0) ++nextInOrder_;
+    for (size_t place = nextInOrder_; place < order_.size() && left > 0; ++place) {
+      const size_t i = order_[place];
+      const Cents payment = std::min(left, balance_[i]);
+      paidThisMonth_[i] += payment;
+      balance_[i] -= payment;
+      left -= payment;
+    }
+  }
+
+  void Settle(int month) {
+    size_t kept = 0;
+    justPaidOff_.clear();
+    for (const size_t i : owing_) {
+      run_.paid += paidThisMonth_[i];
+      if (balance_[i] != 0) {
+        owing_[kept++] = i;
+        continue;
+      }
+      run_.payoffMonth[i] = month;
+      justPaidOff_.push_back(i);
+    }
+    owing_.resize(kept);
+  }
+
+  void Record() {
+    const size_t row = run_.payments.size();
+    const size_t width = debts_.size();
+    run_.payments.resize(row + width, 0);
+    run_.interestCharged.resize(row + width, 0);
+    run_.balances.resize(row + width, 0);
+    for (const auto* list : {&owing_, &justPaidOff_}) {
+      for (const size_t i : *list) {
+        run_.payments[row + i] = paidThisMonth_[i];
+        run_.interestCharged[row + i] = interestThisMonth_[i];
+        run_.balances[row + i] = balance_[i];
+      }
+    }
+  }
+
+  const std::vector<PlannedDebt>& debts_;
+  const Rules& rules_;
+  Run run_;
+  std::vector<Cents> balance_;
+  std::vector<Cents> fastLimit_;  // balances up to this size take the 64-bit interest path
+  std::vector<size_t> owing_;
+  std::vector<size_t> justPaidOff_;
+  std::vector<size_t> order_;
+  size_t nextInOrder_ = 0;  // every debt before this place in the order is paid off
+  std::vector<Cents> paidThisMonth_;
+  std::vector<Cents> interestThisMonth_;
+};
+
+}  // namespace
+
+Cents MonthlyInterest(Cents balance, MicroPercent rate) {
+  return static_cast<Cents>((static_cast<__int128>(balance) * rate + kRateDivisor / 2) / kRateDivisor);
+}
+
+bool MovesPaymentsOn(Strategy strategy) {
+  return strategy != Strategy::Minimums && strategy != Strategy::Current;
+}
+
+std::vector<size_t> PaymentOrder(const std::vector<PlannedDebt>& debts, Strategy strategy) {
+  std::vector<size_t> order;
+  for (size_t i = 0; i < debts.size(); ++i) {
+    if (debts[i].balance > 0) order.push_back(i);
+  }
+  const auto byKey = [&](auto key) {
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return key(a, b); });
+  };
+  if (strategy == Strategy::Avalanche) byKey([&](size_t a, size_t b) { return debts[a].rate > debts[b].rate; });
+  if (strategy == Strategy::Snowball) byKey([&](size_t a, size_t b) { return debts[a].balance < debts[b].balance; });
+  if (strategy == Strategy::Interest) {
+    byKey([&](size_t a, size_t b) { return MonthlyWeight(debts[a]) > MonthlyWeight(debts[b]); });
+  }
+  return order;
+}
+
+Run Simulate(const std::vector<PlannedDebt>& debts, const Rules& rules) {
+  Month month(debts, rules);
+  while (!month.Done()) month.Step();
+  return month.Finish();
+}
+
+}  // namespace plan

@@ -1,0 +1,91 @@
+// The payoff planner on 1,000 debts: one strategy's run beside the whole plan (the chosen
+// strategy with its schedule, the other strategies and both baselines) and the answer's JSON,
+// all over the full 1,200 months; the budget solver for several debt-free months.
+#include <benchmark/benchmark.h>
+
+#include <random>
+#include <stdexcept>
+
+#include "backend/plan/plan.hpp"
+
+namespace {
+
+// 1,000 ordinary debts. `stuck`: each minimum is exactly the first month's interest and the
+// budget is the sum of the minimums, so all 1,000 debts owe for the whole 1,200 months (the
+// most work a plan can be); otherwise the minimums pay a little of each balance too.
+plan::Portfolio Debts(bool stuck) {
+  std::mt19937_64 random(1000);
+  std::vector<debt::GoBill> bills;
+  for (int64_t i = 0; i < 1000; ++i) {
+    const plan::Cents balance = 50000 + static_cast<plan::Cents>(random() % 2000000);
+    const plan::MicroPercent rate = static_cast<plan::MicroPercent>(random() % 2500) * 10000 + 10000;
+    const plan::Cents interest = plan::MonthlyInterest(balance, rate);
+    const plan::Cents minimum = stuck ? interest : interest + balance / 100 + 500;
+    bills.push_back({i + 1, 1, "Debt " + std::to_string(i), "Loan", plan::CentsText(balance),
+                     plan::CentsText(minimum), plan::CentsText(minimum), std::to_string(rate / 1e6)});
+  }
+  return plan::ReadPortfolio(bills);
+}
+
+const plan::Portfolio& Stuck() {
+  static const plan::Portfolio portfolio = Debts(true);
+  return portfolio;
+}
+
+const plan::Portfolio& Payable() {
+  static const plan::Portfolio portfolio = Debts(false);
+  return portfolio;
+}
+
+plan::Request Request(const plan::Portfolio& portfolio) {
+  plan::Request request;
+  request.strategy = plan::Strategy::Avalanche;
+  request.start = *plan::ReadMonth("2027-01");
+  plan::Cents minimums = 0;
+  for (const auto& debt : portfolio.debts) minimums += debt.minimum;
+  request.budget = minimums;
+  return request;
+}
+
+plan::Plan MadePlan() {
+  plan::Plan made;
+  if (!plan::MakePlan(Stuck(), Request(Stuck()), made)) throw std::runtime_error("refused");
+  return made;
+}
+
+void BM_OneStrategyRun(benchmark::State& state) {
+  plan::Rules rules;
+  rules.budget = *Request(Stuck()).budget;
+  rules.keepSchedule = true;
+  for (auto _ : state) benchmark::DoNotOptimize(plan::Simulate(Stuck().debts, rules));
+  state.counters["months"] = plan::Simulate(Stuck().debts, rules).scheduledMonths;
+}
+BENCHMARK(BM_OneStrategyRun)->Unit(benchmark::kMillisecond);
+
+void BM_WholePlan(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(MadePlan());
+}
+BENCHMARK(BM_WholePlan)->Unit(benchmark::kMillisecond);
+
+void BM_AnswerJson(benchmark::State& state) {
+  const plan::Plan made = MadePlan();
+  for (auto _ : state) benchmark::DoNotOptimize(plan::EncodePlan(made));
+  state.counters["bytes"] = static_cast<double>(plan::EncodePlan(made).size());
+}
+BENCHMARK(BM_AnswerJson)->Unit(benchmark::kMillisecond);
+
+void BM_Solver(benchmark::State& state) {
+  const plan::Portfolio& payable = Payable();
+  const plan::Request request = Request(payable);
+  const plan::MonthIndex debtFree = request.start + static_cast<int>(state.range(0)) - 1;
+  plan::Cents budget = 0;
+  for (auto _ : state) {
+    if (!plan::SolveBudget(payable, request, debtFree, budget)) throw std::runtime_error("refused");
+  }
+  state.counters["budget_cents"] = static_cast<double>(budget);
+}
+BENCHMARK(BM_Solver)->Arg(12)->Arg(120)->Arg(600)->Arg(1200)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

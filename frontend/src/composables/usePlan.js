@@ -1,0 +1,168 @@
+// The payoff plan card's state: the user's choices (saved natively and restored at start),
+// the native planner's latest answer, the solver, and the export.
+import { computed, ref, shallowRef, watch } from 'vue'
+import { fetchBudgetFor, fetchPlan, readChoices, saveChoices } from '../services/planner'
+import { planCsv, strategies, toCents } from '../helpers/planText'
+
+const saveDelayMs = 400
+// Long enough for the web view to have read the file before its address is released.
+const releaseDelayMs = 60_000
+
+// A debt the planner can plan and that still owes something (amounts as the table reads them).
+function owing(bill) {
+  const amounts = [bill.total, bill.interest, bill.monthlyMin]
+  return amounts.every(Number.isFinite) && bill.interest >= 0 && bill.monthlyMin >= 0 && toCents(bill.total) > 0
+}
+
+// `order` with the ids of debts no longer owing dropped and new ones added in table order.
+function completeOrder(order, debts) {
+  const ids = debts.map((debt) => debt.id)
+  const kept = order.filter((id, at) => ids.includes(id) && order.indexOf(id) === at)
+  return [...kept, ...ids.filter((id) => !kept.includes(id))]
+}
+
+function validChoices(saved) {
+  return {
+    strategy: strategies.some((strategy) => strategy.value === saved.strategy) ? saved.strategy : 'avalanche',
+    budget: typeof saved.budget === 'string' ? saved.budget : '',
+    order: Array.isArray(saved.order) ? saved.order.filter(Number.isInteger) : [],
+    extras: Array.isArray(saved.extras) ? saved.extras.filter((extra) => Number.isInteger(extra?.month)) : [],
+  }
+}
+
+export function download(text, fileName) {
+  const address = URL.createObjectURL(new Blob([text], { type: 'text/csv' }))
+  const link = document.createElement('a')
+  link.href = address
+  link.download = fileName
+  link.style.display = 'none'
+  document.body.appendChild(link)
+  link.click()
+  link.remove()
+  setTimeout(() => URL.revokeObjectURL(address), releaseDelayMs)
+}
+
+// `bills` is a getter of the table's debts; the plan reloads whenever they change.
+export function usePlan(bills) {
+  const strategy = ref('avalanche')
+  const budget = ref('')  // '' asks for the default: the sum of the actual payments
+  const order = ref([])
+  const extras = ref([])
+  const answer = shallowRef(null)  // large and only ever replaced whole: no deep proxies
+  const refusal = ref('')
+  const solved = ref(null)
+  const solveProblem = ref('')
+  const restored = ref(false)
+
+  const owingDebts = computed(() => bills().filter(owing))
+  const minimums = computed(() => owingDebts.value.reduce((sum, bill) => sum + toCents(bill.monthlyMin), 0) / 100)
+  const budgetRange = computed(() => ({ min: minimums.value, max: Math.max(3 * minimums.value, minimums.value + 100) }))
+  const orderedDebts = computed(() => {
+    const debts = owingDebts.value
+    return completeOrder(order.value, debts).map((id) => debts.find((debt) => debt.id === id))
+  })
+  // The budget in use: the user's, or the default the planner answered with.
+  const budgetShown = computed(() => budget.value || answer.value?.budget || '')
+
+  function request() {
+    const asked = { strategy: strategy.value, budget: budget.value, extras: extras.value }
+    if (strategy.value === 'custom') asked.order = orderedDebts.value.map((debt) => debt.id)
+    return asked
+  }
+
+  // One question at a time; changes made meanwhile are asked about once it is answered,
+  // so a moving slider never piles up calls and the last answer always wins.
+  let asking = false
+  let askAgain = false
+  async function reload() {
+    askAgain = true
+    if (asking) return
+    asking = true
+    while (askAgain) {
+      askAgain = false
+      try {
+        answer.value = await fetchPlan(request())
+        refusal.value = ''
+      } catch (error) {
+        answer.value = null
+        refusal.value = String(error)
+      }
+    }
+    asking = false
+  }
+
+  let saveTimer = null
+  function saveSoon() {
+    clearTimeout(saveTimer)
+    const choices = { strategy: strategy.value, budget: budget.value, order: order.value, extras: extras.value }
+    saveTimer = setTimeout(() => saveChoices(choices).catch((error) => console.log('plan choices not saved', error)),
+      saveDelayMs)
+  }
+
+  async function start() {
+    try {
+      const saved = validChoices(await readChoices())
+      strategy.value = saved.strategy
+      budget.value = saved.budget
+      order.value = saved.order
+      extras.value = saved.extras
+    } catch (error) {
+      console.log('plan choices not read', error)
+    }
+    restored.value = true
+    await reload()
+  }
+
+  watch([strategy, budget, order, extras], () => {
+    if (!restored.value) return
+    saveSoon()
+    reload()
+  }, { deep: true })
+  watch(bills, () => {
+    if (restored.value) reload()
+  }, { deep: true })
+
+  function setBudget(amount) {
+    budget.value = typeof amount === 'number' ? (Math.round(amount * 100) / 100).toFixed(2) : String(amount ?? '')
+  }
+
+  function move(index, step) {
+    const ids = orderedDebts.value.map((debt) => debt.id)
+    const to = index + step
+    if (to < 0 || to >= ids.length) return
+    ;[ids[index], ids[to]] = [ids[to], ids[index]]
+    order.value = ids
+  }
+
+  function addExtra(month, amount) {
+    extras.value = [...extras.value, { month, amount }]
+  }
+
+  function removeExtra(index) {
+    extras.value = extras.value.filter((_, at) => at !== index)
+  }
+
+  async function solve(month) {
+    solved.value = null
+    solveProblem.value = ''
+    try {
+      solved.value = { month, budget: await fetchBudgetFor(request(), month) }
+    } catch (error) {
+      solveProblem.value = String(error)
+    }
+  }
+
+  function useSolvedBudget() {
+    if (solved.value) budget.value = solved.value.budget
+  }
+
+  function exportPlan() {
+    if (answer.value) download(planCsv(answer.value), 'debt-plan.csv')
+  }
+
+  return {
+    strategy, budget, order, extras, answer, refusal, solved, solveProblem, minimums, budgetRange,
+    orderedDebts, budgetShown, start, reload, setBudget, move, addExtra, removeExtra, solve,
+    useSolvedBudget, exportPlan,
+  }
+}

@@ -1,0 +1,22 @@
+// The page's road to the native planner. Answers arrive as JSON text and leave here as
+// objects; refusals are plain texts and pass through untouched.
+function planner() {
+  return globalThis.backend.plan.Planner
+}
+
+export async function fetchPlan(request) {
+  return JSON.parse(await planner().Plan(JSON.stringify(request)))
+}
+
+// The smallest monthly budget (an amount text) that is debt-free by `month` ("YYYY-MM").
+export async function fetchBudgetFor(request, month) {
+  return JSON.parse(await planner().BudgetFor(JSON.stringify(request), month)).budget
+}
+
+export async function readChoices() {
+  return JSON.parse(await planner().ReadChoices())
+}
+
+export async function saveChoices(choices) {
+  await planner().SaveChoices(JSON.stringify(choices))
+}

@@ -1,0 +1,137 @@
+import { afterEach, describe, expect, it, vi } from 'vitest'
+import { flushPromises, mount } from '@vue/test-utils'
+import PayoffPlan from '../src/components/PayoffPlan.vue'
+import { makeVuetify } from '../src/plugins/vuetify'
+
+vi.mock('../src/components/PlanChart.vue', () => ({ default: { name: 'PlanChart', props: ['answer'], template: '<div class="plan-chart-stub" />' } }))
+
+const summary = (months, debtFree, interest) => ({ months, debtFree, interest, paid: '0.00' })
+
+function answerFor(request) {
+  return {
+    strategy: request.strategy,
+    budget: request.budget || '45.00',
+    start: '2027-01',
+    plan: summary(3, '2027-03', '1.46'),
+    debts: [
+      { id: 1, name: 'A', payoffMonth: 2, interest: '1.46', rank: 1 },
+      { id: 2, name: 'B', payoffMonth: 3, interest: '0.00', rank: 2 },
+    ],
+    schedule: [{ month: 1, date: '2027-01', payments: ['55.00', '5.00'], interest: ['1.00', '0.00'], balances: ['46.00', '45.00'] }],
+    compare: { avalanche: summary(3, '2027-03', '1.46'), minimums: summary(11, '2027-11', '5.90'), current: summary(6, '2027-06', '3.11') },
+    warnings: [{ id: 2, name: 'B', text: 'B is not paid off within 100 years.' }],
+    skipped: [{ id: 9, name: 'Broken', text: 'the total is not a number' }],
+  }
+}
+
+// The native planner as the page sees it: answers from requests, refusals as texts.
+function fakePlanner(saved = { strategy: 'avalanche', budget: '', order: [], extras: [] }) {
+  const planner = {
+    requests: [],
+    Plan: vi.fn(async (text) => {
+      const request = JSON.parse(text)
+      planner.requests.push(request)
+      if (request.budget === '1') throw 'The budget of 1.00 is 14.00 short of the minimum payments, which add up to 15.00.'
+      return JSON.stringify(answerFor(request))
+    }),
+    BudgetFor: vi.fn(async () => '{"budget":"812.34"}'),
+    ReadChoices: vi.fn(async () => JSON.stringify(saved)),
+    SaveChoices: vi.fn(async () => null),
+  }
+  globalThis.backend = { plan: { Planner: planner } }
+  return planner
+}
+
+const bills = [
+  { id: 1, name: 'A', total: 100, interest: 12, monthlyMin: 10, monthlyActual: 20 },
+  { id: 2, name: 'B', total: 50, interest: 0, monthlyMin: 5, monthlyActual: 25 },
+]
+
+async function mountCard(props = { bills }) {
+  const wrapper = mount(PayoffPlan, { props, global: { plugins: [makeVuetify()] } })
+  await flushPromises()
+  return wrapper
+}
+
+const textOf = (wrapper, selector) => wrapper.get(selector).text().replace(/\s+/g, ' ')
+
+afterEach(() => {
+  delete globalThis.backend
+  vi.useRealTimers()
+})
+
+describe('PayoffPlan', () => {
+  it('shows the summary, the comparison, each debt with its warning and the skipped debts', async () => {
+    fakePlanner()
+    const wrapper = await mountCard()
+    expect(textOf(wrapper, '.plan-summary')).toBe(
+      'You are debt-free in March 2027 after 3 payments, paying $1.46 in interest. Against paying only the minimums ' +
+        'it saves $4.44 of interest and is paid off 8 months sooner; against paying as today it saves $1.65 of ' +
+        'interest and is paid off 3 months sooner.',
+    )
+    expect(wrapper.findAll('.plan-compare tbody tr').map((row) => row.text())).toEqual([
+      'AvalancheMarch 20273$1.46', 'Minimums onlyNovember 202711$5.90', 'Current paymentsJune 20276$3.11',
+    ])
+    expect(wrapper.findAll('.plan-debts tbody tr')[1].text()).toContain('B is not paid off within 100 years.')
+    expect(textOf(wrapper, '.plan-skipped')).toBe('Broken is left out of the plan: the total is not a number.')
+    expect(wrapper.get('.plan-budget input').element.value).toBe('45.00')
+  })
+
+  it('shows a refused budget in words and the plan again once the budget is enough', async () => {
+    const planner = fakePlanner()
+    const wrapper = await mountCard()
+    await wrapper.get('.plan-budget input').setValue('1')
+    await flushPromises()
+    expect(textOf(wrapper, '.plan-refusal')).toBe('The budget of 1.00 is 14.00 short of the minimum payments, which add up to 15.00.')
+    expect(wrapper.find('.plan-summary').exists()).toBe(false)
+    await wrapper.get('.plan-budget input').setValue('60')
+    await flushPromises()
+    expect(wrapper.find('.plan-refusal').exists()).toBe(false)
+    expect(planner.requests.at(-1)).toEqual({ strategy: 'avalanche', budget: '60', extras: [] })
+  })
+
+  it('orders custom debts with the up and down buttons and sends the order', async () => {
+    const planner = fakePlanner({ strategy: 'custom', budget: '', order: [2], extras: [] })
+    const wrapper = await mountCard()
+    expect(wrapper.findAll('.plan-order .v-list-item-title').map((item) => item.text())).toEqual(['1. B', '2. A'])
+    expect(planner.requests.at(-1).order).toEqual([2, 1])
+    await wrapper.get('[aria-label="Move A up"]').trigger('click')
+    await flushPromises()
+    expect(planner.requests.at(-1).order).toEqual([1, 2])
+    expect(wrapper.get('[aria-label="Move A up"]').attributes('disabled')).toBeDefined()
+  })
+
+  it('adds and removes extras, solves for a month and saves the choices', async () => {
+    vi.useFakeTimers()
+    const planner = fakePlanner()
+    const wrapper = await mountCard()
+    await wrapper.get('.plan-extra-month input').setValue('3')
+    await wrapper.get('.plan-extra-amount input').setValue('500')
+    await wrapper.findAll('button').find((button) => button.text() === 'Add extra').trigger('click')
+    await flushPromises()
+    expect(textOf(wrapper, '.plan-extra')).toBe('Payment 3: $500')
+    expect(planner.requests.at(-1).extras).toEqual([{ month: 3, amount: '500' }])
+    await wrapper.get('.plan-debt-free-by input').setValue('2028-06')
+    await wrapper.findAll('button').find((button) => button.text() === 'Find budget').trigger('click')
+    await flushPromises()
+    expect(planner.BudgetFor).toHaveBeenCalledWith(JSON.stringify(planner.requests.at(-1)), '2028-06')
+    expect(textOf(wrapper, '.plan-solved')).toContain('A budget of $812.34 a month makes you debt-free by June 2028.')
+    await wrapper.findAll('button').find((button) => button.text() === 'Use this budget').trigger('click')
+    await flushPromises()
+    expect(planner.requests.at(-1).budget).toBe('812.34')
+    await wrapper.get('[aria-label="Remove the extra payment in payment 3"]').trigger('click')
+    await flushPromises()
+    expect(wrapper.find('.plan-extra').exists()).toBe(false)
+    vi.advanceTimersByTime(1000)
+    expect(JSON.parse(planner.SaveChoices.mock.calls.at(-1)[0])).toEqual({ strategy: 'avalanche', budget: '812.34', order: [], extras: [] })
+  })
+
+  it('plans again when the debts change', async () => {
+    const planner = fakePlanner()
+    const wrapper = await mountCard()
+    const asked = planner.Plan.mock.calls.length
+    await wrapper.setProps({ bills: [bills[0]] })
+    await flushPromises()
+    expect(planner.Plan.mock.calls.length).toBe(asked + 1)
+  })
+}, { timeout: 60_000 })  // mounting Vuetify fields is slow on a busy machine

@@ -1,0 +1,118 @@
+import { describe, expect, it } from 'vitest'
+import {
+  chartLabel, compareRows, csvField, debtRows, monthAfter, monthTitle, planCsv, summaryText,
+} from '../src/helpers/planText'
+
+const summary = (months, debtFree, interest) => ({ months, debtFree, interest, paid: '0.00' })
+
+// A small answer as the native planner gives it: two debts over three months.
+const answer = {
+  strategy: 'snowball',
+  budget: '60.00',
+  start: '2027-11',
+  plan: summary(3, '2028-01', '2.23'),
+  debts: [
+    { id: 3, name: 'Card, "Gold"', payoffMonth: 3, interest: '2.23', rank: 2 },
+    { id: 5, name: 'Medical', payoffMonth: 1, interest: '0.00', rank: 1 },
+  ],
+  schedule: [
+    { month: 1, date: '2027-11', payments: ['10.00', '50.00'], interest: ['1.00', '0.00'], balances: ['91.00', '0.00'] },
+    { month: 2, date: '2027-12', payments: ['60.00', '0.00'], interest: ['0.91', '0.00'], balances: ['31.91', '0.00'] },
+    { month: 3, date: '2028-01', payments: ['32.23', '0.00'], interest: ['0.32', '0.00'], balances: ['0.00', '0.00'] },
+  ],
+  compare: {
+    avalanche: summary(3, '2028-01', '1.46'),
+    snowball: summary(3, '2028-01', '2.23'),
+    interest: summary(3, '2028-01', '1.46'),
+    minimums: summary(11, '2028-09', '5.90'),
+    current: summary(null, null, '1234.00'),
+  },
+  warnings: [{ id: 3, name: 'Card, "Gold"', text: 'Card, "Gold" is not paid off within 100 years.' }],
+  skipped: [],
+}
+
+describe('plan texts', () => {
+  it('names months and counts on from the start month', () => {
+    expect(monthTitle('2031-06')).toBe('June 2031')
+    expect(monthTitle('2027-01')).toBe('January 2027')
+    expect(monthAfter('2027-11', 2)).toBe('2028-01')
+    expect(monthAfter('2027-01', -1)).toBe('2026-12')
+    expect(monthAfter('2027-12', 0)).toBe('2027-12')
+  })
+
+  it('says when, how many payments, the interest and the savings against both baselines', () => {
+    expect(summaryText(answer)).toBe(
+      'You are debt-free in January 2028 after 3 payments, paying $2.23 in interest. Against paying only the ' +
+        'minimums it saves $3.67 of interest and is paid off 8 months sooner; paying as today does not pay ' +
+        'everything off within 100 years.',
+    )
+  })
+
+  it.each([
+    [summary(2, '2027-12', '1.00'), 'it costs $1.23 more interest and is paid off 1 month later'],
+    [summary(3, '2028-01', '2.23'), 'it costs the same interest and is paid off in the same month'],
+    [summary(60, '2032-10', '9.00'), 'it saves $6.77 of interest and is paid off 57 months sooner'],
+  ])('words a worse or equal baseline plainly', (minimums, words) => {
+    expect(summaryText({ ...answer, compare: { ...answer.compare, minimums } })).toContain(words)
+  })
+
+  it('says when nothing is owed or the debts are never paid off', () => {
+    expect(summaryText({ ...answer, plan: summary(0, '2027-10', '0.00') })).toBe(
+      'Nothing is owed: you are debt-free already.',
+    )
+    expect(summaryText({ ...answer, budget: '1500.5', plan: summary(null, null, '99.00') })).toBe(
+      'At $1,500.50 a month the debts are not paid off within 100 years.',
+    )
+  })
+
+  it('compares every strategy and both baselines, the chosen one marked', () => {
+    expect(compareRows(answer)).toEqual([
+      { name: 'avalanche', title: 'Avalanche', chosen: false, debtFree: 'January 2028', payments: '3', interest: '$1.46' },
+      { name: 'snowball', title: 'Snowball', chosen: true, debtFree: 'January 2028', payments: '3', interest: '$2.23' },
+      { name: 'interest', title: 'Highest interest', chosen: false, debtFree: 'January 2028', payments: '3', interest: '$1.46' },
+      { name: 'minimums', title: 'Minimums only', chosen: false, debtFree: 'September 2028', payments: '11', interest: '$5.90' },
+      { name: 'current', title: 'Current payments', chosen: false, debtFree: 'Not within 100 years', payments: '—', interest: '$1,234.00' },
+    ])
+  })
+
+  it('lists each debt with its rank, payoff month, interest and its own warnings', () => {
+    const paid = { id: 9, name: 'Old', payoffMonth: 0, interest: '0.00', rank: null }
+    const never = { id: 4, name: 'Loan', payoffMonth: null, interest: '10.00', rank: 3 }
+    expect(debtRows({ ...answer, debts: [...answer.debts, paid, never] })).toEqual([
+      { id: 3, name: 'Card, "Gold"', rank: '2', payoff: 'January 2028 (payment 3)', interest: '$2.23', warnings: ['Card, "Gold" is not paid off within 100 years.'] },
+      { id: 5, name: 'Medical', rank: '1', payoff: 'November 2027 (payment 1)', interest: '$0.00', warnings: [] },
+      { id: 9, name: 'Old', rank: '—', payoff: 'Paid already', interest: '$0.00', warnings: [] },
+      { id: 4, name: 'Loan', rank: '3', payoff: 'Not within 100 years', interest: '$10.00', warnings: [] },
+    ])
+  })
+
+  it('gives the chart a label that states the summary', () => {
+    expect(chartLabel(answer)).toBe(`Chart of each debt's balance month by month. ${summaryText(answer)}`)
+  })
+})
+
+describe('debt-plan.csv', () => {
+  it.each([
+    ['plain', 'plain'],
+    ['a,b', '"a,b"'],
+    ['say "hi"', '"say ""hi"""'],
+    ['two\nlines', '"two\nlines"'],
+    ['cr\r', '"cr\r"'],
+    [12, '12'],
+  ])('quotes %j as RFC 4180 asks', (value, field) => {
+    expect(csvField(value)).toBe(field)
+  })
+
+  it('has a header and one row per month and debt, each line ended by CRLF', () => {
+    expect(planCsv(answer)).toBe(
+      'Month,Date,Debt,Payment,Interest,Balance\r\n' +
+        '1,2027-11,"Card, ""Gold""",10.00,1.00,91.00\r\n' +
+        '1,2027-11,Medical,50.00,0.00,0.00\r\n' +
+        '2,2027-12,"Card, ""Gold""",60.00,0.91,31.91\r\n' +
+        '2,2027-12,Medical,0.00,0.00,0.00\r\n' +
+        '3,2028-01,"Card, ""Gold""",32.23,0.32,0.00\r\n' +
+        '3,2028-01,Medical,0.00,0.00,0.00\r\n',
+    )
+    expect(planCsv({ ...answer, schedule: [] })).toBe('Month,Date,Debt,Payment,Interest,Balance\r\n')
+  })
+})

@@ -1,0 +1,88 @@
+// The bound planner on a temporary home: plans from the stored debts, choices in plan.json.
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <fstream>
+
+#include "backend/plan/planner.hpp"
+#include "base/log.hpp"
+#include "tests/support/log_capture.hpp"
+#include "tests/support/temp_home.hpp"
+
+namespace {
+
+using nlohmann::json;
+
+class PlannerTest : public testing::Test {
+ protected:
+  PlannerTest() { unsetenv("XDG_CONFIG_HOME"); }
+  ~PlannerTest() override { unsetenv("XDG_CONFIG_HOME"); }
+
+  std::string DefaultPath() const { return home_.File(".config/tallowin/plan.json"); }
+
+  TempHome home_;
+  std::unique_ptr<debt::Debt> debts_ = debt::NewDebt("debt");
+  plan::Planner planner_{*debts_};
+};
+
+TEST_F(PlannerTest, PlansWhatIsStoredAtTheTimeOfAsking) {
+  EXPECT_EQ(json::parse(planner_.Plan(R"({"start":"2027-01"})").first)["plan"]["months"], 0);
+  ASSERT_TRUE(debts_->CreateDebtItem(0, 1, "10000.00", "200.00", "200.00", "12", "Loan", "Loan").ok());
+  const auto [text, status] = planner_.Plan(R"({"start":"2027-01"})");
+  ASSERT_TRUE(status.ok()) << status.message();
+  EXPECT_EQ(json::parse(text)["plan"], json::parse(R"({"months":70,"debtFree":"2032-10","interest":"3932.36","paid":"13932.36"})"));
+  EXPECT_EQ(planner_.BudgetFor(R"({"start":"2027-01"})", "2032-10").first, R"({"budget":"200.00"})");
+  EXPECT_EQ(planner_.Plan("{").second.message(), "The request is not a JSON object.");
+  EXPECT_EQ(debts_->RetrieveDebts().size(), 1u);
+}
+
+TEST_F(PlannerTest, ChoicesDefaultThenComeBackAsSaved) {
+  EXPECT_EQ(json::parse(planner_.ReadChoices().first),
+            json::parse(R"({"strategy":"avalanche","budget":"","order":[],"extras":[]})"));
+  const std::string choices = R"({"strategy":"custom","budget":"700.00","order":[2,1],"extras":[{"month":2,"amount":"50"}]})";
+  ASSERT_TRUE(planner_.SaveChoices(choices).ok());
+  EXPECT_EQ(json::parse(planner_.ReadChoices().first), json::parse(choices));
+  EXPECT_EQ(PermissionBits(DefaultPath()), 0600);
+  EXPECT_EQ(PermissionBits(home_.File(".config/tallowin")), 0700);
+  // A key of the wrong kind falls back to its default; unknown keys are dropped.
+  ASSERT_TRUE(planner_.SaveChoices(R"({"strategy":3,"budget":"5","theme":"dark"})").ok());
+  EXPECT_EQ(json::parse(planner_.ReadChoices().first),
+            json::parse(R"({"strategy":"avalanche","budget":"5","order":[],"extras":[]})"));
+}
+
+TEST_F(PlannerTest, TheConfigFolderComesFromXdgConfigHome) {
+  setenv("XDG_CONFIG_HOME", home_.File("elsewhere").c_str(), 1);
+  EXPECT_EQ(plan::ChoicesPath(), home_.File("elsewhere/tallowin/plan.json"));
+  ASSERT_TRUE(planner_.SaveChoices(R"({"budget":"1"})").ok());
+  EXPECT_TRUE(std::filesystem::exists(home_.File("elsewhere/tallowin/plan.json")));
+  setenv("XDG_CONFIG_HOME", "relative/path", 1);
+  EXPECT_EQ(plan::ChoicesPath(), DefaultPath());
+}
+
+TEST_F(PlannerTest, ADamagedFileIsLoggedOnceAndLeftInPlace) {
+  std::filesystem::create_directories(home_.File(".config/tallowin"));
+  std::ofstream(DefaultPath()) << "{\"strategy\":";
+  test_support::LogCapture log;
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(json::parse(planner_.ReadChoices().first)["strategy"], "avalanche");
+  ASSERT_EQ(log.Messages(base::LogLevel::Error).size(), 1u);
+  EXPECT_NE(log.Messages(base::LogLevel::Error)[0].find(DefaultPath()), std::string::npos);
+  std::string kept;
+  std::getline(std::ifstream(DefaultPath()), kept);
+  EXPECT_EQ(kept, "{\"strategy\":");
+}
+
+TEST_F(PlannerTest, SavesThatCannotBeMadeAreRefused) {
+  EXPECT_EQ(planner_.SaveChoices("[1]").message(), "The choices are not a JSON object.");
+  EXPECT_EQ(planner_.SaveChoices("nonsense").message(), "The choices are not a JSON object.");
+  std::filesystem::create_directories(DefaultPath());  // a directory in the way
+  test_support::LogCapture log;
+  EXPECT_FALSE(planner_.SaveChoices("{}").ok());
+  EXPECT_EQ(log.Messages(base::LogLevel::Error).size(), 1u);
+  std::filesystem::remove(DefaultPath());
+  std::ofstream(home_.File(".config/tallowin-file")) << "";
+  setenv("XDG_CONFIG_HOME", home_.File(".config/tallowin-file").c_str(), 1);  // a file as the parent
+  EXPECT_FALSE(planner_.SaveChoices("{}").ok());
+}
+
+}  // namespace

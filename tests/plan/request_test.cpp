@@ -1,0 +1,124 @@
+// Requests and answers as JSON text: every refusal in plain words, the answer's shape.
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "tests/plan/plan_fixtures.hpp"
+
+namespace {
+
+using nlohmann::json;
+using plan_test::Bill;
+
+const plan::MonthIndex kDecember2026 = 2026 * 12 + 11;
+
+plan::Portfolio TwoDebts() {
+  return plan::ReadPortfolio({Bill(3, "A", "100", "12", "10", "20"), Bill(5, "B", "50", "0", "5", "25"),
+                              Bill(8, "Paid", "0", "0", "5", "5"), Bill(9, "Broken", "x", "0", "5")});
+}
+
+TEST(PlanRequest, BadRequestsAreRefusedWithWhatIsWrong) {
+  const std::string manyExtras = [] {
+    json extras = json::array();
+    for (int i = 0; i < 1201; ++i) extras.push_back({{"month", 1}, {"amount", "1"}});
+    return json{{"extras", extras}}.dump();
+  }();
+  const struct {
+    std::string request;
+    std::string refusal;
+  } cases[] = {
+      {"not json", "The request is not a JSON object."},
+      {"[1,2]", "The request is not a JSON object."},
+      {R"({"strategy":"fastest"})", "Unknown strategy: use avalanche, snowball, interest or custom."},
+      {R"({"strategy":"minimums"})", "Unknown strategy: use avalanche, snowball, interest or custom."},
+      {R"({"strategy":7})", "Unknown strategy: use avalanche, snowball, interest or custom."},
+      {R"({"budget":"lots"})", "The budget is not a number."},
+      {R"({"budget":"-1"})", "The budget is negative."},
+      {R"({"budget":"1e20"})", "The budget is too large."},
+      {R"({"budget":true})", "The budget must be an amount such as \"500.00\"."},
+      {R"({"budget":"1"})", "The budget of 1.00 is 14.00 short of the minimum payments, which add up to 15.00."},
+      {R"({"extras":[{"month":1,"amount":"-5"}]})", "An extra payment's amount is negative."},
+      {R"({"extras":[{"month":1,"amount":"five"}]})", "An extra payment's amount is not a number."},
+      {R"({"extras":[{"month":0,"amount":"5"}]})", "An extra payment's month must be a whole number from 1 to 1200."},
+      {R"({"extras":[{"month":1201,"amount":"5"}]})", "An extra payment's month must be a whole number from 1 to 1200."},
+      {R"({"extras":[{"month":"3","amount":"5"}]})", "An extra payment's month must be a whole number from 1 to 1200."},
+      {R"({"extras":[{"month":2.5,"amount":"5"}]})", "An extra payment's month must be a whole number from 1 to 1200."},
+      {R"({"extras":[{"amount":"5"}]})", "Each extra payment needs a \"month\" and an \"amount\"."},
+      {R"({"extras":{"month":1}})", "\"extras\" must be a list of {\"month\",\"amount\"}."},
+      {manyExtras, "There are more than 1,200 extra payments."},
+      {R"({"strategy":"custom"})", "A custom order needs \"order\", a list of debt ids."},
+      {R"({"strategy":"custom","order":[3]})", "The order leaves out B."},
+      {R"({"strategy":"custom","order":[3,5,3]})", "The order names A twice."},
+      {R"({"strategy":"custom","order":[3,5,4]})", "The order names 4, which is no debt of the plan."},
+      {R"({"strategy":"custom","order":[3,5,9]})", "The order names 9, which is no debt of the plan."},
+      {R"({"strategy":"custom","order":[3,"5"]})", "The order must list debt ids (whole numbers)."},
+      {R"({"start":"2027-13"})", "The start must be a month written YYYY-MM."},
+      {R"({"start":"27-01"})", "The start must be a month written YYYY-MM."},
+      {R"({"start":"2027-1x"})", "The start must be a month written YYYY-MM."},
+      {R"({"start":202701})", "The start must be a month written YYYY-MM."},
+  };
+  for (const auto& c : cases) {
+    const auto [answer, status] = plan::PlanAnswer(TwoDebts(), c.request, kDecember2026);
+    EXPECT_EQ(status.message(), c.refusal) << c.request.substr(0, 80);
+    EXPECT_EQ(answer, "") << c.request.substr(0, 80);
+  }
+}
+
+TEST(PlanRequest, TheAnswerCarriesThePlanTheDebtsTheScheduleAndTheComparison) {
+  const auto [text, status] = plan::PlanAnswer(
+      TwoDebts(), R"({"strategy":"custom","budget":"60","order":[5,8,3],"extras":[{"month":2,"amount":"0.5"}],"start":"2027-11"})",
+      kDecember2026);
+  ASSERT_TRUE(status.ok()) << status.message();
+  const json answer = json::parse(text);
+  EXPECT_EQ(answer["strategy"], "custom");
+  EXPECT_EQ(answer["budget"], "60.00");
+  EXPECT_EQ(answer["start"], "2027-11");
+  EXPECT_EQ(answer["plan"], json::parse(R"({"months":3,"debtFree":"2028-01","interest":"2.22","paid":"152.22"})"));
+  EXPECT_EQ(answer["debts"], json::parse(R"([{"id":3,"name":"A","payoffMonth":3,"interest":"2.22","rank":2},
+      {"id":5,"name":"B","payoffMonth":1,"interest":"0.00","rank":1},
+      {"id":8,"name":"Paid","payoffMonth":0,"interest":"0.00","rank":null}])"));
+  ASSERT_EQ(answer["schedule"].size(), 3u);
+  EXPECT_EQ(answer["schedule"][0], json::parse(R"({"month":1,"date":"2027-11","payments":["10.00","50.00","0.00"],
+      "interest":["1.00","0.00","0.00"],"balances":["91.00","0.00","0.00"]})"));
+  EXPECT_EQ(answer["schedule"][1]["payments"], json::parse(R"(["60.50","0.00","0.00"])"));
+  EXPECT_EQ(answer["schedule"][2]["date"], "2028-01");
+  std::vector<std::string> compared;
+  for (const auto& [name, summary] : answer["compare"].items()) compared.push_back(name);
+  EXPECT_EQ(compared, (std::vector<std::string>{"avalanche", "current", "custom", "interest", "minimums", "snowball"}));
+  EXPECT_EQ(answer["compare"]["minimums"], json::parse(R"({"months":11,"debtFree":"2028-09","interest":"5.90","paid":"155.90"})"));
+  EXPECT_EQ(answer["warnings"], json::array());
+  EXPECT_EQ(answer["skipped"], json::parse(R"([{"id":9,"name":"Broken","text":"the total is not a number"}])"));
+}
+
+TEST(PlanRequest, DefaultsAndAWarningInTheAnswer) {
+  const auto [text, status] =
+      plan::PlanAnswer(plan::ReadPortfolio({Bill(1, "Card <1>", "1000", "24", "15", "15")}), "{}", kDecember2026);
+  ASSERT_TRUE(status.ok()) << status.message();
+  const json answer = json::parse(text);
+  EXPECT_EQ(answer["strategy"], "avalanche");
+  EXPECT_EQ(answer["budget"], "15.00");
+  EXPECT_EQ(answer["start"], "2026-12");
+  EXPECT_EQ(answer["plan"]["months"], nullptr);
+  EXPECT_EQ(answer["plan"]["debtFree"], nullptr);
+  EXPECT_EQ(answer["debts"][0]["payoffMonth"], nullptr);
+  EXPECT_EQ(answer["schedule"].size(), 1200u);
+  EXPECT_EQ(answer["warnings"][0]["covers"], "20.00");
+  EXPECT_EQ(answer["warnings"][0]["inSixtyMonths"], "28.77");
+  EXPECT_EQ(answer["warnings"][0]["name"], "Card <1>");
+  EXPECT_FALSE(answer["warnings"][1].contains("covers"));
+}
+
+TEST(BudgetFor, AnswersTheBudgetOrSaysWhatIsWrong) {
+  const plan::Portfolio loan = plan::ReadPortfolio({Bill(1, "Loan", "10000.00", "12", "200.00")});
+  EXPECT_EQ(plan::BudgetAnswer(loan, R"({"start":"2027-01"})", "2027-01", kDecember2026).first,
+            R"({"budget":"10100.00"})");
+  EXPECT_EQ(plan::BudgetAnswer(loan, R"({"start":"2027-01","budget":"nonsense"})", "2027-01", kDecember2026)
+                .second.message(),
+            "The budget is not a number.");
+  for (const char* month : {"2027", "2027-00", "", "2027-01-01"}) {
+    EXPECT_EQ(plan::BudgetAnswer(loan, "{}", month, kDecember2026).second.message(),
+              "The debt-free month must be written YYYY-MM.");
+  }
+  EXPECT_EQ(plan::BudgetAnswer(plan::ReadPortfolio({}), "{}", "2030-01", kDecember2026).first, R"({"budget":"0.00"})");
+}
+
+}  // namespace
