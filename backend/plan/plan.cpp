@@ -16,7 +16,7 @@ Cents SumOf(const std::vector<PlannedDebt>& debts, Cents PlannedDebt::*amount) {
   return sum;
 }
 
-support::Status ShortOfMinimums(Cents budget, Cents minimums) {
+base::Status ShortOfMinimums(Cents budget, Cents minimums) {
   return base::Status::Failure("The budget of " + GroupedCentsText(budget) + " is " +
                                   GroupedCentsText(minimums - budget) +
                                   " short of the minimum payments, which add up to " +
@@ -25,7 +25,7 @@ support::Status ShortOfMinimums(Cents budget, Cents minimums) {
 
 // The custom order as indices: every owing debt exactly once, ids of debts paid already
 // allowed, nothing else.
-support::Status CustomOrder(const std::vector<PlannedDebt>& debts, const std::vector<int64_t>& ids,
+base::Status CustomOrder(const std::vector<PlannedDebt>& debts, const std::vector<int64_t>& ids,
                             std::vector<size_t>& order) {
   std::set<int64_t> seen;
   for (const int64_t id : ids) {
@@ -87,7 +87,7 @@ Rules RulesFor(Strategy strategy, Cents budget, const Request& request, std::vec
 }
 
 // The checked order and rules of the request's own strategy.
-support::Status RequestRules(const Portfolio& portfolio, const Request& request, Cents budget, Rules& rules) {
+base::Status RequestRules(const Portfolio& portfolio, const Request& request, Cents budget, Rules& rules) {
   std::vector<size_t> customOrder;
   if (request.strategy == Strategy::Custom) {
     const base::Status checked = CustomOrder(portfolio.debts, request.order, customOrder);
@@ -111,7 +111,7 @@ std::string_view StrategyName(Strategy strategy) {
   return "";
 }
 
-support::Status MakePlan(Portfolio portfolio, const Request& request, Plan& plan) {
+base::Status MakePlan(Portfolio portfolio, const Request& request, Plan& plan) {
   const Cents minimums = SumOf(portfolio.debts, &PlannedDebt::minimum);
   const Cents budget = request.budget.value_or(SumOf(portfolio.debts, &PlannedDebt::actual));
   if (budget < minimums) return ShortOfMinimums(budget, minimums);
@@ -134,7 +134,7 @@ support::Status MakePlan(Portfolio portfolio, const Request& request, Plan& plan
   return base::Status::Ok();
 }
 
-support::Status SolveBudget(const Portfolio& portfolio, const Request& request, MonthIndex debtFree, Cents& budget) {
+base::Status SolveBudget(const Portfolio& portfolio, const Request& request, MonthIndex debtFree, Cents& budget) {
   if (debtFree < request.start) {
     return base::Status::Failure("The month " + MonthText(debtFree) + " is before the first payment month " +
                                     MonthText(request.start) + ".");

@@ -35,7 +35,7 @@ struct Request {
 
 // Reads the request's JSON text; `currentMonth` is the start when it names none. A failure
 // says in plain words what is wrong.
-support::Status ReadRequest(std::string_view text, MonthIndex currentMonth, Request& request);
+base::Status ReadRequest(std::string_view text, MonthIndex currentMonth, Request& request);
 
 // A problem with one debt, in words, with the two payments that would fix it when the
 // minimum does not cover the interest.
@@ -60,11 +60,11 @@ std::string_view StrategyName(Strategy strategy);
 
 // The plan of `portfolio` for `request`, or the refusal of a budget short of the minimums or
 // an order that does not list every owing debt once.
-support::Status MakePlan(Portfolio portfolio, const Request& request, Plan& plan);
+base::Status MakePlan(Portfolio portfolio, const Request& request, Plan& plan);
 
 // The smallest budget, to the cent, with which the request's strategy pays every debt off
 // by the month `debtFree` (the request's budget is not used).
-support::Status SolveBudget(const Portfolio& portfolio, const Request& request, MonthIndex debtFree, Cents& budget);
+base::Status SolveBudget(const Portfolio& portfolio, const Request& request, MonthIndex debtFree, Cents& budget);
 
 // The answer texts of the bound object: JSON, every amount a decimal text with two decimals.
 std::string EncodePlan(const Plan& plan);

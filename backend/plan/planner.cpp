@@ -32,7 +32,7 @@ const json& DefaultChoices() {
 }
 
 // Creates `path` (0700) and its missing parents; a failure names the folder and the reason.
-support::Status MakeFolders(const std::string& path) {
+base::Status MakeFolders(const std::string& path) {
   for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
     const std::string folder = path.substr(0, slash);
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
@@ -48,18 +48,24 @@ std::string Folder(const std::string& path) { return path.substr(0, path.rfind('
 
 std::string ChoicesPath() {
   const char* config = std::getenv("XDG_CONFIG_HOME");
-  const std::string base = config != nullptr && config[0] == '/' ? config : base::HomePath(".config");
-  return base::JoinPath(base::JoinPath(base, "tallowin"), "plan.json");
+  const std::string configHome =
+      config != nullptr && config[0] == '/' ? config : base::HomePath(".config");
+  return base::JoinPath(base::JoinPath(configHome, "tallowin"), "plan.json");
 }
 
 Planner::Planner(debt::Debt& debts) : debts_(debts) {}
 
+// A store that cannot be read gives no plan: its reason is the answer.
 std::pair<std::string, base::Status> Planner::Plan(std::string request) {
-  return PlanAnswer(ReadPortfolio(debts_.RetrieveDebts()), request, CurrentMonth());
+  const base::StatusOr<std::vector<debt::GoBill>> stored = debts_.RetrieveDebts();
+  if (!stored.ok()) return {"", stored.status()};
+  return PlanAnswer(ReadPortfolio(stored.value()), request, CurrentMonth());
 }
 
 std::pair<std::string, base::Status> Planner::BudgetFor(std::string request, std::string debtFree) {
-  return BudgetAnswer(ReadPortfolio(debts_.RetrieveDebts()), request, debtFree, CurrentMonth());
+  const base::StatusOr<std::vector<debt::GoBill>> stored = debts_.RetrieveDebts();
+  if (!stored.ok()) return {"", stored.status()};
+  return BudgetAnswer(ReadPortfolio(stored.value()), request, debtFree, CurrentMonth());
 }
 
 std::pair<std::string, base::Status> Planner::ReadChoices() {
@@ -80,7 +86,7 @@ std::pair<std::string, base::Status> Planner::ReadChoices() {
   return {choices.dump(), base::Status::Ok()};
 }
 
-support::Status Planner::SaveChoices(std::string choices) {
+base::Status Planner::SaveChoices(std::string choices) {
   if (!json::accept(choices) || !json::parse(choices).is_object()) {
     return base::Status::Failure("The choices are not a JSON object.");
   }

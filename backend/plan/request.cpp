@@ -12,7 +12,7 @@ namespace {
 
 using nlohmann::json;
 
-support::Status Rejected(std::string text) { return base::Status::Failure(std::move(text)); }
+base::Status Rejected(std::string text) { return base::Status::Failure(std::move(text)); }
 
 std::optional<Strategy> StrategyNamed(std::string_view name) {
   for (const Strategy strategy : {Strategy::Avalanche, Strategy::Snowball, Strategy::Interest, Strategy::Custom}) {
@@ -22,7 +22,7 @@ std::optional<Strategy> StrategyNamed(std::string_view name) {
 }
 
 // An amount given as a JSON string (or number), read by the leading-number rule.
-support::Status ReadAmount(const json& value, const std::string& what, Cents& cents) {
+base::Status ReadAmount(const json& value, const std::string& what, Cents& cents) {
   if (!value.is_string() && !value.is_number()) return Rejected(what + " must be an amount such as \"500.00\".");
   const LeadingNumber number = ReadLeadingNumber(value.is_string() ? value.get<std::string>() : value.dump());
   if (number.kind == LeadingNumber::Kind::NotANumber) return Rejected(what + " is not a number.");
@@ -33,7 +33,7 @@ support::Status ReadAmount(const json& value, const std::string& what, Cents& ce
   return base::Status::Ok();
 }
 
-support::Status ReadBudget(const json& request, Request& out) {
+base::Status ReadBudget(const json& request, Request& out) {
   const auto found = request.find("budget");
   if (found == request.end() || found->is_null() || (found->is_string() && found->get<std::string>().empty())) {
     return base::Status::Ok();
@@ -44,7 +44,7 @@ support::Status ReadBudget(const json& request, Request& out) {
   return read;
 }
 
-support::Status ReadOrder(const json& request, Request& out) {
+base::Status ReadOrder(const json& request, Request& out) {
   const auto found = request.find("order");
   if (out.strategy != Strategy::Custom) return base::Status::Ok();
   if (found == request.end() || !found->is_array()) return Rejected("A custom order needs \"order\", a list of debt ids.");
@@ -55,7 +55,7 @@ support::Status ReadOrder(const json& request, Request& out) {
   return base::Status::Ok();
 }
 
-support::Status ReadExtras(const json& request, Request& out) {
+base::Status ReadExtras(const json& request, Request& out) {
   const auto found = request.find("extras");
   if (found == request.end() || found->is_null()) return base::Status::Ok();
   if (!found->is_array()) return Rejected("\"extras\" must be a list of {\"month\",\"amount\"}.");
@@ -76,7 +76,7 @@ support::Status ReadExtras(const json& request, Request& out) {
   return base::Status::Ok();
 }
 
-support::Status ReadStart(const json& request, Request& out) {
+base::Status ReadStart(const json& request, Request& out) {
   const auto found = request.find("start");
   if (found == request.end() || found->is_null() || (found->is_string() && found->get<std::string>().empty())) {
     return base::Status::Ok();
@@ -220,7 +220,7 @@ std::string MonthText(MonthIndex month) {
   return text;
 }
 
-support::Status ReadRequest(std::string_view text, MonthIndex currentMonth, Request& out) {
+base::Status ReadRequest(std::string_view text, MonthIndex currentMonth, Request& out) {
   const json request = json::parse(text, nullptr, false);
   if (request.is_discarded() || !request.is_object()) return Rejected("The request is not a JSON object.");
   out = Request{};

@@ -227,7 +227,7 @@ void MainWindow::OnRefusal(WebKitUserContentManager*, WebKitJavascriptResult* me
                            MainWindow* self) {
   gchar* target = jsc_value_to_string(webkit_javascript_result_get_js_value(message));
   if (self->refused_.insert(target).second) {
-    base::tagged_log::Error("refused a request outside the page origin: " + Shortened(target));
+    base::tagged_log::Error("refused a request outside the page origin: " + ShortenedUri(target));
   }
   g_free(target);
 }

@@ -34,7 +34,15 @@ TEST_F(PlannerTest, PlansWhatIsStoredAtTheTimeOfAsking) {
   EXPECT_EQ(json::parse(text)["plan"], json::parse(R"({"months":70,"debtFree":"2032-10","interest":"3932.36","paid":"13932.36"})"));
   EXPECT_EQ(planner_.BudgetFor(R"({"start":"2027-01"})", "2032-10").first, R"({"budget":"200.00"})");
   EXPECT_EQ(planner_.Plan("{").second.message(), "The request is not a JSON object.");
-  EXPECT_EQ(debts_->RetrieveDebts().size(), 1u);
+  EXPECT_EQ(debts_->RetrieveDebts().value().size(), 1u);
+}
+
+// A debt.db that stops being readable gives no plan and no budget, only the store's reason.
+TEST_F(PlannerTest, AnUnreadableStoreRefusesThePlanWithItsReason) {
+  std::ofstream(home_.File("debt.db"), std::ios::binary | std::ios::trunc) << std::string(5000, 'g');
+  const std::string reason = home_.File("debt.db") + " cannot be read: file is not a database";
+  EXPECT_EQ(planner_.Plan(R"({"start":"2027-01"})").second.message(), reason);
+  EXPECT_EQ(planner_.BudgetFor(R"({"start":"2027-01"})", "2030-01").second.message(), reason);
 }
 
 TEST_F(PlannerTest, ChoicesDefaultThenComeBackAsSaved) {
