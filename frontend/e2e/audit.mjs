@@ -8,7 +8,9 @@ const axeSource = readFile(require.resolve('axe-core/axe.min.js'), 'utf8')
 // Every violation of the page as it is now, within `include` (a CSS selector) when given.
 export async function auditPage(page, { include } = {}) {
   if (!(await page.evaluate(() => 'axe' in globalThis))) {
-    await page.addScriptTag({ content: await axeSource })
+    // Evaluated through the browser's debugging channel: the page's own policy refuses
+    // inline scripts, so a script tag could not carry the auditor in.
+    await page.evaluate(await axeSource)
   }
   return page.evaluate(async (context) => {
     const { violations } = await globalThis.axe.run(context ?? document)

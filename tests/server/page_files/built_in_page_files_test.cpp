@@ -21,7 +21,8 @@ std::string ContentType(const shell::server::Response& response) {
 }
 
 // The page's build output as the program holds it: index.html, one script, one stylesheet,
-// the web-font loader and the four icon fonts, served with their types.
+// the web-font loader, the Roboto faces with their script, and the four icon fonts, served
+// with their types.
 TEST(BuiltInPageFiles, HoldTheBuiltPageUnderFrontendDist) {
   const PageServer server(BuiltInPageFiles(), "/* m */", "/* r */");
   EXPECT_EQ(server.Root(), "frontend/dist");
@@ -35,9 +36,9 @@ TEST(BuiltInPageFiles, HoldTheBuiltPageUnderFrontendDist) {
     ++byType[ContentType(response)];
   }
   EXPECT_EQ(byType, (std::map<std::string, int>{{"text/html; charset=utf-8", 1},
-                                                {"text/javascript; charset=utf-8", 2},
+                                                {"text/javascript; charset=utf-8", 3},
                                                 {"text/css; charset=utf-8", 1},
-                                                {"font/woff2", 1},
+                                                {"font/woff2", 13},
                                                 {"font/woff", 1},
                                                 {"font/ttf", 1},
                                                 {"application/vnd.ms-fontobject", 1}}));
