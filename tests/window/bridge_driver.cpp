@@ -73,8 +73,12 @@ async function until(find, what) {
 }
 const visible = (element) => element.getClientRects().length > 0;
 const nameOf = (element) => (element.getAttribute('aria-label') || element.textContent).trim();
+// A row's actions carry the debt's name ("Edit Car"): `name` ending in a space matches the
+// first control whose name starts with it.
+const named = (element, name) =>
+  name.endsWith(' ') ? nameOf(element).startsWith(name) : nameOf(element) === name;
 const control = (name, scope) => [...(scope ?? document).querySelectorAll('button, .v-icon')]
-  .find((element) => visible(element) && nameOf(element) === name);
+  .find((element) => visible(element) && named(element, name));
 const dialog = () => document.querySelector('.v-overlay--active');
 const field = (label) => [...document.querySelectorAll('.v-input')]
   .find((input) => visible(input) && input.querySelector('label')?.textContent.trim() === label)
@@ -99,10 +103,10 @@ const done = [];
 await until(() => document.querySelector('tr.v-data-table-group-header-row'), 'a group row');
 document.querySelector('tr.v-data-table-group-header-row button').click();
 await settle();
-await press('Edit');
+await press('Edit ');
 await press('Cancel', true);
 done.push('edit dialog');
-await press('Delete');
+await press('Delete ');
 await press('Cancel', true);
 done.push('delete dialog');
 await press('Add debt');
