@@ -185,8 +185,9 @@ describe('the keyboard', () => {
         const reached = []
         for (let presses = 0; presses < 120; presses++) {
           const control = await focusRing(page)
-          if (reached.some((seen) => seen.name === control?.name)) break
-          if (control) reached.push(control)
+          if (reached.length > 1 && control?.name === reached[0].name) break
+          // A month field takes a Tab for each of its parts: the control is counted once.
+          if (control && !reached.some((seen) => seen.name === control.name)) reached.push(control)
           await page.keyboard.press('Tab')
         }
         const names = reached.map(({ name }) => name)
