@@ -319,6 +319,11 @@ describe('the keyboard, continued', () => {
     try {
       const order = () => page.locator('.plan-order .v-list-item-title').allInnerTexts()
       const budget = () => page.getByRole('textbox', { name: 'Monthly budget' }).inputValue()
+      // The chart tells a screen reader what it shows and what it comes to.
+      const summary = await page.locator('.plan-summary').innerText()
+      assert.equal(await page.locator('.plan-chart').getAttribute('aria-label'),
+        `Chart of each debt's balance month by month. ${summary}`)
+
       await tabTo(page, /^Avalanche/, { limit: 80 })
       for (let presses = 0; presses < 3; presses++) await page.keyboard.press('ArrowDown')
       assert.match(await focusedName(page), /^Custom/)
