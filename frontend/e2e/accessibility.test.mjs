@@ -46,10 +46,11 @@ const focusedName = (page) => page.evaluate(() => {
   return el.getAttribute('aria-label') || el.labels?.[0]?.textContent.trim() || el.textContent.trim()
 })
 
-// Presses Tab (Shift+Tab when `back`) until the control named `name` has the focus.
+// Presses Tab (Shift+Tab when `back`) until the control named `name` (text or pattern) has the focus.
 async function tabTo(page, name, { back = false, limit = 60 } = {}) {
+  const named = (text) => (name instanceof RegExp ? name.test(text) : text === name)
   for (let presses = 0; presses < limit; presses++) {
-    if ((await focusedName(page)) === name) return
+    if (named(await focusedName(page))) return
     await page.keyboard.press(back ? 'Shift+Tab' : 'Tab')
   }
   assert.fail(`Tab never reached "${name}"; the focus is on "${await focusedName(page)}"`)
@@ -120,6 +121,30 @@ describe('axe-core and the icons, in both themes', () => {
       show: () => session.page.getByRole('button', { name: 'Helpful Notes' }).click(),
       hide: () => session.page.getByRole('button', { name: 'Helpful Notes' }).click(),
     },
+    {
+      name: 'the planner card with the Custom order and an extra payment',
+      show: async () => {
+        await session.page.getByRole('radio', { name: /^Custom/ }).check()
+        await session.page.locator('.plan-order').waitFor()
+        await session.page.getByRole('textbox', { name: 'Extra amount' }).fill('250')
+        await session.page.getByRole('button', { name: 'Add extra' }).click()
+        await session.page.locator('.plan-extra').waitFor()
+        await session.page.locator('.plan-order').scrollIntoViewIfNeeded()
+      },
+      hide: async () => {
+        await session.page.getByRole('button', { name: /^Remove the extra payment/ }).click()
+        await session.page.getByRole('radio', { name: /^Avalanche/ }).check()
+        await session.page.locator('.plan-order').waitFor({ state: 'detached' })
+      },
+    },
+    {
+      name: 'the planner card as a table',
+      show: async () => {
+        await session.page.getByRole('checkbox', { name: 'Show as table' }).check()
+        await session.page.locator('.plan-schedule').scrollIntoViewIfNeeded()
+      },
+      hide: () => session.page.getByRole('checkbox', { name: 'Show as table' }).uncheck(),
+    },
   ]
 
   for (const theme of ['dark', 'light']) {
@@ -158,10 +183,11 @@ describe('the keyboard', () => {
         // Round the page once, from the add button back to it.
         await page.locator('.add-debt').focus()
         const reached = []
-        for (let presses = 0; presses < 60; presses++) {
+        for (let presses = 0; presses < 120; presses++) {
           const control = await focusRing(page)
-          if (reached.some((seen) => seen.name === control?.name)) break
-          if (control) reached.push(control)
+          if (reached.length > 1 && control?.name === reached[0].name) break
+          // A month field takes a Tab for each of its parts: the control is counted once.
+          if (control && !reached.some((seen) => seen.name === control.name)) reached.push(control)
           await page.keyboard.press('Tab')
         }
         const names = reached.map(({ name }) => name)
@@ -169,7 +195,9 @@ describe('the keyboard', () => {
         assert.equal(rowNames.length, 3)
         const rowActions = rowNames.flatMap((name) => [`Edit ${name}`, `Delete ${name}`])
         assert.deepEqual(names.filter((name) => /^(Edit|Delete) /.test(name)), rowActions, theme)
-        for (const wanted of ['Add debt', 'Close Car Loan', 'Close Credit Card', 'Export Debts', 'My Notes', 'Helpful Notes']) {
+        const wantedNames = ['Add debt', 'Close Car Loan', 'Close Credit Card', 'Export Debts', 'Monthly budget', 'Budget',
+          'Extra amount', 'Add extra', 'Debt-free by', 'Show as table', 'Export plan', 'My Notes', 'Helpful Notes']
+        for (const wanted of wantedNames) {
           assert.ok(names.includes(wanted), `${theme}: Tab does not reach "${wanted}" (${names.join(', ')})`)
         }
         assert.deepEqual(reached.filter(({ ring }) => !(ring >= 3)), [], `${theme}: a focus ring missing or faint`)
@@ -279,6 +307,43 @@ describe('the keyboard, continued', () => {
       await page.keyboard.press('Enter')
       await focusComesTo(page, 'My Notes')
       await eventually(() => page.getByRole('textbox', { name: 'My Notes' }).inputValue(), '')
+    } finally {
+      await session.close()
+    }
+  })
+
+
+  test('the plan\'s strategy, budget and order are set from the keyboard', async () => {
+    const session = await openWith(someDebts)
+    const { page } = session
+    try {
+      const order = () => page.locator('.plan-order .v-list-item-title').allInnerTexts()
+      const budget = () => page.getByRole('textbox', { name: 'Monthly budget' }).inputValue()
+      // The chart tells a screen reader what it shows and what it comes to.
+      const summary = await page.locator('.plan-summary').innerText()
+      assert.equal(await page.locator('.plan-chart').getAttribute('aria-label'),
+        `Chart of each debt's balance month by month. ${summary}`)
+
+      await tabTo(page, /^Avalanche/, { limit: 80 })
+      for (let presses = 0; presses < 3; presses++) await page.keyboard.press('ArrowDown')
+      assert.match(await focusedName(page), /^Custom/)
+      await page.locator('.plan-order').waitFor()
+      const [first, second, third] = (await order()).map((title) => title.replace(/^\d+\. /, ''))
+
+      // Up to the top: the up button is disabled there, so the focus goes to its down button.
+      await tabTo(page, `Move ${second} up`)
+      await page.keyboard.press('Enter')
+      await eventually(async () => (await order()).join(', '), `1. ${second}, 2. ${first}, 3. ${third}`)
+      await focusComesTo(page, `Move ${second} down`)
+      // Down again with Space: the focus stays on the same button, now in the middle row.
+      await page.keyboard.press('Space')
+      await eventually(async () => (await order()).join(', '), `1. ${first}, 2. ${second}, 3. ${third}`)
+      await focusComesTo(page, `Move ${second} down`)
+
+      await tabTo(page, 'Budget')
+      const before = Number(await budget())
+      await page.keyboard.press('ArrowRight')
+      await eventually(async () => Number(await budget()), before + 1)
     } finally {
       await session.close()
     }

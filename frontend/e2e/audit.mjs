@@ -7,11 +7,8 @@ const axeSource = readFile(require.resolve('axe-core/axe.min.js'), 'utf8')
 
 // Every violation of the page as it is now, within `include` (a CSS selector) when given.
 export async function auditPage(page, { include } = {}) {
-  if (!(await page.evaluate(() => 'axe' in globalThis))) {
-    // Evaluated through the browser's debugging channel: the page's own policy refuses
-    // inline scripts, so a script tag could not carry the auditor in.
-    await page.evaluate(await axeSource)
-  }
+  // Evaluated rather than added as a script tag: the page's content policy refuses inline scripts.
+  if (!(await page.evaluate(() => 'axe' in globalThis))) await page.evaluate(await axeSource)
   return page.evaluate(async (context) => {
     const { violations } = await globalThis.axe.run(context ?? document)
     return violations.map(({ id, impact, help, nodes }) => ({

@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, it } from 'vitest'
 import { flushPromises, mount } from '@vue/test-utils'
 import { h, nextTick, ref } from 'vue'
-import { VSelect, VTextarea, VTextField } from 'vuetify/components'
+import { VSelect, VSlider, VTable, VTextarea, VTextField } from 'vuetify/components'
 import { VDataTable } from 'vuetify/labs/VDataTable'
 import { watchFields } from '../src/accessibility/fieldSemantics.js'
 import { makeVuetify } from '../src/plugins/vuetify'
@@ -38,6 +38,9 @@ async function mountFields() {
       }),
       showDueDay.value && h(VTextField, { label: 'Due Day', modelValue: '12' }),
       h(VDataTable, { headers: [{ title: 'Name', key: 'name' }], items: [{ name: 'Visa' }] }),
+      h(VSlider, { label: 'Budget', min: 0, max: 100, modelValue: 40 }),
+      h(VTable, { height: 320 }, () => [h('caption', 'Balance month by month'), h('tbody', [h('tr', [h('td', '1')])])]),
+      h(VTable, () => [h('caption', 'Strategies compared'), h('tbody', [h('tr', [h('td', '1')])])]),
     ]),
   }, { global: { plugins: [makeVuetify()] }, attachTo: document.body })
   await flushPromises()
@@ -92,5 +95,14 @@ describe('the fields of the framework', () => {
     const dueDay = fieldOf('Due Day')
     expect(dueDay.hasAttribute('role')).toBe(false)
     expect(dueDay.querySelector('input').getAttribute('aria-label')).toBe('Due Day')
+  })
+
+  it('name a slider\'s thumb after its label, and let Tab reach a table that scrolls in its own box', async () => {
+    await mountFields()
+    expect(document.querySelector('.v-slider-thumb').getAttribute('aria-label')).toBe('Budget')
+    const [scrolling, whole] = [...document.querySelectorAll('.v-table__wrapper')].slice(-2)
+    expect([scrolling.tabIndex, scrolling.getAttribute('role'), scrolling.getAttribute('aria-label')])
+      .toEqual([0, 'region', 'Balance month by month'])
+    expect(whole.hasAttribute('tabindex')).toBe(false)
   })
 })

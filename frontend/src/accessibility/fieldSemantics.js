@@ -1,11 +1,13 @@
-// Vuetify 3.1 gets four things about its fields wrong for assistive technology:
+// Vuetify 3.1 gets several things about its fields wrong for assistive technology:
 // - the box around every input carries role="textbox" with no name, beside the real input;
 // - a select's menu state (aria-expanded, aria-owns) lands on that box, where a textbox may
 //   not have it;
 // - once a field holds a value its resting label is hidden and the floating one is
 //   aria-hidden, which leaves the input without a name;
 // - a select's list is a listbox without a name whose entries are not options;
-// - a field's clear icon is a named button that the keyboard cannot reach.
+// - a field's clear icon is a named button that the keyboard cannot reach;
+// - a slider's thumb, the part that takes the focus, has no name;
+// - a table scrolling within a fixed height cannot be scrolled from the keyboard.
 // The page corrects each field as it appears. Vue never writes these attributes back: the
 // box's role is a constant of the framework's render, and aria-label is not one of its.
 
@@ -73,7 +75,25 @@ export function fixList(list) {
   list.querySelectorAll(':scope > .v-list-item').forEach((item) => item.setAttribute('role', 'option'))
 }
 
+// A slider's thumb is the control Tab reaches, but the framework names only its hidden input:
+// the thumb takes the slider's label.
+export function fixSlider(thumb) {
+  const label = thumb.closest('.v-slider')?.querySelector('.v-slider__label')?.textContent.trim()
+  if (label) thumb.setAttribute('aria-label', label)
+}
+
+// A table that scrolls within a fixed height is reached by Tab, so the keyboard can scroll
+// it, and is named after its caption.
+export function fixScrollingTable(wrapper) {
+  wrapper.tabIndex = 0
+  wrapper.setAttribute('role', 'region')
+  const caption = wrapper.querySelector('caption')?.textContent.trim()
+  if (caption) wrapper.setAttribute('aria-label', caption)
+}
+
 const UNFIXED_FIELD = '.v-field[role="textbox"]'
+const UNFIXED_TABLE = '.v-table--fixed-height > .v-table__wrapper:not([tabindex])'
+const UNFIXED_SLIDER = '.v-slider-thumb[role="slider"]:not([aria-label])'
 const UNFIXED_LIST = '.v-select__content .v-list[role="listbox"]:not([aria-label])'
 
 export function fixFields(root) {
@@ -81,6 +101,9 @@ export function fixFields(root) {
   root.querySelectorAll?.(UNFIXED_FIELD).forEach(fixField)
   if (root.matches?.(UNFIXED_LIST)) fixList(root)
   root.querySelectorAll?.(UNFIXED_LIST).forEach(fixList)
+  if (root.matches?.(UNFIXED_SLIDER)) fixSlider(root)
+  root.querySelectorAll?.(UNFIXED_TABLE).forEach(fixScrollingTable)
+  root.querySelectorAll?.(UNFIXED_SLIDER).forEach(fixSlider)
 }
 
 // Corrects the fields under `root` now and every field added later; returns the stop.
