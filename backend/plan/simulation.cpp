@@ -53,8 +53,8 @@ class Month {
     const int month = ++run_.scheduledMonths;
     ClearPaidOff();
     const Cents spent = AccrueAndPayFixedAmounts();
-    if (MovesPaymentsOn(rules_.strategy)) MoveOn(rules_.budget - spent + ExtraFor(month));
-    Settle(month);
+    const Cents moved = MovesPaymentsOn(rules_.strategy) ? MoveOn(rules_.budget - spent + ExtraFor(month)) : 0;
+    Settle(month, spent + moved);
     if (rules_.keepSchedule) Record();
   }
 
@@ -92,44 +92,42 @@ class Month {
       paidThisMonth_[i] = payment;
       balance_[i] = balance + interest - payment;
       spent += payment;
+      if (balance_[i] == 0) justPaidOff_.push_back(i);
     }
     run_.interest += interestSum;
     return spent;
   }
 
-  // The rest of the month's money, debt by debt in the strategy's order.
-  void MoveOn(Cents left) {
+  // The rest of the month's money, debt by debt in the strategy's order; the amount moved.
+  Cents MoveOn(Cents left) {
+    Cents moved = 0;
     while (nextInOrder_ < order_.size() && balance_[order_[nextInOrder_]] == 0) ++nextInOrder_;
     for (size_t place = nextInOrder_; place < order_.size() && left > 0; ++place) {
       const size_t i = order_[place];
+      if (balance_[i] == 0) continue;
       const Cents payment = std::min(left, balance_[i]);
       paidThisMonth_[i] += payment;
       balance_[i] -= payment;
       left -= payment;
+      moved += payment;
+      if (balance_[i] == 0) justPaidOff_.push_back(i);
     }
+    return moved;
   }
 
-  void Settle(int month) {
-    size_t kept = 0;
-    Cents paid = 0;
-    justPaidOff_.clear();
-    for (const size_t i : owing_) {
-      paid += paidThisMonth_[i];
-      if (balance_[i] != 0) {
-        owing_[kept++] = i;
-        continue;
-      }
-      run_.payoffMonth[i] = month;
-      justPaidOff_.push_back(i);
-    }
-    owing_.resize(kept);
+  // The debts paid off this month leave the owing ones (a pass over them only in such months).
+  void Settle(int month, Cents paid) {
     run_.paid += paid;
+    if (justPaidOff_.empty()) return;
+    for (const size_t i : justPaidOff_) run_.payoffMonth[i] = month;
+    std::erase_if(owing_, [&](size_t i) { return balance_[i] == 0; });
   }
 
   // A debt paid off last month pays and is charged nothing from now on, so that every
   // month's figures can be recorded as whole rows.
   void ClearPaidOff() {
     for (const size_t i : justPaidOff_) paidThisMonth_[i] = interestThisMonth_[i] = 0;
+    justPaidOff_.clear();
   }
 
   void Record() {
