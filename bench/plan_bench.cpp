@@ -1,10 +1,12 @@
 // The payoff planner on 1,000 debts: one strategy's run beside the whole plan (the chosen
-// strategy with its schedule, the other strategies and both baselines) and the answer's JSON,
-// all over the full 1,200 months; the budget solver for several debt-free months.
+// strategy with its schedule, the other strategies and both baselines; in fresh and in reused
+// memory) and the answer's JSON, all over the full 1,200 months; the budget solver for
+// several debt-free months.
 #include <benchmark/benchmark.h>
 
 #include <random>
 #include <stdexcept>
+#include <string>
 
 #include "backend/plan/plan.hpp"
 
@@ -62,10 +64,31 @@ void BM_OneStrategyRun(benchmark::State& state) {
 }
 BENCHMARK(BM_OneStrategyRun)->Unit(benchmark::kMillisecond);
 
+// Each plan in fresh memory, as a caller that keeps nothing between plans.
 void BM_WholePlan(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(MadePlan());
 }
 BENCHMARK(BM_WholePlan)->Unit(benchmark::kMillisecond);
+
+// Each plan in the memory of the one before, as the bound planner makes them.
+void BM_WholePlanReused(benchmark::State& state) {
+  plan::Plan made;
+  for (auto _ : state) {
+    if (!plan::MakePlan(Stuck(), Request(Stuck()), made)) throw std::runtime_error("refused");
+    benchmark::DoNotOptimize(made);
+  }
+}
+BENCHMARK(BM_WholePlanReused)->Unit(benchmark::kMillisecond);
+
+// The bound planner's whole question: the request read, the plan made in reused memory and
+// the answer written.
+void BM_PlanAnswerReused(benchmark::State& state) {
+  plan::Plan workspace;
+  const std::string request = R"({"strategy":"avalanche","budget":")" + plan::CentsText(*Request(Stuck()).budget) +
+                              R"(","start":"2027-01"})";
+  for (auto _ : state) benchmark::DoNotOptimize(plan::PlanAnswer(Stuck(), request, 0, workspace));
+}
+BENCHMARK(BM_PlanAnswerReused)->Unit(benchmark::kMillisecond);
 
 void BM_AnswerJson(benchmark::State& state) {
   const plan::Plan made = MadePlan();

@@ -91,9 +91,10 @@ base::Status Debt::CreateDebtItem(int64_t id, int64_t dueDay, std::string total,
   return stored;
 }
 
+// A store known not to have changed since it was read keeps the list it gave.
 base::StatusOr<std::vector<GoBill>> Debt::RetrieveDebts() {
   std::lock_guard lock(mutex_);
-  Reload();
+  if (!loaded_.ok() || !store_->UnchangedSinceLoad()) Reload();
   if (!loaded_.ok()) return loaded_;
   return debtItems_;
 }

@@ -45,6 +45,8 @@ class Debt {
   base::Status CreateDebtItem(int64_t id, int64_t dueDay, std::string total,
                               std::string monthlyMin, std::string monthlyActual,
                               std::string interest, std::string name, std::string debtType);
+  // Reads the store again unless the store can tell that it has not changed since it was
+  // last read; either way the answer is what is stored.
   base::StatusOr<std::vector<GoBill>> RetrieveDebts();
   base::Status UpdateDebtItem(int64_t id, int64_t dueDay, std::string total,
                               std::string monthlyMin, std::string monthlyActual,

@@ -1,5 +1,6 @@
 #include "backend/debt/sqlite_store.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -186,6 +187,29 @@ base::StatusOr<std::vector<GoBill>> LoadSqliteDB(const std::string& path,
   auto database = CreateOnFirstRun(path, firstRun);
   if (!database) return std::vector<GoBill>{};
   return ReadAllRows(*database, path);
+}
+
+bool FileMark::operator==(const FileMark& other) const {
+  const auto same = [](const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; };
+  return device == other.device && inode == other.inode && size == other.size && same(modified, other.modified) &&
+         same(changed, other.changed) && changeCounter == other.changeCounter;
+}
+
+std::optional<FileMark> MarkOf(const std::string& path) {
+  struct stat info {};
+  for (const char* beside : {"-journal", "-wal"}) {
+    if (stat((path + beside).c_str(), &info) == 0) return std::nullopt;
+  }
+  if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  FileMark mark{info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim, 0};
+  const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (file < 0) return std::nullopt;
+  unsigned char counter[4] = {};  // big-endian, 24 bytes into the database header
+  const ssize_t read = ::pread(file, counter, sizeof counter, 24);
+  ::close(file);
+  if (read < 0) return std::nullopt;
+  mark.changeCounter = uint32_t{counter[0]} << 24 | uint32_t{counter[1]} << 16 | uint32_t{counter[2]} << 8 | counter[3];
+  return mark;
 }
 
 std::unique_ptr<SQLite::Database> CreateSQLiteStore(const std::string& path,

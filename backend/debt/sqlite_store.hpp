@@ -3,10 +3,12 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <SQLiteCpp/Database.h>
+#include <sys/stat.h>
 
 #include "backend/debt/go_bill.hpp"
 #include "backend/debt/store.hpp"
@@ -44,23 +46,57 @@ base::Status SaveSQLiteDebts(const std::string& path, std::vector<GoBill>& bills
 // Deletes the rows with identity `id`; no such row is no failure.
 base::Status DeleteSQLiteDebts(const std::string& path, int64_t id);
 
+// What tells one state of the database file from another without opening it: the file's
+// identity, size and times, and SQLite's file change counter, which every committed write
+// raises (so a change within one tick of the file clock is seen too).
+struct FileMark {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  timespec modified{};
+  timespec changed{};
+  uint32_t changeCounter = 0;
+
+  bool operator==(const FileMark& other) const;
+};
+
+// The mark of the database at `path`; nothing when it is missing, is no regular file, or a
+// journal beside it says a write may be under way.
+std::optional<FileMark> MarkOf(const std::string& path);
+
 // The database as a store: a change writes only the rows it touched.
 class SqliteStore : public DebtStore {
  public:
   explicit SqliteStore(std::string path, FirstRun firstRun = {})
       : path_(std::move(path)), firstRun_(std::move(firstRun)) {}
 
-  base::StatusOr<std::vector<GoBill>> Load() override { return LoadSqliteDB(path_, firstRun_); }
-  base::Status Save(std::vector<GoBill>& bills) override { return SaveSQLiteDebts(path_, bills); }
-  base::Status Delete(int64_t id) override { return DeleteSQLiteDebts(path_, id); }
+  // The mark is taken before the rows are read: a change made meanwhile alters the mark, so
+  // the next check reads again rather than keeping a list older than the file.
+  base::StatusOr<std::vector<GoBill>> Load() override {
+    loadedMark_ = MarkOf(path_);
+    base::StatusOr<std::vector<GoBill>> loaded = LoadSqliteDB(path_, firstRun_);
+    if (!loaded.ok()) loadedMark_.reset();
+    return loaded;
+  }
+  bool UnchangedSinceLoad() override { return loadedMark_ && MarkOf(path_) == loadedMark_; }
+  base::Status Save(std::vector<GoBill>& bills) override {
+    loadedMark_.reset();
+    return SaveSQLiteDebts(path_, bills);
+  }
+  base::Status Delete(int64_t id) override {
+    loadedMark_.reset();
+    return DeleteSQLiteDebts(path_, id);
+  }
   base::Status Write(std::vector<GoBill>& bills, const Change& change) override {
     if (change.deleted) return Delete(*change.deleted);
+    loadedMark_.reset();
     return SaveSQLiteDebts(path_, bills, change.written);
   }
 
  private:
   std::string path_;
   FirstRun firstRun_;
+  std::optional<FileMark> loadedMark_;  // the file as the last successful load found it
 };
 
 }  // namespace debt

@@ -23,6 +23,9 @@ class DebtStore {
 
   // Every stored record, in the store's order; a failure when the store cannot be read.
   virtual base::StatusOr<std::vector<GoBill>> Load() = 0;
+  // True only when the store surely still holds what the last successful Load read and
+  // nothing was written since, so the caller may keep that list. By default it is read again.
+  virtual bool UnchangedSinceLoad() { return false; }
   // Writes the whole list; a store that gives identities writes them into `bills`.
   virtual base::Status Save(std::vector<GoBill>& bills) = 0;
   // Removes the record with identity `id`; no such record is no failure.

@@ -121,12 +121,13 @@ base::Status MakePlan(Portfolio portfolio, const Request& request, Plan& plan) {
   std::vector<Strategy> compared = {Strategy::Avalanche, Strategy::Snowball, Strategy::Interest,
                                     Strategy::Minimums, Strategy::Current};
   if (request.strategy == Strategy::Custom) compared.push_back(Strategy::Custom);
+  plan.compare.clear();
   for (const Strategy strategy : compared) {
     if (strategy == request.strategy) continue;
     plan.compare.emplace_back(strategy, Simulate(portfolio.debts, RulesFor(strategy, budget, request, {})));
   }
   rules.keepSchedule = true;
-  plan.run = Simulate(portfolio.debts, rules);
+  Simulate(portfolio.debts, rules, plan.run);
   plan.warnings = Warnings(portfolio, plan.run);
   plan.request = request;
   plan.budget = budget;
@@ -165,12 +166,17 @@ base::Status SolveBudget(const Portfolio& portfolio, const Request& request, Mon
 }
 
 std::pair<std::string, base::Status> PlanAnswer(const Portfolio& portfolio, std::string_view requestText,
-                                                   MonthIndex currentMonth) {
+                                                   MonthIndex currentMonth, Plan& workspace) {
   Request request;
   base::Status status = ReadRequest(requestText, currentMonth, request);
-  Plan plan;
-  if (status) status = MakePlan(portfolio, request, plan);
-  return {status ? EncodePlan(plan) : std::string(), status};
+  if (status) status = MakePlan(portfolio, request, workspace);
+  return {status ? EncodePlan(workspace) : std::string(), status};
+}
+
+std::pair<std::string, base::Status> PlanAnswer(const Portfolio& portfolio, std::string_view requestText,
+                                                   MonthIndex currentMonth) {
+  Plan workspace;
+  return PlanAnswer(portfolio, requestText, currentMonth, workspace);
 }
 
 std::pair<std::string, base::Status> BudgetAnswer(const Portfolio& portfolio, std::string_view requestText,

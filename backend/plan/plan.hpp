@@ -58,7 +58,8 @@ struct Plan {
 
 std::string_view StrategyName(Strategy strategy);
 
-// The plan of `portfolio` for `request`, or the refusal of a budget short of the minimums or
+// The plan of `portfolio` for `request` into `plan` (a plan made before is overwritten, its
+// schedule's memory reused), or the refusal of a budget short of the minimums or
 // an order that does not list every owing debt once.
 base::Status MakePlan(Portfolio portfolio, const Request& request, Plan& plan);
 
@@ -72,6 +73,9 @@ std::string EncodePlan(const Plan& plan);
 // Request text in, answer text or refusal out: the planner's two questions end to end.
 std::pair<std::string, base::Status> PlanAnswer(const Portfolio& portfolio, std::string_view request,
                                                    MonthIndex currentMonth);
+// The same made in `workspace`, kept by a caller that plans often so its memory is reused.
+std::pair<std::string, base::Status> PlanAnswer(const Portfolio& portfolio, std::string_view request,
+                                                   MonthIndex currentMonth, Plan& workspace);
 std::pair<std::string, base::Status> BudgetAnswer(const Portfolio& portfolio, std::string_view request,
                                                      std::string_view debtFree, MonthIndex currentMonth);
 

@@ -59,7 +59,8 @@ Planner::Planner(debt::Debt& debts) : debts_(debts) {}
 std::pair<std::string, base::Status> Planner::Plan(std::string request) {
   const base::StatusOr<std::vector<debt::GoBill>> stored = debts_.RetrieveDebts();
   if (!stored.ok()) return {"", stored.status()};
-  return PlanAnswer(ReadPortfolio(stored.value()), request, CurrentMonth());
+  std::lock_guard lock(workspaceMutex_);
+  return PlanAnswer(ReadPortfolio(stored.value()), request, CurrentMonth(), workspace_);
 }
 
 std::pair<std::string, base::Status> Planner::BudgetFor(std::string request, std::string debtFree) {

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "backend/debt/debt.hpp"
+#include "backend/plan/plan.hpp"
 #include "base/status.hpp"
 
 namespace plan {
@@ -28,6 +29,9 @@ class Planner {
 
  private:
   debt::Debt& debts_;
+  // The last plan, kept so the next one reuses its memory; plans are made one at a time.
+  std::mutex workspaceMutex_;
+  plan::Plan workspace_;
   std::mutex choicesMutex_;
   bool damageLogged_ = false;
 };

@@ -2,6 +2,7 @@
 // long plan has a large schedule).
 #include <nlohmann/json.hpp>
 
+#include <charconv>
 #include <cstdio>
 
 #include "backend/plan/plan.hpp"
@@ -87,14 +88,28 @@ base::Status ReadStart(const json& request, Request& out) {
   return base::Status::Ok();
 }
 
+// Appends `"1234.56"`: the digits go straight into `out`, as a schedule has millions of them.
+void AppendQuotedCents(std::string& out, Cents cents) {
+  const uint64_t size = cents < 0 ? 0 - static_cast<uint64_t>(cents) : static_cast<uint64_t>(cents);
+  char text[32];
+  char* end = text;
+  *end++ = '"';
+  if (cents < 0) *end++ = '-';
+  end = std::to_chars(end, text + sizeof text, size / 100).ptr;
+  const unsigned fraction = static_cast<unsigned>(size % 100);
+  *end++ = '.';
+  *end++ = static_cast<char>('0' + fraction / 10);
+  *end++ = static_cast<char>('0' + fraction % 10);
+  *end++ = '"';
+  out.append(text, end);
+}
+
 // Appends `values` (one row of the schedule) as a JSON list of amount texts.
 void AppendAmounts(std::string& out, const std::vector<Cents>& values, size_t from, size_t count) {
   out += '[';
   for (size_t i = 0; i < count; ++i) {
     if (i > 0) out += ',';
-    out += '"';
-    out += CentsText(values[from + i]);
-    out += '"';
+    AppendQuotedCents(out, values[from + i]);
   }
   out += ']';
 }
@@ -102,7 +117,8 @@ void AppendAmounts(std::string& out, const std::vector<Cents>& values, size_t fr
 void AppendAmount(std::string& out, std::string_view key, Cents cents) {
   out += '"';
   out += key;
-  out += "\":\"" + CentsText(cents) + '"';
+  out += "\":";
+  AppendQuotedCents(out, cents);
 }
 
 void AppendOptionalInt(std::string& out, std::string_view key, std::optional<int> value) {
@@ -139,6 +155,9 @@ void AppendDebts(std::string& out, const Plan& plan) {
 
 void AppendSchedule(std::string& out, const Plan& plan) {
   const size_t width = plan.portfolio.debts.size();
+  // Room for the whole schedule at once (a month's fields and about a dozen bytes an amount),
+  // so a large answer is not copied over and over as it grows.
+  out.reserve(out.size() + static_cast<size_t>(plan.run.scheduledMonths) * (80 + 3 * 12 * width));
   out += "\"schedule\":[";
   for (int month = 1; month <= plan.run.scheduledMonths; ++month) {
     const size_t row = static_cast<size_t>(month - 1) * width;

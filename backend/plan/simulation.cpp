@@ -1,6 +1,7 @@
 #include "backend/plan/simulation.hpp"
 
 #include <algorithm>
+#include <array>
 #include <limits>
 
 namespace plan {
@@ -14,13 +15,17 @@ __int128 MonthlyWeight(const PlannedDebt& debt) { return static_cast<__int128>(d
 // nothing in later months.
 class Month {
  public:
-  Month(const std::vector<PlannedDebt>& debts, const Rules& rules)
-      : debts_(debts), rules_(rules), balance_(debts.size()), fastLimit_(debts.size()) {
+  Month(const std::vector<PlannedDebt>& debts, const Rules& rules, Run& run)
+      : rules_(rules), run_(run), balance_(debts.size()), fastLimit_(debts.size()), rate_(debts.size()),
+        fixedPayment_(debts.size()) {
+    Restart();
     run_.payoffMonth.assign(debts.size(), std::nullopt);
     run_.interestByDebt.assign(debts.size(), 0);
     run_.rank.assign(debts.size(), 0);
     for (size_t i = 0; i < debts.size(); ++i) {
       balance_[i] = std::max<Cents>(debts[i].balance, 0);
+      rate_[i] = debts[i].rate;
+      fixedPayment_[i] = rules.strategy == Strategy::Current ? debts[i].actual : debts[i].minimum;
       fastLimit_[i] = debts[i].rate == 0 ? std::numeric_limits<Cents>::max()
                                          : (std::numeric_limits<int64_t>::max() - kRateDivisor) / debts[i].rate;
       if (balance_[i] == 0) run_.payoffMonth[i] = 0;
@@ -32,109 +37,111 @@ class Month {
     }
     if (rules.keepSchedule) {  // room for the longest run at once: pages are only touched as rows are written
       const size_t cells = static_cast<size_t>(rules.lastMonth) * debts.size();
-      for (auto* column : {&run_.payments, &run_.interestCharged, &run_.balances}) column->reserve(cells);
+      for (auto* column : Columns()) column->reserve(cells);
     }
     paidThisMonth_.assign(debts.size(), 0);
     interestThisMonth_.assign(debts.size(), 0);
   }
 
-  Run Finish() {
+  void Finish() {
     if (owing_.empty()) run_.months = run_.scheduledMonths;
-    return std::move(run_);
   }
 
   bool Done() const { return owing_.empty() || run_.scheduledMonths >= rules_.lastMonth; }
 
   void Step() {
     const int month = ++run_.scheduledMonths;
-    Accrue();
-    const Cents spent = PayFixedAmounts();
-    if (MovesPaymentsOn(rules_.strategy)) MoveOn(rules_.budget - spent + ExtraFor(month));
-    Settle(month);
+    ClearPaidOff();
+    const Cents spent = AccrueAndPayFixedAmounts();
+    const Cents moved = MovesPaymentsOn(rules_.strategy) ? MoveOn(rules_.budget - spent + ExtraFor(month)) : 0;
+    Settle(month, spent + moved);
     if (rules_.keepSchedule) Record();
   }
 
  private:
+  std::array<std::vector<Cents>*, 3> Columns() { return {&run_.payments, &run_.interestCharged, &run_.balances}; }
+
+  // Everything of an earlier run goes but the schedule's room.
+  void Restart() {
+    run_.months.reset();
+    run_.interest = 0;
+    run_.paid = 0;
+    run_.scheduledMonths = 0;
+    for (auto* column : Columns()) column->clear();
+  }
+
   Cents ExtraFor(int month) const {
     return static_cast<size_t>(month) <= rules_.extras.size() ? rules_.extras[month - 1] : 0;
   }
 
-  void Accrue() {
+  // Interest first, then each debt's fixed payment; the sums are kept locally so the loop
+  // stays in registers (a run is millions of debt-months).
+  Cents AccrueAndPayFixedAmounts() {
+    Cents interestSum = 0;
+    Cents spent = 0;
+    Cents* interestByDebt = run_.interestByDebt.data();
     for (const size_t i : owing_) {
       const Cents balance = balance_[i];
-      if (balance > kBalanceCeiling) {
-        interestThisMonth_[i] = 0;
-        continue;
-      }
-      const Cents interest = balance <= fastLimit_[i]
-                                 ? (balance * debts_[i].rate + kRateDivisor / 2) / kRateDivisor
-                                 : MonthlyInterest(balance, debts_[i].rate);
+      const Cents interest = balance > kBalanceCeiling ? 0
+                             : balance <= fastLimit_[i] ? (balance * rate_[i] + kRateDivisor / 2) / kRateDivisor
+                                                        : MonthlyInterest(balance, rate_[i]);
       interestThisMonth_[i] = interest;
-      balance_[i] += interest;
-      run_.interestByDebt[i] += interest;
-      run_.interest += interest;
-    }
-  }
-
-  Cents PayFixedAmounts() {
-    const bool actual = rules_.strategy == Strategy::Current;
-    Cents spent = 0;
-    for (const size_t i : owing_) {
-      const Cents payment = std::min(actual ? debts_[i].actual : debts_[i].minimum, balance_[i]);
+      interestByDebt[i] += interest;
+      interestSum += interest;
+      const Cents payment = std::min(fixedPayment_[i], balance + interest);
       paidThisMonth_[i] = payment;
-      balance_[i] -= payment;
+      balance_[i] = balance + interest - payment;
       spent += payment;
+      if (balance_[i] == 0) justPaidOff_.push_back(i);
     }
+    run_.interest += interestSum;
     return spent;
   }
 
-  // The rest of the month's money, debt by debt in the strategy's order.
-  void MoveOn(Cents left) {
+  // The rest of the month's money, debt by debt in the strategy's order; the amount moved.
+  Cents MoveOn(Cents left) {
+    Cents moved = 0;
     while (nextInOrder_ < order_.size() && balance_[order_[nextInOrder_]] == 0) ++nextInOrder_;
     for (size_t place = nextInOrder_; place < order_.size() && left > 0; ++place) {
       const size_t i = order_[place];
+      if (balance_[i] == 0) continue;
       const Cents payment = std::min(left, balance_[i]);
       paidThisMonth_[i] += payment;
       balance_[i] -= payment;
       left -= payment;
+      moved += payment;
+      if (balance_[i] == 0) justPaidOff_.push_back(i);
     }
+    return moved;
   }
 
-  void Settle(int month) {
-    size_t kept = 0;
+  // The debts paid off this month leave the owing ones (a pass over them only in such months).
+  void Settle(int month, Cents paid) {
+    run_.paid += paid;
+    if (justPaidOff_.empty()) return;
+    for (const size_t i : justPaidOff_) run_.payoffMonth[i] = month;
+    std::erase_if(owing_, [&](size_t i) { return balance_[i] == 0; });
+  }
+
+  // A debt paid off last month pays and is charged nothing from now on, so that every
+  // month's figures can be recorded as whole rows.
+  void ClearPaidOff() {
+    for (const size_t i : justPaidOff_) paidThisMonth_[i] = interestThisMonth_[i] = 0;
     justPaidOff_.clear();
-    for (const size_t i : owing_) {
-      run_.paid += paidThisMonth_[i];
-      if (balance_[i] != 0) {
-        owing_[kept++] = i;
-        continue;
-      }
-      run_.payoffMonth[i] = month;
-      justPaidOff_.push_back(i);
-    }
-    owing_.resize(kept);
   }
 
   void Record() {
-    const size_t row = run_.payments.size();
-    const size_t width = debts_.size();
-    run_.payments.resize(row + width, 0);
-    run_.interestCharged.resize(row + width, 0);
-    run_.balances.resize(row + width, 0);
-    for (const auto* list : {&owing_, &justPaidOff_}) {
-      for (const size_t i : *list) {
-        run_.payments[row + i] = paidThisMonth_[i];
-        run_.interestCharged[row + i] = interestThisMonth_[i];
-        run_.balances[row + i] = balance_[i];
-      }
-    }
+    run_.payments.insert(run_.payments.end(), paidThisMonth_.begin(), paidThisMonth_.end());
+    run_.interestCharged.insert(run_.interestCharged.end(), interestThisMonth_.begin(), interestThisMonth_.end());
+    run_.balances.insert(run_.balances.end(), balance_.begin(), balance_.end());
   }
 
-  const std::vector<PlannedDebt>& debts_;
   const Rules& rules_;
-  Run run_;
+  Run& run_;
   std::vector<Cents> balance_;
   std::vector<Cents> fastLimit_;  // balances up to this size take the 64-bit interest path
+  std::vector<MicroPercent> rate_;
+  std::vector<Cents> fixedPayment_;  // the minimum, or for "current" the actual payment
   std::vector<size_t> owing_;
   std::vector<size_t> justPaidOff_;
   std::vector<size_t> order_;
@@ -169,10 +176,16 @@ std::vector<size_t> PaymentOrder(const std::vector<PlannedDebt>& debts, Strategy
   return order;
 }
 
-Run Simulate(const std::vector<PlannedDebt>& debts, const Rules& rules) {
-  Month month(debts, rules);
+void Simulate(const std::vector<PlannedDebt>& debts, const Rules& rules, Run& run) {
+  Month month(debts, rules, run);
   while (!month.Done()) month.Step();
-  return month.Finish();
+  month.Finish();
+}
+
+Run Simulate(const std::vector<PlannedDebt>& debts, const Rules& rules) {
+  Run run;
+  Simulate(debts, rules, run);
+  return run;
 }
 
 }  // namespace plan

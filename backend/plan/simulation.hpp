@@ -51,5 +51,9 @@ std::vector<size_t> PaymentOrder(const std::vector<PlannedDebt>& debts, Strategy
 bool MovesPaymentsOn(Strategy strategy);
 
 Run Simulate(const std::vector<PlannedDebt>& debts, const Rules& rules);
+// The same into `run`, overwriting it but keeping its schedule's memory: a caller that plans
+// again and again saves the page faults of a fresh schedule (tens of megabytes for a large
+// portfolio over 100 years).
+void Simulate(const std::vector<PlannedDebt>& debts, const Rules& rules, Run& run);
 
 }  // namespace plan

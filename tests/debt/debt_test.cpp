@@ -151,6 +151,18 @@ TEST_F(DebtService, RetrieveReplacesTheListWithTheStoresOrder) {
   EXPECT_EQ(listed[1].Name, "second");
 }
 
+// Retrieves in a row keep the loaded list while the file is unchanged, and every change
+// another program commits in between, however small and quick, is in the next retrieve.
+TEST_F(DebtService, EachRetrieveGivesWhatIsStoredNow) {
+  auto service = debt::NewDebt("debt");
+  ASSERT_TRUE(Create(*service, Bill(0, "a")).ok());
+  for (const char* name : {"b", "c", "d", "e"}) {
+    EXPECT_EQ(Retrieved(*service), Retrieved(*service));
+    ExecuteInFile(home_.File("debt.db"), std::string("UPDATE go_bills SET name = '") + name + "' WHERE id = 1");
+    EXPECT_EQ(Retrieved(*service), std::vector<GoBill>{Bill(1, name)});
+  }
+}
+
 TEST_F(DebtService, UpdateOfAnUnknownIdChangesNothingButStillWrites) {
   auto service = debt::NewDebt("debt");
   Create(*service, Bill(0, "a"));

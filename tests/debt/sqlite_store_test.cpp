@@ -7,6 +7,7 @@
 #include <chrono>
 #include <climits>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <thread>
 
@@ -423,3 +424,54 @@ TEST_F(SqliteStore, AnExistingDatabaseFileKeepsItsPermissionBits) {
 }
 
 }  // namespace
+
+// The store keeps a loaded list only while nothing can have changed it: each case changes
+// the file another way right after a load, and the store must see it.
+TEST_F(SqliteStore, TheStoreSeesEveryChangeMadeAfterItsLastLoad) {
+  struct Case {
+    std::string name;
+    std::function<void(debt::SqliteStore& store, const std::string& path)> change;
+  };
+  const Case cases[] = {
+      // Same size, within one tick of the file clock: only the change counter tells.
+      {"another connection rewrites a field to one of the same length",
+       [](debt::SqliteStore&, const std::string& path) {
+         ExecuteInFile(path, "UPDATE go_bills SET name = 'b' WHERE id = 1");
+       }},
+      {"the store saves", [](debt::SqliteStore& store, const std::string&) {
+         std::vector<GoBill> bills{Bill(1, "a")};
+         ASSERT_TRUE(store.Save(bills).ok());
+       }},
+      {"the store deletes", [](debt::SqliteStore& store, const std::string&) { ASSERT_TRUE(store.Delete(7).ok()); }},
+      {"the file is replaced", [](debt::SqliteStore&, const std::string& path) {
+         const std::string copy = path + ".copy";
+         fs::copy_file(path, copy);
+         fs::rename(copy, path);
+       }},
+      {"the file is removed", [](debt::SqliteStore&, const std::string& path) { fs::remove(path); }},
+      {"a journal says a write is under way",
+       [](debt::SqliteStore&, const std::string& path) { WriteTextFile(path + "-journal", ""); }},
+  };
+  LogCapture quiet;
+  for (const Case& c : cases) {
+    const std::string path = directory_.File(std::to_string(&c - cases) + ".db");
+    ExecuteInFile(path, "CREATE TABLE go_bills (id integer PRIMARY KEY, due_day integer, name text, debt_type text, "
+                        "total text, monthly_min text, monthly_actual text, interest text)");
+    ExecuteInFile(path, "INSERT INTO go_bills VALUES (1, 1, 'a', '', '', '', '', '')");
+    debt::SqliteStore store(path);
+    EXPECT_FALSE(store.UnchangedSinceLoad()) << c.name << ": nothing loaded yet";
+    ASSERT_TRUE(store.Load().ok()) << c.name;
+    EXPECT_TRUE(store.UnchangedSinceLoad()) << c.name << ": right after the load";
+    c.change(store, path);
+    EXPECT_FALSE(store.UnchangedSinceLoad()) << c.name;
+  }
+}
+
+TEST_F(SqliteStore, AFailedLoadKeepsNothing) {
+  WriteTextFile(DatabaseFile(), std::string(5000, 'g'));
+  debt::SqliteStore store(DatabaseFile());
+  LogCapture quiet;
+  DiagnosticsCapture diagnostics;
+  ASSERT_FALSE(store.Load().ok());
+  EXPECT_FALSE(store.UnchangedSinceLoad());
+}
