@@ -46,12 +46,10 @@ export function fixField(field) {
   } else {
     field.removeAttribute('role')
   }
-  const clear = field.querySelector('.v-field__clearable > .v-icon[role="button"]')
-  if (clear) reachByKeyboard(clear)
 }
 
-// Tab reaches the control, and Enter or Space press it as they press a button.
-function reachByKeyboard(control) {
+// A field's clear control: Tab reaches it, and Enter or Space press it as they press a button.
+export function fixClearControl(control) {
   control.tabIndex = 0
   control.addEventListener('keydown', (event) => {
     if (event.key !== 'Enter' && event.key !== ' ') return
@@ -95,10 +93,13 @@ const UNFIXED_FIELD = '.v-field[role="textbox"]'
 const UNFIXED_TABLE = '.v-table--fixed-height > .v-table__wrapper:not([tabindex])'
 const UNFIXED_SLIDER = '.v-slider-thumb[role="slider"]:not([aria-label])'
 const UNFIXED_LIST = '.v-select__content .v-list[role="listbox"]:not([aria-label])'
+const UNFIXED_CLEAR = '.v-field__clearable > .v-icon[role="button"]:not([tabindex])'
 
 export function fixFields(root) {
   if (root.matches?.(UNFIXED_FIELD)) fixField(root)
   root.querySelectorAll?.(UNFIXED_FIELD).forEach(fixField)
+  if (root.matches?.(UNFIXED_CLEAR)) fixClearControl(root)
+  root.querySelectorAll?.(UNFIXED_CLEAR).forEach(fixClearControl)
   if (root.matches?.(UNFIXED_LIST)) fixList(root)
   root.querySelectorAll?.(UNFIXED_LIST).forEach(fixList)
   if (root.matches?.(UNFIXED_SLIDER)) fixSlider(root)

@@ -1,21 +1,73 @@
 // The user's free-text notes, kept by the native notes object. `userNotes` is the working
-// copy shown in the text area; it reaches the file only through saveNotes.
+// copy shown in the area; it reaches the file only through saveNotes.
 import { ref } from 'vue'
 import { Note } from '../services/backend'
 import { notesSaveFailureText } from '../helpers/failures'
 
+// The working copy. It is a plain text until the editor takes it over; from then on it is the
+// editor's document, read only when a save needs it, so that notes of many megabytes are not
+// copied on every keystroke. `hasText` is all the page needs to follow as the user types.
+// `changes` counts every change, `edits` only the user's own.
+function workingCopy() {
+  let held = ''
+  let editor = null
+  let changes = 0
+  let edits = 0
+  const hasText = ref(false)
+  return {
+    hasText,
+    changes: () => changes,
+    edits: () => edits,
+    text: () => (editor ? editor.text() : held),
+    // Shows a text read from the notes file.
+    show(text) {
+      if (editor) editor.show(text)
+      else held = text
+      changes += 1
+      hasText.value = text !== ''
+    },
+    // The editor reports each change the user makes; so does the clear control.
+    edited(isEmpty) {
+      changes += 1
+      edits += 1
+      hasText.value = !isEmpty
+    },
+    clear() {
+      if (editor) editor.clear()
+      else if (held !== '') {
+        held = ''
+        this.edited(true)
+      }
+    },
+    // The editor starts with text() and is the copy until it is let go.
+    attach(newEditor) {
+      editor = newEditor
+      held = ''
+    },
+    detach() {
+      held = editor.text()
+      editor = null
+    },
+  }
+}
+
 export function useNotes() {
-  const userNotes = ref('')
+  const userNotes = workingCopy()
   const autoSave = ref(false)
   const saveProblem = ref('')
   let latestSave = 0
 
-  // The answer replaces the area only while it still holds `expected`: what the user
-  // typed or cleared while the call was under way is kept.
-  async function getNotes(expected = userNotes.value) {
+  // The answer replaces the area only while the user has not changed it since `since` (the
+  // count of edits when the call, or the save before it, started): what the user typed or
+  // cleared meanwhile is kept. An answer that is the text the area already shows, unchanged
+  // since it was sent, leaves the area (and the place of the cursor in it) alone.
+  async function getNotes(since = userNotes.edits(), sent = null) {
+    const changesBefore = userNotes.changes()
     try {
       const text = await Note.ReadNotes()
-      if (userNotes.value === expected) userNotes.value = text
+      if (userNotes.edits() !== since) return
+      if (text === sent && userNotes.changes() === changesBefore) return
+      userNotes.show(text)
     } catch (reason) {
       console.log('reading notes failed:', reason)
     }
@@ -24,7 +76,9 @@ export function useNotes() {
   // A refused save must not pass for a stored one: it is shown until a later save succeeds.
   // Only the latest save decides, as an older answer may arrive after a newer one.
   async function saveNotes() {
-    const text = userNotes.value
+    const edits = userNotes.edits()
+    const changes = userNotes.changes()
+    const text = userNotes.text()
     const save = ++latestSave
     try {
       await Note.UpdateNotesBody(text)
@@ -34,7 +88,7 @@ export function useNotes() {
       return
     }
     if (save === latestSave) saveProblem.value = ''
-    await getNotes(text)
+    await getNotes(edits, userNotes.changes() === changes ? text : null)
   }
 
   function onUpdate() {
