@@ -1,7 +1,12 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { flushPromises, mount } from '@vue/test-utils'
+import { EditorView } from '@codemirror/view'
 import NotesSection from '../src/components/NotesSection.vue'
 import { makeVuetify } from '../src/plugins/vuetify'
+
+// jsdom lays nothing out and gives text ranges no boxes: the editor measures empty ones.
+Range.prototype.getClientRects ??= () => []
+Range.prototype.getBoundingClientRect ??= () => new DOMRect()
 
 // The native notes object: one stored text, with each call recorded.
 function fakeNotes(stored) {
@@ -27,13 +32,24 @@ afterEach(() => {
   vi.restoreAllMocks()
 })
 
+// The editor's code arrives with a dynamic import: wait for it as well.
 async function mountNotes() {
   wrapper = mount(NotesSection, { global: { plugins: [makeVuetify()] }, attachTo: document.body })
+  await vi.dynamicImportSettled()
   await flushPromises()
   return wrapper
 }
 
-const area = (w) => w.find('textarea')
+// The area is the editor's editable element; its text is the editor's document, and typing is
+// a change the user makes to that document.
+const area = (w) => w.find('.notes-section .cm-content')
+const editorOf = (w) => EditorView.findFromDOM(w.find('.cm-editor').element)
+const areaText = (w) => editorOf(w).state.doc.toString()
+async function type(w, text) {
+  const view = editorOf(w)
+  view.dispatch({ changes: { from: 0, to: view.state.doc.length, insert: text }, userEvent: 'input.type' })
+  await flushPromises()
+}
 const saveButton = (w) => w.findAll('button').find((b) => b.text() === 'Save')
 const problem = (w) => w.find('.notes-save-problem')
 const consoleLines = () => log.mock.calls.map((args) => args.join(' '))
@@ -55,7 +71,7 @@ describe('NotesSection', () => {
     const note = fakeNotes('pay rent\nrésumé')
     const w = await mountNotes()
     expect(note.ReadNotes).toHaveBeenCalledTimes(1)
-    expect(area(w).element.value).toBe('pay rent\nrésumé')
+    expect(areaText(w)).toBe('pay rent\nrésumé')
     expect(w.find('.helpful-notes').isVisible()).toBe(false)
     expect(w.find('.v-checkbox input').element.checked).toBe(false)
     expect(saveButton(w).exists()).toBe(true)
@@ -65,7 +81,7 @@ describe('NotesSection', () => {
   it('saves only on Save while Auto Save is off, then reloads', async () => {
     const note = fakeNotes('')
     const w = await mountNotes()
-    await area(w).setValue('new text')
+    await type(w, 'new text')
     await focusAndLeave(w)
     expect(note.UpdateNotesBody).not.toHaveBeenCalled()
     expect(consoleLines().filter((line) => line === 'onUpdate')).toHaveLength(2)
@@ -85,7 +101,7 @@ describe('NotesSection', () => {
     expect(saveButton(w)).toBeUndefined()
     expect(consoleLines()).toContain('notes auto saved')
 
-    await area(w).setValue('typed')
+    await type(w, 'typed')
     await focusAndLeave(w)
     expect(note.UpdateNotesBody.mock.calls).toEqual([['kept'], ['typed'], ['typed']])
     expect(note.ReadNotes).toHaveBeenCalledTimes(4)
@@ -99,11 +115,11 @@ describe('NotesSection', () => {
     const note = fakeNotes('old')
     note.UpdateNotesBody.mockRejectedValueOnce('open failed')
     const w = await mountNotes()
-    await area(w).setValue('unsaved')
+    await type(w, 'unsaved')
     await saveButton(w).trigger('click')
     await flushPromises()
     expect(note.ReadNotes).toHaveBeenCalledTimes(1)
-    expect(area(w).element.value).toBe('unsaved')
+    expect(areaText(w)).toBe('unsaved')
     expect(note.stored).toBe('old')
   })
 
@@ -119,22 +135,22 @@ describe('NotesSection', () => {
     note.UpdateNotesBody.mockRejectedValueOnce(reason)
     const w = await mountNotes()
     expect(problem(w).exists()).toBe(false)
-    await area(w).setValue('unsaved')
+    await type(w, 'unsaved')
     await saveButton(w).trigger('click')
     await flushPromises()
     expect(problem(w).text()).toContain(`Your notes could not be saved: ${shown}.`)
     expect(problem(w).classes()).toContain('text-error')
-    expect(area(w).element.value).toBe('unsaved')
+    expect(areaText(w)).toBe('unsaved')
   })
 
   it('clears the message once a later Auto Save succeeds', async () => {
     const note = fakeNotes('old')
     note.UpdateNotesBody.mockRejectedValueOnce('disk full')
     const w = await mountNotes()
-    await area(w).setValue('typed')
+    await type(w, 'typed')
     await setAutoSave(w, true)
     expect(problem(w).text()).toContain('disk full')
-    expect(area(w).element.value).toBe('typed')
+    expect(areaText(w)).toBe('typed')
 
     await focusAndLeave(w)
     expect(note.stored).toBe('typed')
@@ -185,13 +201,13 @@ describe('NotesSection', () => {
       }),
     )
     const w = await mountNotes()
-    await area(w).setValue('first')
+    await type(w, 'first')
     await saveButton(w).trigger('click')
-    await area(w).setValue('first and more')
+    await type(w, 'first and more')
     finishSave()
     await flushPromises()
     expect(note.stored).toBe('first')
-    expect(area(w).element.value).toBe('first and more')
+    expect(areaText(w)).toBe('first and more')
   })
 
   it('empties the area with the clear control, and Save then writes the empty text', async () => {
@@ -199,7 +215,7 @@ describe('NotesSection', () => {
     const w = await mountNotes()
     await w.find('.v-field__clearable .v-icon').trigger('click')
     await flushPromises()
-    expect(area(w).element.value).toBe('')
+    expect(areaText(w)).toBe('')
     expect(note.UpdateNotesBody).not.toHaveBeenCalled()
     await saveButton(w).trigger('click')
     await flushPromises()
@@ -212,10 +228,78 @@ describe('NotesSection', () => {
     await setAutoSave(w, true)
     await w.find('.v-field__clearable .v-icon').trigger('click')
     await flushPromises()
-    expect(area(w).element.value).toBe('')
+    expect(areaText(w)).toBe('')
     await area(w).trigger('blur')
     await flushPromises()
     expect(note.stored).toBe('')
+  })
+
+  it('names the editable element "My Notes" as a multi-line text box', async () => {
+    fakeNotes('')
+    const w = await mountNotes()
+    expect(area(w).attributes()).toMatchObject({
+      'aria-label': 'My Notes',
+      role: 'textbox',
+      'aria-multiline': 'true',
+      contenteditable: 'true',
+    })
+    expect(w.find('.notes-section label.v-field-label').text()).toBe('My Notes')
+  })
+
+  it('shows the clear control only while the area holds text', async () => {
+    fakeNotes('')
+    const w = await mountNotes()
+    const clear = () => w.find('.v-field__clearable')
+    expect(clear().isVisible()).toBe(false)
+    await type(w, 'a')
+    expect(clear().isVisible()).toBe(true)
+    expect(w.find('.notes-section .v-field').classes()).toContain('v-field--active')
+    await type(w, '')
+    expect(clear().isVisible()).toBe(false)
+  })
+
+  // A reload that brings back the text just saved must not move the cursor to the start.
+  it('leaves the cursor where it was when the reload after a save brings the same text', async () => {
+    const note = fakeNotes('')
+    const w = await mountNotes()
+    await type(w, 'call the bank')
+    editorOf(w).dispatch({ selection: { anchor: 4 } })
+    await saveButton(w).trigger('click')
+    await flushPromises()
+    expect(note.ReadNotes).toHaveBeenCalledTimes(2)
+    expect(editorOf(w).state.selection.main.head).toBe(4)
+  })
+
+  async function press(w, key, { ctrlKey = false } = {}) {
+    const view = editorOf(w)
+    view.contentDOM.dispatchEvent(new KeyboardEvent('keydown', { key, ctrlKey, bubbles: true, cancelable: true }))
+    await flushPromises()
+  }
+
+  it('starts a bare new line on Enter, as a text area does', async () => {
+    fakeNotes('  indented')
+    const w = await mountNotes()
+    editorOf(w).dispatch({ selection: { anchor: '  indented'.length } })
+    await press(w, 'Enter')
+    expect(areaText(w)).toBe('  indented\n')
+  })
+
+  it('undoes what the user typed, but not the text a reload put in the area', async () => {
+    const note = fakeNotes('stored')
+    const w = await mountNotes()
+    await type(w, 'typed')
+    await press(w, 'z', { ctrlKey: true })
+    expect(areaText(w)).toBe('stored')
+
+    await type(w, 'typed')
+    note.UpdateNotesBody.mockImplementationOnce(async () => {
+      note.stored = 'changed in the file meanwhile'
+    })
+    await saveButton(w).trigger('click')
+    await flushPromises()
+    expect(areaText(w)).toBe('changed in the file meanwhile')
+    await press(w, 'z', { ctrlKey: true })
+    expect(areaText(w)).toBe('changed in the file meanwhile')
   })
 
   it('shows and hides the eight hints in order with the chevron', async () => {
@@ -245,7 +329,7 @@ describe('NotesSection', () => {
   it('shows markup in the notes as text', async () => {
     fakeNotes('<img src=x onerror=alert(1)>')
     const w = await mountNotes()
-    expect(area(w).element.value).toBe('<img src=x onerror=alert(1)>')
+    expect(areaText(w)).toBe('<img src=x onerror=alert(1)>')
     expect(document.querySelector('img')).toBeNull()
   })
 })

@@ -1,10 +1,12 @@
-import { afterEach, describe, expect, it } from 'vitest'
+import { afterEach, describe, expect, it, vi } from 'vitest'
 import { flushPromises, mount } from '@vue/test-utils'
 import { h, nextTick, ref } from 'vue'
-import { VSelect, VSlider, VTable, VTextarea, VTextField } from 'vuetify/components'
+import { VSelect, VSlider, VTable, VTextField } from 'vuetify/components'
 import { VDataTable } from 'vuetify/labs/VDataTable'
 import { watchFields } from '../src/accessibility/fieldSemantics.js'
 import { makeVuetify } from '../src/plugins/vuetify'
+import NotesField from '../src/components/NotesField.vue'
+import { workingCopy } from '../src/composables/useNotes.js'
 
 // jsdom has no ResizeObserver; the select's menu only needs it to exist.
 globalThis.ResizeObserver ??= class {
@@ -12,8 +14,11 @@ globalThis.ResizeObserver ??= class {
   unobserve() {}
   disconnect() {}
 }
+// Nor do its text ranges have boxes, which the notes editor measures.
+Range.prototype.getClientRects ??= () => []
+Range.prototype.getBoundingClientRect ??= () => new DOMRect()
 
-// The framework's own fields, as the page uses them, corrected from the moment they appear.
+// The framework's own fields (and the notes field built of its parts), as the page uses them, corrected from the moment they appear.
 let wrapper
 let stopWatching
 afterEach(() => {
@@ -23,19 +28,15 @@ afterEach(() => {
 })
 
 async function mountFields() {
-  const notes = ref('call the bank')
+  const notes = workingCopy()
+  notes.show('call the bank')
   const showDueDay = ref(false)
   stopWatching = watchFields(document.body)
   wrapper = mount({
     setup: () => () => h('div', [
       h(VTextField, { label: 'Search', singleLine: true, hideDetails: true }),
       h(VSelect, { label: 'Debt Type', items: ['Credit Card', 'Mortgage'], modelValue: null }),
-      h(VTextarea, {
-        label: 'My Notes',
-        clearable: true,
-        modelValue: notes.value,
-        'onUpdate:modelValue': (value) => { notes.value = value },
-      }),
+      h(NotesField, { label: 'My Notes', notes }),
       showDueDay.value && h(VTextField, { label: 'Due Day', modelValue: '12' }),
       h(VDataTable, { headers: [{ title: 'Name', key: 'name' }], items: [{ name: 'Visa' }] }),
       h(VSlider, { label: 'Budget', min: 0, max: 100, modelValue: 40 }),
@@ -43,6 +44,7 @@ async function mountFields() {
       h(VTable, () => [h('caption', 'Strategies compared'), h('tbody', [h('tr', [h('td', '1')])])]),
     ]),
   }, { global: { plugins: [makeVuetify()] }, attachTo: document.body })
+  await vi.dynamicImportSettled()
   await flushPromises()
   return { notes, showDueDay }
 }
@@ -54,7 +56,7 @@ const fieldOf = (label) => [...document.querySelectorAll('.v-input')]
 describe('the fields of the framework', () => {
   it('name every input after its label, or after the text beside it, and drop the box role', async () => {
     await mountFields()
-    const inputs = [...document.querySelectorAll('.v-field input, .v-field textarea')]
+    const inputs = [...document.querySelectorAll('.v-field input, .v-field textarea, .v-field [contenteditable]')]
     expect(inputs.map((input) => input.getAttribute('aria-label')))
       .toEqual(['Search', 'Debt Type', 'My Notes', 'Items per page'])
     expect(fieldOf('Search').hasAttribute('role')).toBe(false)
@@ -85,7 +87,7 @@ describe('the fields of the framework', () => {
     expect(clear.getAttribute('aria-label')).toBe('Clear My Notes')
     clear.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true }))
     await flushPromises()
-    expect(notes.value ?? '').toBe('')
+    expect(notes.text()).toBe('')
   })
 
   it('correct a field that appears later', async () => {

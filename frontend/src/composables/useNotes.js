@@ -8,7 +8,7 @@ import { notesSaveFailureText } from '../helpers/failures'
 // editor's document, read only when a save needs it, so that notes of many megabytes are not
 // copied on every keystroke. `hasText` is all the page needs to follow as the user types.
 // `changes` counts every change, `edits` only the user's own.
-function workingCopy() {
+export function workingCopy() {
   let held = ''
   let editor = null
   let changes = 0
