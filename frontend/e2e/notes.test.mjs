@@ -2,7 +2,7 @@
 // restart of the host, lost when never saved, and a refused save shown to the user.
 import { after, before, test } from 'node:test'
 import assert from 'node:assert/strict'
-import { mkdir, readFile, rm } from 'node:fs/promises'
+import { mkdir, readFile, rm, writeFile } from 'node:fs/promises'
 import path from 'node:path'
 import { launchBrowser, makeTempHome, openPage, startHost } from './harness.mjs'
 
@@ -34,8 +34,10 @@ async function restart() {
   await notesArea().waitFor()
 }
 
-// the area keeps a hidden twin for sizing; the one with the label is the input
-const notesArea = () => session.page.locator('.notes-section textarea.v-field__input')
+// The area is the notes editor's editable element, which holds one element per line shown.
+const notesArea = () => session.page.locator('.notes-section .cm-content')
+const areaText = () => notesArea().evaluate(
+  (area) => [...area.querySelectorAll('.cm-line')].map((line) => line.textContent).join('\n'))
 const notesFile = () => readFile(path.join(home, 'debt-notes.txt'), 'utf8').catch(() => null)
 
 // Saves and loads answer asynchronously: wait up to five seconds for the wanted value.
@@ -47,12 +49,12 @@ async function eventually(read, wanted) {
 }
 
 const fileHolds = (text) => eventually(notesFile, text)
-const areaShows = (text) => eventually(() => notesArea().inputValue(), text)
+const areaShows = (text) => eventually(areaText, text)
 
 test('the first start shows an empty area, hidden hints, Auto Save off and Save', async () => {
   await restart()
   const { page } = session
-  assert.equal(await notesArea().inputValue(), '')
+  assert.equal(await areaText(), '')
   assert.equal(await page.getByLabel('Auto Save').isChecked(), false)
   assert.equal(await page.getByRole('button', { name: 'Save' }).isVisible(), true)
   assert.equal(await page.getByText('Pay off the highest interest rate debt first.').isVisible(), false)
@@ -73,7 +75,7 @@ test('notes saved by hand survive a restart', async () => {
 })
 
 test('typing without saving is lost on a restart', async () => {
-  const saved = await notesArea().inputValue()
+  const saved = await areaText()
   await notesArea().fill('never saved')
   await notesArea().blur()
   await restart()
@@ -102,7 +104,7 @@ test('the clear control empties the area and Save writes an empty file', async (
   const { page } = session
   await notesArea().hover()
   await page.locator('.notes-section .v-field__clearable .v-icon').click()
-  assert.equal(await notesArea().inputValue(), '')
+  assert.equal(await areaText(), '')
   await page.getByRole('button', { name: 'Save' }).click()
   await fileHolds('')
 })
@@ -119,14 +121,14 @@ test('a refused Auto Save is shown, keeps the text, and goes once a save succeed
   await page.getByLabel('Auto Save').check()
   await problem.waitFor()
   assert.match(await problem.innerText(), /Your notes could not be saved: .*debt-notes\.txt/)
-  assert.equal(await notesArea().inputValue(), 'must not be lost')
+  assert.equal(await areaText(), 'must not be lost')
 
   await rm(notesPath, { recursive: true })
   await notesArea().click()
   await page.getByText('Helpful Notes').click()
   await fileHolds('must not be lost')
   await problem.waitFor({ state: 'detached' })
-  assert.equal(await notesArea().inputValue(), 'must not be lost')
+  assert.equal(await areaText(), 'must not be lost')
 
   await page.getByLabel('Auto Save').uncheck()
 })
@@ -142,6 +144,71 @@ test('notes over the size limit are refused with the limit named, and the stored
   assert.equal(answer, 'notes may hold at most 16 MiB (16777216 bytes); this text has 16777217 bytes')
   assert.equal(await notesFile(), 'kept')
   assert.equal(await page.evaluate(() => backend.notes.Note.ReadNotes()), 'kept')
+})
+
+// Lines of mixed ASCII, accented letters, emoji and characters that JSON must escape, to
+// `bytes` bytes of UTF-8 in all, each line numbered so that the last one can be told apart.
+function largeNotes(bytes) {
+  const lines = []
+  let size = 0
+  for (let n = 1; size < bytes; n++) {
+    const line = `${n}: pay "Visa" \\ first, then the loan — café ✓ 😀\ttab`
+    lines.push(line)
+    size += Buffer.byteLength(line) + 1
+  }
+  return lines.join('\n')
+}
+
+test('notes of a few MiB are shown in full, saved back unchanged, and typing still works', async () => {
+  const text = largeNotes(3 * 1024 * 1024)
+  const lastLine = text.slice(text.lastIndexOf('\n') + 1)
+  await writeFile(path.join(home, 'debt-notes.txt'), text)
+  await restart()
+  const { page } = session
+  const firstLine = notesArea().locator('.cm-line').first()
+  await eventually(() => firstLine.textContent(), text.slice(0, text.indexOf('\n')))
+
+  await notesArea().click()
+  await page.keyboard.press('Control+End')
+  const lastShown = notesArea().locator('.cm-line').last()
+  await eventually(() => lastShown.textContent(), lastLine)
+  assert.equal(await lastShown.isVisible(), true)
+
+  await page.getByRole('button', { name: 'Save' }).click()
+  await fileHolds(text)
+  await notesArea().click()
+  await page.keyboard.press('Control+End')
+  await page.keyboard.type(' and more')
+  await page.getByRole('button', { name: 'Save' }).click()
+  await fileHolds(`${text} and more`)
+})
+
+// What jsdom cannot show: the area's size, its wrapping and its resizing by the user.
+test('the area is five lines high, wraps long lines and is resized in height only', async () => {
+  const { page } = session
+  // The editor's own select-all takes in the lines out of view too, which fill() would not.
+  await notesArea().click()
+  await page.keyboard.press('Control+a')
+  await page.keyboard.insertText(`short\n${'a long line of notes '.repeat(60)}`)
+  const editor = page.locator('.notes-section .notes-editor')
+  const box = await editor.boundingBox()
+  const lineHeight = await notesArea().evaluate((area) => parseFloat(getComputedStyle(area).lineHeight))
+  const padding = await notesArea().evaluate((area) =>
+    parseFloat(getComputedStyle(area).paddingTop) + parseFloat(getComputedStyle(area).paddingBottom))
+  assert.equal(box.height, 5 * lineHeight + padding)
+  const scroller = page.locator('.notes-section .cm-scroller')
+  const widths = await scroller.evaluate((element) => [element.scrollWidth, element.clientWidth])
+  assert.ok(widths[0] <= widths[1], `the lines are ${widths[0]}px wide in ${widths[1]}px`)
+  const longLine = await notesArea().locator('.cm-line').nth(1).boundingBox()
+  assert.ok(longLine.height >= 2 * lineHeight, `the long line is ${longLine.height}px high`)
+
+  await page.mouse.move(box.x + box.width - 3, box.y + box.height - 3)
+  await page.mouse.down()
+  await page.mouse.move(box.x + box.width + 200, box.y + box.height + 120, { steps: 5 })
+  await page.mouse.up()
+  const resized = await editor.boundingBox()
+  assert.ok(resized.height > box.height + 100, `the area is ${resized.height}px high after the drag`)
+  assert.equal(resized.width, box.width)
 })
 
 test('the page raised no uncaught errors', () => {

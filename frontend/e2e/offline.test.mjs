@@ -77,7 +77,7 @@ test('every panel used: no request and no socket left the page origin', async ()
   await page.getByRole('button', { name: 'light theme' }).click()
   await page.getByRole('button', { name: 'dark theme' }).click()
   await page.getByText('Use Actual Monthly Payments').click()
-  await page.locator('.notes-section textarea').fill('kept offline')
+  await page.locator('.notes-section .cm-content').fill('kept offline')
   await page.locator('.notes-section').getByRole('button', { name: 'Save' }).click()
   await page.getByRole('button', { name: 'Helpful Notes' }).click()
   await Promise.all([
