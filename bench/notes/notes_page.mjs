@@ -7,9 +7,12 @@
 // With a baseline, each size is measured on the baseline host and then on the current one.
 //
 // shown: from the page's navigation start, on a home whose notes file holds the text, until
-//        the text area holds all of it (the smallest size gives the page's own start-up);
+//        the frame after the area received all of it has been drawn (the smallest size gives
+//        the page's own start-up);
 // saved: from putting a new text of the same size into the area and pressing Save until the
 //        notes file holds it.
+// The area is the notes editor; a baseline built before it has a text area instead, and is
+// driven through that.
 // Each size is measured with fresh notes of the same shape: lines of mixed ASCII, accented
 // letters, emoji and characters that JSON must escape.
 import { readFile, rm, stat, writeFile } from 'node:fs/promises'
@@ -31,28 +34,71 @@ function notesText(bytes, seed) {
   return line.repeat(whole) + 'x'.repeat(bytes - whole * lineBytes)
 }
 
-const notesArea = (page) => page.locator('.notes-section textarea.v-field__input')
+// In the page: the area, what it holds, and a way to give it a whole new text as a user would
+// (typing into a text area, pasting into the editor after selecting all with its own keys).
+const IN_PAGE = `
+  const textArea = () => document.querySelector('.notes-section textarea.v-field__input')
+  const editorContent = () => document.querySelector('.notes-section .cm-content')
+  const nextFrameDrawn = () => new Promise((done) => requestAnimationFrame(() => setTimeout(done, 0)))
+  // The editor takes its document in one step: its first line shown means all of it is in.
+  function holds(text) {
+    const firstLine = text.split('\\n', 1)[0]
+    return textArea()?.value.length === text.length ||
+      editorContent()?.querySelector('.cm-line')?.textContent === firstLine
+  }
+  function pasteInto(content, text) {
+    const data = new DataTransfer()
+    data.setData('text/plain', text)
+    content.dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }))
+  }
+`
+
+// Not timed: the editor shows the text's last line at its end, so it holds all of the text.
+async function checkEditorEnd(page, text) {
+  const editor = page.locator('.notes-section .cm-content')
+  if (!(await editor.count())) return
+  await editor.click()
+  await page.keyboard.press('Control+End')
+  const lastLine = text.slice(text.lastIndexOf('\n') + 1)
+  await page.waitForFunction((line) => [...document.querySelectorAll('.notes-section .cm-line')].at(-1)
+    ?.textContent === line, lastLine, { timeout: 10000 })
+}
 
 async function measureShown(browser, home, bytes) {
   const text = notesText(bytes, 'stored')
   await writeFile(path.join(home, 'debt-notes.txt'), text)
   const host = await startHost({ home })
   const session = await openPage(host.url, { browser })
-  const shown = await session.page.waitForFunction(
-    (length) => document.querySelector('.notes-section textarea.v-field__input')?.value.length === length &&
-      performance.now(),
-    text.length, { timeout: WAIT_MS, polling: 20 })
-  return { host, session, shown: await shown.jsonValue() }
+  const shown = await session.page.evaluate(`(async () => {
+    ${IN_PAGE}
+    const text = (${notesText})(${bytes}, 'stored')
+    while (!holds(text)) await new Promise((done) => setTimeout(done, 20))
+    await nextFrameDrawn()
+    return performance.now()
+  })()`)
+  await checkEditorEnd(session.page, text)
+  return { host, session, shown }
 }
 
 async function measureSaved(page, home, bytes) {
   const file = path.join(home, 'debt-notes.txt')
   const typed = notesText(bytes, 'typed')
+  const editor = page.locator('.notes-section .cm-content')
+  if (await editor.count()) {
+    await editor.click()
+    await page.keyboard.press('Control+a')
+  }
   const started = performance.now()
   await page.evaluate(`{
-    const area = document.querySelector('.notes-section textarea.v-field__input')
-    area.value = (${notesText})(${bytes}, 'typed')
-    area.dispatchEvent(new Event('input', { bubbles: true }))
+    ${IN_PAGE}
+    const text = (${notesText})(${bytes}, 'typed')
+    const area = textArea()
+    if (area) {
+      area.value = text
+      area.dispatchEvent(new Event('input', { bubbles: true }))
+    } else {
+      pasteInto(editorContent(), text)
+    }
   }`)
   await page.getByRole('button', { name: 'Save' }).click({ timeout: WAIT_MS })
   const deadline = Date.now() + WAIT_MS

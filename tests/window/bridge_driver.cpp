@@ -82,16 +82,23 @@ const control = (name, scope) => [...(scope ?? document).querySelectorAll('butto
 const dialog = () => document.querySelector('.v-overlay--active');
 const field = (label) => [...document.querySelectorAll('.v-input')]
   .find((input) => visible(input) && input.querySelector('label')?.textContent.trim() === label)
-  ?.querySelector('input, textarea');
+  ?.querySelector('input, textarea, [contenteditable]');
 const settle = () => sleep(400);
 async function press(name, inDialog = false) {
   (await until(() => control(name, inDialog ? dialog() : document), name)).click();
   await settle();
 }
+// An editable element (the notes editor) takes text as typing does: select all, insert.
 async function type(label, text) {
   const input = await until(() => field(label), label);
-  input.value = text;
-  input.dispatchEvent(new Event('input', {bubbles: true}));
+  if (input.isContentEditable) {
+    input.focus();
+    document.execCommand('selectAll');
+    document.execCommand('insertText', false, text);
+  } else {
+    input.value = text;
+    input.dispatchEvent(new Event('input', {bubbles: true}));
+  }
   await settle();
 }
 async function toggle(label) {
