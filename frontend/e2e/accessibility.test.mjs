@@ -306,7 +306,7 @@ describe('the keyboard, continued', () => {
       assert.equal(await focusedName(page), 'Clear My Notes')
       await page.keyboard.press('Enter')
       await focusComesTo(page, 'My Notes')
-      await eventually(() => page.getByRole('textbox', { name: 'My Notes' }).inputValue(), '')
+      await eventually(() => page.getByRole('textbox', { name: 'My Notes' }).textContent(), '')
     } finally {
       await session.close()
     }

@@ -48,12 +48,16 @@ const CARD = ['5000.5', '100', '150', '19.99', 'Visa', 'Credit Card']
 
 test('every bound operation is there, and exists before the page\'s own code runs', async () => {
   await withPage(async ({ page }) => {
-    // The bridge scripts are the first two children of the head and run as they are parsed.
-    const head = await page.evaluate(() => [...document.head.children].slice(0, 2).map((element) => ({
-      tag: element.tagName,
-      src: element.getAttribute('src'),
-      attributes: element.getAttributeNames(),
-    })))
+    // The bridge scripts are the first two children of the head as served, and run as they are
+    // parsed (the page may add styles before them later).
+    const head = await page.evaluate(async () => {
+      const served = new DOMParser().parseFromString(await (await fetch(location.href)).text(), 'text/html')
+      return [...served.head.children].slice(0, 2).map((element) => ({
+        tag: element.tagName,
+        src: element.getAttribute('src'),
+        attributes: element.getAttributeNames(),
+      }))
+    })
     assert.deepEqual(head, [
       { tag: 'SCRIPT', src: '/__bridge/messaging.js', attributes: ['src'] },
       { tag: 'SCRIPT', src: '/__bridge/runtime.js', attributes: ['src'] },
