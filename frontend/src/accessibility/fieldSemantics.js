@@ -49,7 +49,7 @@ export function fixField(field) {
 }
 
 // A field's clear control: Tab reaches it, and Enter or Space press it as they press a button.
-export function fixClearControl(control) {
+function fixClearControl(control) {
   control.tabIndex = 0
   control.addEventListener('keydown', (event) => {
     if (event.key !== 'Enter' && event.key !== ' ') return
