@@ -37,8 +37,8 @@ export default defineConfig(({ command }) => ({
     },
   },
   // The build output is compiled into the program, so keep it to the files it serves:
-  // index.html, one script, one stylesheet, the web-font loader and Roboto chunks, the
-  // Roboto faces and the icon fonts.
+  // index.html, one script, one stylesheet, the web-font loader, Roboto and notes editor
+  // chunks, the Roboto faces and the icon fonts.
   build: {
     outDir: 'dist',
     emptyOutDir: true,
