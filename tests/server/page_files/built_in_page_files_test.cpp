@@ -21,8 +21,8 @@ std::string ContentType(const shell::server::Response& response) {
 }
 
 // The page's build output as the program holds it: index.html, one script, one stylesheet,
-// the web-font loader, the Roboto faces with their script, and the four icon fonts, served
-// with their types.
+// the web-font loader, the notes editor, the Roboto faces with their script, and the four
+// icon fonts, served with their types.
 TEST(BuiltInPageFiles, HoldTheBuiltPageUnderFrontendDist) {
   const PageServer server(BuiltInPageFiles(), "/* m */", "/* r */");
   EXPECT_EQ(server.Root(), "frontend/dist");
@@ -36,7 +36,7 @@ TEST(BuiltInPageFiles, HoldTheBuiltPageUnderFrontendDist) {
     ++byType[ContentType(response)];
   }
   EXPECT_EQ(byType, (std::map<std::string, int>{{"text/html; charset=utf-8", 1},
-                                                {"text/javascript; charset=utf-8", 3},
+                                                {"text/javascript; charset=utf-8", 4},
                                                 {"text/css; charset=utf-8", 1},
                                                 {"font/woff2", 13},
                                                 {"font/woff", 1},
