@@ -1,6 +1,7 @@
 #include "backend/plan/plan.hpp"
 
 #include <cmath>
+#include <future>
 #include <set>
 
 namespace plan {
@@ -121,13 +122,20 @@ base::Status MakePlan(Portfolio portfolio, const Request& request, Plan& plan) {
   std::vector<Strategy> compared = {Strategy::Avalanche, Strategy::Snowball, Strategy::Interest,
                                     Strategy::Minimums, Strategy::Current};
   if (request.strategy == Strategy::Custom) compared.push_back(Strategy::Custom);
-  plan.compare.clear();
+  // The runs compared with the plan are independent of it and of each other: they run on
+  // threads of their own while this one makes the plan with its schedule. (Where no thread
+  // can be started, a run is made when its result is asked for.)
+  std::vector<std::pair<Strategy, std::future<Run>>> others;
   for (const Strategy strategy : compared) {
     if (strategy == request.strategy) continue;
-    plan.compare.emplace_back(strategy, Simulate(portfolio.debts, RulesFor(strategy, budget, request, {})));
+    others.emplace_back(strategy, std::async(std::launch::async | std::launch::deferred, [&, strategy] {
+                          return Simulate(portfolio.debts, RulesFor(strategy, budget, request, {}));
+                        }));
   }
   rules.keepSchedule = true;
   Simulate(portfolio.debts, rules, plan.run);
+  plan.compare.clear();
+  for (auto& [strategy, run] : others) plan.compare.emplace_back(strategy, run.get());
   plan.warnings = Warnings(portfolio, plan.run);
   plan.request = request;
   plan.budget = budget;

@@ -24,6 +24,10 @@ struct Extra {
   Cents amount = 0;
 };
 
+// How much of each month the answer's schedule carries: every column, or only the balances
+// (all a chart needs, a third of the text).
+enum class ScheduleDetail { Full, Balances };
+
 // What the page asks for; the debts come from the store.
 struct Request {
   Strategy strategy = Strategy::Avalanche;
@@ -31,6 +35,7 @@ struct Request {
   std::vector<int64_t> order;    // debt ids, for Custom
   std::vector<Extra> extras;
   MonthIndex start = 0;
+  ScheduleDetail schedule = ScheduleDetail::Full;
 };
 
 // Reads the request's JSON text; `currentMonth` is the start when it names none. A failure

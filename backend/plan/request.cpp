@@ -77,6 +77,15 @@ base::Status ReadExtras(const json& request, Request& out) {
   return base::Status::Ok();
 }
 
+base::Status ReadScheduleDetail(const json& request, Request& out) {
+  const auto found = request.find("schedule");
+  if (found == request.end() || found->is_null()) return base::Status::Ok();
+  if (*found == "full") return base::Status::Ok();
+  if (*found != "balances") return Rejected("\"schedule\" must be \"full\" or \"balances\".");
+  out.schedule = ScheduleDetail::Balances;
+  return base::Status::Ok();
+}
+
 base::Status ReadStart(const json& request, Request& out) {
   const auto found = request.find("start");
   if (found == request.end() || found->is_null() || (found->is_string() && found->get<std::string>().empty())) {
@@ -155,17 +164,19 @@ void AppendDebts(std::string& out, const Plan& plan) {
 
 void AppendSchedule(std::string& out, const Plan& plan) {
   const size_t width = plan.portfolio.debts.size();
+  const bool full = plan.request.schedule == ScheduleDetail::Full;
   // Room for the whole schedule at once (a month's fields and about a dozen bytes an amount),
   // so a large answer is not copied over and over as it grows.
-  out.reserve(out.size() + static_cast<size_t>(plan.run.scheduledMonths) * (80 + 3 * 12 * width));
+  out.reserve(out.size() + static_cast<size_t>(plan.run.scheduledMonths) * (80 + (full ? 3 : 1) * 12 * width));
   out += "\"schedule\":[";
   for (int month = 1; month <= plan.run.scheduledMonths; ++month) {
     const size_t row = static_cast<size_t>(month - 1) * width;
     out += month > 1 ? ",{\"month\":" : "{\"month\":";
-    out += std::to_string(month) + ",\"date\":\"" + MonthText(plan.request.start + month - 1) + "\",\"payments\":";
-    AppendAmounts(out, plan.run.payments, row, width);
-    out += ",\"interest\":";
-    AppendAmounts(out, plan.run.interestCharged, row, width);
+    out += std::to_string(month) + ",\"date\":\"" + MonthText(plan.request.start + month - 1) + '"';
+    if (full) {
+      AppendAmounts(out += ",\"payments\":", plan.run.payments, row, width);
+      AppendAmounts(out += ",\"interest\":", plan.run.interestCharged, row, width);
+    }
     out += ",\"balances\":";
     AppendAmounts(out, plan.run.balances, row, width);
     out += '}';
@@ -250,7 +261,7 @@ base::Status ReadRequest(std::string_view text, MonthIndex currentMonth, Request
     if (!named) return Rejected("Unknown strategy: use avalanche, snowball, interest or custom.");
     out.strategy = *named;
   }
-  for (const auto read : {ReadBudget, ReadOrder, ReadExtras, ReadStart}) {
+  for (const auto read : {ReadBudget, ReadOrder, ReadExtras, ReadStart, ReadScheduleDetail}) {
     const base::Status status = read(request, out);
     if (!status) return status;
   }

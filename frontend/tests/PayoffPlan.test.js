@@ -53,6 +53,12 @@ async function mountCard(props = { bills }) {
   return wrapper
 }
 
+const blobText = (blob) => new Promise((resolve) => {
+  const reader = new FileReader()
+  reader.onload = () => resolve(reader.result)
+  reader.readAsText(blob)
+})
+
 const textOf = (wrapper, selector) => wrapper.get(selector).text().replace(/\s+/g, ' ')
 
 afterEach(() => {
@@ -87,7 +93,7 @@ describe('PayoffPlan', () => {
     await wrapper.get('.plan-budget input').setValue('60')
     await flushPromises()
     expect(wrapper.find('.plan-refusal').exists()).toBe(false)
-    expect(planner.requests.at(-1)).toEqual({ strategy: 'avalanche', budget: '60', extras: [] })
+    expect(planner.requests.at(-1)).toEqual({ strategy: 'avalanche', budget: '60', extras: [], schedule: 'balances' })
   })
 
   it('orders custom debts with the up and down buttons and sends the order', async () => {
@@ -114,7 +120,9 @@ describe('PayoffPlan', () => {
     await wrapper.get('.plan-debt-free-by input').setValue('2028-06')
     await wrapper.findAll('button').find((button) => button.text() === 'Find budget').trigger('click')
     await flushPromises()
-    expect(planner.BudgetFor).toHaveBeenCalledWith(JSON.stringify(planner.requests.at(-1)), '2028-06')
+    const { schedule, ...shown } = planner.requests.at(-1)
+    expect(schedule).toBe('balances')
+    expect(planner.BudgetFor).toHaveBeenCalledWith(JSON.stringify(shown), '2028-06')
     expect(textOf(wrapper, '.plan-solved')).toContain('A budget of $812.34 a month makes you debt-free by June 2028.')
     await wrapper.findAll('button').find((button) => button.text() === 'Use this budget').trigger('click')
     await flushPromises()
@@ -124,6 +132,22 @@ describe('PayoffPlan', () => {
     expect(wrapper.find('.plan-extra').exists()).toBe(false)
     vi.advanceTimersByTime(1000)
     expect(JSON.parse(planner.SaveChoices.mock.calls.at(-1)[0])).toEqual({ strategy: 'avalanche', budget: '812.34', order: [], extras: [] })
+  })
+
+  it('shows balances only and exports every column of the plan the card shows', async () => {
+    const planner = fakePlanner()
+    const saved = []
+    URL.createObjectURL = vi.fn((blob) => saved.push(blob) && 'blob:plan')
+    URL.revokeObjectURL = vi.fn()
+    const wrapper = await mountCard()
+    await wrapper.get('.plan-budget input').setValue('60')
+    await flushPromises()
+    expect(planner.requests.at(-1).schedule).toBe('balances')
+    await wrapper.get('.plan-export').trigger('click')
+    await flushPromises()
+    expect(planner.requests.at(-1)).toEqual({ strategy: 'avalanche', budget: '60', extras: [] })
+    expect(await blobText(saved[0])).toBe(
+      'Month,Date,Debt,Payment,Interest,Balance\r\n1,2027-01,A,55.00,1.00,46.00\r\n1,2027-01,B,5.00,0.00,45.00\r\n')
   })
 
   it('plans again when the debts change', async () => {

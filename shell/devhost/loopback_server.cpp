@@ -91,6 +91,8 @@ LoopbackServer::LoopbackServer(Paths paths, std::string token, PageHandler page,
   soup_server_add_handler(server_, paths_.socket.c_str(), OnHandshake, this, nullptr);
   soup_server_add_websocket_handler(server_, paths_.socket.c_str(), nullptr, nullptr, OnSocket,
                                     this, nullptr);
+  // Loopback only: compressing answers costs both ends time and saves nothing.
+  soup_server_remove_websocket_extension(server_, SOUP_TYPE_WEBSOCKET_EXTENSION_DEFLATE);
 }
 
 LoopbackServer::~LoopbackServer() {

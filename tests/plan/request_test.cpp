@@ -55,6 +55,8 @@ TEST(PlanRequest, BadRequestsAreRefusedWithWhatIsWrong) {
       {R"({"start":"27-01"})", "The start must be a month written YYYY-MM."},
       {R"({"start":"2027-1x"})", "The start must be a month written YYYY-MM."},
       {R"({"start":202701})", "The start must be a month written YYYY-MM."},
+      {R"({"schedule":"payments"})", "\"schedule\" must be \"full\" or \"balances\"."},
+      {R"({"schedule":true})", "\"schedule\" must be \"full\" or \"balances\"."},
   };
   for (const auto& c : cases) {
     const auto [answer, status] = plan::PlanAnswer(TwoDebts(), c.request, kDecember2026);
@@ -87,6 +89,25 @@ TEST(PlanRequest, TheAnswerCarriesThePlanTheDebtsTheScheduleAndTheComparison) {
   EXPECT_EQ(answer["compare"]["minimums"], json::parse(R"({"months":11,"debtFree":"2028-09","interest":"5.90","paid":"155.90"})"));
   EXPECT_EQ(answer["warnings"], json::array());
   EXPECT_EQ(answer["skipped"], json::parse(R"([{"id":9,"name":"Broken","text":"the total is not a number"}])"));
+}
+
+// The balances-only schedule is the full one without the payments and interest of each month.
+TEST(PlanRequest, ABalancesOnlyScheduleLeavesTheRestOfTheAnswerAsItIs) {
+  const std::string request = R"({"budget":"60","extras":[{"month":2,"amount":"0.5"}],"start":"2027-11")";
+  const auto [fullText, fullStatus] = plan::PlanAnswer(TwoDebts(), request + "}", kDecember2026);
+  const auto [shortText, shortStatus] =
+      plan::PlanAnswer(TwoDebts(), request + R"(,"schedule":"balances"})", kDecember2026);
+  ASSERT_TRUE(fullStatus.ok() && shortStatus.ok()) << fullStatus.message() << shortStatus.message();
+  json full = json::parse(fullText);
+  const json balancesOnly = json::parse(shortText);
+  for (json& month : full["schedule"]) {
+    month.erase("payments");
+    month.erase("interest");
+  }
+  EXPECT_EQ(balancesOnly, full);
+  EXPECT_EQ(balancesOnly["schedule"][0], json::parse(R"({"month":1,"date":"2027-11","balances":["46.00","45.00","0.00"]})"));
+  const auto [named, namedStatus] = plan::PlanAnswer(TwoDebts(), request + R"(,"schedule":"full"})", kDecember2026);
+  EXPECT_EQ(named, fullText);
 }
 
 TEST(PlanRequest, DefaultsAndAWarningInTheAnswer) {

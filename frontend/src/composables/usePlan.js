@@ -81,7 +81,9 @@ export function usePlan(bills) {
     while (askAgain) {
       askAgain = false
       try {
-        answer.value = await fetchPlan(request())
+        // The card shows balances only; the payments and interest of every month are
+        // fetched when the plan is exported.
+        answer.value = await fetchPlan({ ...request(), schedule: 'balances' })
         refusal.value = ''
       } catch (error) {
         answer.value = null
@@ -156,8 +158,13 @@ export function usePlan(bills) {
     if (solved.value) budget.value = solved.value.budget
   }
 
-  function exportPlan() {
-    if (answer.value) download(planCsv(answer.value), 'debt-plan.csv')
+  async function exportPlan() {
+    if (!answer.value) return
+    try {
+      download(planCsv(await fetchPlan(request())), 'debt-plan.csv')
+    } catch (error) {
+      refusal.value = String(error)
+    }
   }
 
   return {
