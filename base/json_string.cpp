@@ -29,13 +29,15 @@ void AppendAsciiChar(std::string& out, char c) {
   else out += c;
 }
 
+bool PlainAscii(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return byte >= 0x20 && byte < 0x80 && c != '"' && c != '\\' && c != '<' && c != '>' && c != '&';
+}
+
 // A sequence that stands in a JSON string literal as it is: printable ASCII other than the
 // escaped characters, and any valid UTF-8 sequence but the two line separators.
 bool CopiedAsIs(std::string_view text, size_t i, size_t length) {
-  if (length == 1) {
-    const char c = text[i];
-    return static_cast<unsigned char>(c) >= 0x20 && c != '"' && c != '\\' && c != '<' && c != '>' && c != '&';
-  }
+  if (length == 1) return PlainAscii(text[i]);
   if (length == 0) return false;
   const uint32_t code = DecodeUtf8(text, i, length);
   return code != 0x2028 && code != 0x2029;
@@ -46,10 +48,14 @@ bool CopiedAsIs(std::string_view text, size_t i, size_t length) {
 // Copies runs of unchanged bytes in one piece, so a long text costs one pass and no
 // per-character appends.
 void AppendJsonString(std::string& out, std::string_view text) {
-  out.reserve(out.size() + text.size() + 2);
+  out.reserve(out.size() + text.size() + text.size() / 8 + 2);  // room for a few escapes
   out += '"';
   size_t run = 0;
   for (size_t i = 0; i < text.size();) {
+    if (PlainAscii(text[i])) {  // most bytes of most texts: no call, no decoding
+      ++i;
+      continue;
+    }
     const size_t length = Utf8SequenceLength(text, i);
     if (CopiedAsIs(text, i, length)) {
       i += length;

@@ -58,8 +58,8 @@ function handshake(port, path, headers = {}) {
   })
 }
 
-// Opens an accepted bridge socket of our own: send(text) writes one masked text frame,
-// nextText() reads the next text frame the host sends.
+// Opens an accepted bridge socket of our own: send(text) writes one masked text frame (with
+// `binary`, a binary frame of the same bytes), nextText() reads the next text frame the host sends.
 function openSocket(port, token) {
   return new Promise((resolve, reject) => {
     const request = http.request({
@@ -106,13 +106,14 @@ function openSocket(port, token) {
           await new Promise((wake) => waiting.push(wake))
         }
       }
-      function send(text) {
+      function send(text, binary = false) {
         const payload = Buffer.from(text, 'utf8')
         const mask = randomBytes(4)
         const length = payload.length
-        const header = length < 126 ? Buffer.from([0x81, 0x80 | length])
-          : length < 65536 ? Buffer.from([0x81, 0x80 | 126, length >> 8, length & 0xff])
-            : Buffer.concat([Buffer.from([0x81, 0x80 | 127]), (() => {
+        const first = binary ? 0x82 : 0x81
+        const header = length < 126 ? Buffer.from([first, 0x80 | length])
+          : length < 65536 ? Buffer.from([first, 0x80 | 126, length >> 8, length & 0xff])
+            : Buffer.concat([Buffer.from([first, 0x80 | 127]), (() => {
               const size = Buffer.alloc(8); size.writeBigUInt64BE(BigInt(length)); return size
             })()])
         for (let i = 0; i < length; i++) payload[i] ^= mask[i % 4]
@@ -307,12 +308,16 @@ test('an accepted socket carries calls of any size in single frames', async () =
     const socket = await openSocket(portOf(host.url), await tokenOf(host))
     try {
       const body = 'x'.repeat(1024 * 1024)  // far above libsoup's default frame limit
-      const call = (id, method, params) => {
-        socket.send(JSON.stringify({ id, method, params }))
+      const call = (id, method, params, binary = false) => {
+        socket.send(JSON.stringify({ id, method, params }), binary)
         return socket.nextText().then(JSON.parse)
       }
       assert.deepEqual(await call('1', 'notes.Note.UpdateNotesBody', [body]), { id: '1', result: null, error: '' })
       assert.deepEqual(await call('2', 'notes.Note.ReadNotes', []), { id: '2', result: body, error: '' })
+      // The page sends long calls as binary frames of the same text.
+      const other = 'ü\n'.repeat(300 * 1024)
+      assert.deepEqual(await call('3', 'notes.Note.UpdateNotesBody', [other], true), { id: '3', result: null, error: '' })
+      assert.deepEqual(await call('4', 'notes.Note.ReadNotes', [], true), { id: '4', result: other, error: '' })
     } finally {
       socket.close()
     }

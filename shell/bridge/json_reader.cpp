@@ -289,7 +289,12 @@ std::string DecodeString(Span string) {
   out.reserve(text.size());
   size_t run = 0;
   for (size_t pos = 0; pos < text.size();) {
-    const size_t length = text[pos] == '\\' ? 0 : base::Utf8SequenceLength(text, pos);
+    const auto byte = static_cast<unsigned char>(text[pos]);
+    if (byte < 0x80 && byte != '\\') {  // most bytes of most texts: no call, no decoding
+      ++pos;
+      continue;
+    }
+    const size_t length = byte == '\\' ? 0 : base::Utf8SequenceLength(text, pos);
     if (length != 0) {
       pos += length;
       continue;

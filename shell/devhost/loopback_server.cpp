@@ -165,7 +165,8 @@ void LoopbackServer::Adopt(SoupWebsocketConnection* connection) {
   g_signal_connect_data(
       connection, "message",
       G_CALLBACK(+[](SoupWebsocketConnection*, gint type, GBytes* bytes, gpointer data) {
-        if (type != SOUP_WEBSOCKET_DATA_TEXT) return;
+        // Large calls come as binary frames (see socket_messaging.js): the same UTF-8 text.
+        if (type != SOUP_WEBSOCKET_DATA_TEXT && type != SOUP_WEBSOCKET_DATA_BINARY) return;
         auto* socket = static_cast<SocketContext*>(data);
         gsize size = 0;
         const char* text = static_cast<const char*>(g_bytes_get_data(bytes, &size));

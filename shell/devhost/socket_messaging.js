@@ -27,10 +27,18 @@
     }
   }
 
+  // A long call goes as a binary frame of its UTF-8 text: the browser hands a Blob to the
+  // network in one piece, while a text frame of megabytes crawls through it in small steps.
+  // The frames keep their order either way.
+  const longCall = 64 * 1024;
+  function transmit(messageText) {
+    socket.send(messageText.length > longCall ? new Blob([messageText]) : messageText);
+  }
+
   socket.addEventListener("open", function () {
     const queued = waiting;
     waiting = null;
-    for (const messageText of queued) socket.send(messageText);
+    for (const messageText of queued) transmit(messageText);
   });
   socket.addEventListener("message", function (event) {
     if (typeof event.data !== "string") return;
@@ -48,7 +56,7 @@
     if (waiting !== null) {
       waiting.push(messageText);
     } else if (socket.readyState === WebSocket.OPEN) {
-      socket.send(messageText);
+      transmit(messageText);
     } else {
       throw new Error("the browser host's bridge connection is closed");
     }
