@@ -302,18 +302,33 @@ test('accepts a bridge socket only from its own origin with the run token', asyn
   }
 })
 
-test('an accepted socket carries calls of any size in single frames', async () => {
+test('an accepted socket carries calls of any size; long answers are fetched once by the own page', async () => {
   const host = await startHost()
   try {
     const socket = await openSocket(portOf(host.url), await tokenOf(host))
     try {
       const body = 'x'.repeat(1024 * 1024)  // far above libsoup's default frame limit
-      const call = (id, method, params, binary = false) => {
+      const port = portOf(host.url)
+      const ownPage = { Host: new URL(host.url).host, 'Sec-Fetch-Site': 'same-origin' }
+      // A long answer is announced as "@<path>" and fetched from there, once, by the own page only.
+      const fetchLong = async (notice) => {
+        assert.match(notice, /^@\/__bridge\/answers\/[0-9a-f]{64}$/)
+        const path = notice.slice(1)
+        assert.equal((await get(port, path, { ...ownPage, 'Sec-Fetch-Site': 'cross-site' })).status, 403)
+        const answer = await get(port, path, ownPage)
+        assert.equal(answer.status, 200)
+        assert.equal(answer.headers['cache-control'], 'no-store')
+        assert.equal((await get(port, path, ownPage)).status, 404)
+        return answer.body
+      }
+      const call = async (id, method, params, binary = false) => {
         socket.send(JSON.stringify({ id, method, params }), binary)
-        return socket.nextText().then(JSON.parse)
+        const text = await socket.nextText()
+        return JSON.parse(text.startsWith('@') ? await fetchLong(text) : text)
       }
       assert.deepEqual(await call('1', 'notes.Note.UpdateNotesBody', [body]), { id: '1', result: null, error: '' })
       assert.deepEqual(await call('2', 'notes.Note.ReadNotes', []), { id: '2', result: body, error: '' })
+      assert.equal((await get(port, `/__bridge/answers/${'0'.repeat(64)}`, ownPage)).status, 404)
       // The page sends long calls as binary frames of the same text.
       const other = 'ü\n'.repeat(300 * 1024)
       assert.deepEqual(await call('3', 'notes.Note.UpdateNotesBody', [other], true), { id: '3', result: null, error: '' })

@@ -140,6 +140,10 @@ bool LoopbackServer::NamesTokenScript(const std::string& path) const {
 
 void LoopbackServer::ServePage(SoupServerMessage* message) {
   server::Request request = ToRequest(message);
+  if (request.path.starts_with(kAnswersPath)) {
+    ServeLongAnswer(message, std::string_view(request.path).substr(kAnswersPath.size()));
+    return;
+  }
   if (NamesTokenScript(request.path) &&
       !policy_->MayReceiveToken(HeaderValue(message, "Host"), HeaderValue(message, "Sec-Fetch-Site"))) {
     RefuseAndLog(message, "the bridge script to a request of another site");
@@ -148,6 +152,31 @@ void LoopbackServer::ServePage(SoupServerMessage* message) {
   // The page server answers ranges itself; libsoup would cut a range out of any 200 again.
   soup_message_headers_remove(soup_server_message_get_request_headers(message), "Range");
   SendResponse(message, page_(request));
+}
+
+// A long answer goes only to the host's own page (the same check as the token's script),
+// once, under the secret name the page was sent on its socket.
+void LoopbackServer::ServeLongAnswer(SoupServerMessage* message, std::string_view name) {
+  if (!policy_->MayReceiveToken(HeaderValue(message, "Host"), HeaderValue(message, "Sec-Fetch-Site"))) {
+    RefuseAndLog(message, "a bridge answer to a request of another site");
+    return;
+  }
+  std::optional<std::string> answer;
+  if (std::string_view(soup_server_message_get_method(message)) == "GET") answer = sockets_.TakeLongAnswer(name);
+  if (!answer) {
+    soup_server_message_set_status(message, SOUP_STATUS_NOT_FOUND, nullptr);
+    return;
+  }
+  soup_server_message_set_status(message, SOUP_STATUS_OK, nullptr);
+  SoupMessageHeaders* headers = soup_server_message_get_response_headers(message);
+  soup_message_headers_append(headers, "Content-Type", "application/json; charset=utf-8");
+  soup_message_headers_append(headers, "Cache-Control", "no-store");
+  soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
+  auto* text = new std::string(std::move(*answer));
+  GBytes* body = g_bytes_new_with_free_func(text->data(), text->size(),
+                                            [](gpointer held) { delete static_cast<std::string*>(held); }, text);
+  soup_message_body_append_bytes(soup_server_message_get_response_body(message), body);
+  g_bytes_unref(body);
 }
 
 void LoopbackServer::CheckHandshake(SoupServerMessage* message) {

@@ -16,8 +16,8 @@
 namespace shell::devhost {
 
 // The HTTP side of the browser host: every request goes to the page server, except the
-// bridge socket, whose text messages go to the bridge with a sink that answers on the same
-// socket. The script that carries the run's token is the page server's to serve; this
+// bridge socket, whose messages go to the bridge with a sink that answers on the same
+// socket, and the long answers the page fetches (see SocketRegistry). The script that carries the run's token is the page server's to serve; this
 // class only decides who may have it. Main loop only.
 class LoopbackServer {
  public:
@@ -49,6 +49,7 @@ class LoopbackServer {
                        SoupWebsocketConnection* connection, gpointer self);
   bool NamesTokenScript(const std::string& path) const;
   void ServePage(SoupServerMessage* message);
+  void ServeLongAnswer(SoupServerMessage* message, std::string_view name);
   void CheckHandshake(SoupServerMessage* message);
   void Adopt(SoupWebsocketConnection* connection);
 

@@ -1,5 +1,9 @@
 #include "shell/devhost/socket_answers.hpp"
 
+#include <utility>
+
+#include "shell/devhost/access.hpp"
+
 namespace shell::devhost {
 
 SocketRegistry::~SocketRegistry() {
@@ -16,20 +20,35 @@ uint64_t SocketRegistry::Add(SoupWebsocketConnection* connection) {
 }
 
 void SocketRegistry::Remove(uint64_t id) {
+  std::erase_if(longAnswers_, [id](const auto& entry) { return entry.second.socket == id; });
   auto found = open_.find(id);
   if (found == open_.end()) return;
   g_object_unref(found->second);
   open_.erase(found);
 }
 
-void SocketRegistry::Send(uint64_t id, const std::string& text) {
+void SocketRegistry::Send(uint64_t id, std::string text) {
   auto found = open_.find(id);
   if (found == open_.end()) return;
   if (soup_websocket_connection_get_state(found->second) != SOUP_WEBSOCKET_STATE_OPEN) return;
+  if (text.size() > kLongAnswer) {
+    std::string name = NewRunToken();
+    std::string notice = "@" + std::string(kAnswersPath) + name;
+    longAnswers_.emplace(std::move(name), LongAnswer{id, std::move(text)});
+    text = std::move(notice);
+  }
   // The answer is JSON and so valid UTF-8; the page receives it character for character.
   GBytes* bytes = g_bytes_new(text.data(), text.size());
   soup_websocket_connection_send_message(found->second, SOUP_WEBSOCKET_DATA_TEXT, bytes);
   g_bytes_unref(bytes);
+}
+
+std::optional<std::string> SocketRegistry::TakeLongAnswer(std::string_view name) {
+  auto found = longAnswers_.find(name);
+  if (found == longAnswers_.end()) return std::nullopt;
+  std::string text = std::move(found->second.text);
+  longAnswers_.erase(found);
+  return text;
 }
 
 }  // namespace shell::devhost

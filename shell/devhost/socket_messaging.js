@@ -1,6 +1,7 @@
 // The browser host's messaging script: carries call messages over a WebSocket to
-// `socketPath` on the page's own host, offering the run's `token`, and hands every text frame
-// that comes back to the bridge runtime's receive function as it stands. The host calls this
+// `socketPath` on the page's own host, offering the run's `token`, and hands every answer
+// that comes back to the bridge runtime's receive function as it stands (a long one fetched
+// from where the socket says it waits). The host calls this
 // function expression with the two values (see messaging_script.cpp).
 //
 // Calls made before the socket is open wait in order. When the socket closes (the host
@@ -40,9 +41,22 @@
     waiting = null;
     for (const messageText of queued) transmit(messageText);
   });
+  function deliver(answerText) {
+    if (typeof global.__tallowin_receive === "function") global.__tallowin_receive(answerText);
+  }
+
+  // A long answer is announced as "@" and the path it is fetched from, once.
   socket.addEventListener("message", function (event) {
     if (typeof event.data !== "string") return;
-    if (typeof global.__tallowin_receive === "function") global.__tallowin_receive(event.data);
+    if (event.data.charAt(0) !== "@") return deliver(event.data);
+    fetch(event.data.slice(1), { cache: "no-store" })
+      .then(function (response) {
+        if (!response.ok) throw new Error("status " + response.status);
+        return response.text();
+      })
+      .then(deliver, function (error) {
+        console.error("the browser host's long answer could not be fetched: " + error);
+      });
   });
   socket.addEventListener("close", function (event) {
     const reason = "the browser host's bridge connection closed (code " + event.code + ")";
