@@ -16,8 +16,9 @@ namespace shell::devhost {
 // Where the page fetches a long answer: this path and the answer's secret name.
 inline constexpr std::string_view kAnswersPath = "/__bridge/answers/";
 // Answers longer than this are fetched rather than sent on the socket: a browser moves a
-// text frame of megabytes to the page in small steps, an HTTP body in large ones.
-inline constexpr size_t kLongAnswer = 256 * 1024;
+// text frame of megabytes to the page in small steps, an HTTP body in large ones. Below it
+// the extra request costs more than it saves (measured with the planner's answers).
+inline constexpr size_t kLongAnswer = 1024 * 1024;
 
 // The open bridge sockets, by a number of their own, so that an answer that arrives after
 // its page went away finds nothing instead of a freed connection. Main loop only.
