@@ -40,8 +40,9 @@ export default defineConfig(({ command }) => ({
     },
   },
   // The build output is compiled into the program, so keep it to the files it serves:
-  // index.html, one script, one stylesheet, the web-font loader and Roboto chunks, the
-  // Roboto faces and the icon font.
+  // index.html, the start-up script, the chunks fetched on first use (the plan chart, the
+  // dialogs, the web-font loader and Roboto), one stylesheet, the Roboto faces and the icon
+  // font.
   build: {
     outDir: 'dist',
     emptyOutDir: true,

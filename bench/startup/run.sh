@@ -8,8 +8,9 @@
 #
 #   bench/startup/run.sh [BUILD_DIR] [ROUNDS]
 #
-# With BASELINE=<another tallowin executable>, that program runs in the same rounds as a
-# fourth row, so that a change is measured against the program before it in one run.
+# With BASELINE="EXECUTABLE..." (other builds of tallowin), each of those programs runs in the
+# same rounds as a row of its own, named after its folder, so that a change is measured
+# against the program before it in one run.
 # With PAGES="DIR..." the bare window also runs on each of those page folders (a row each,
 # named after the folder): variants of the built page, to tell what holds its first paint.
 # The memory is split by process as well: the program (UI), WebKit's web and network ones.
@@ -33,8 +34,12 @@ done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 subjects=(floor floor-page tallowin)
-[ -n "${BASELINE:-}" ] && subjects+=(baseline)
-declare -A pages
+declare -A baselines pages
+for other in ${BASELINE:-}; do
+  other=$(cd "$(dirname "$other")" && pwd)/$(basename "$other")
+  baselines[$(basename "$(dirname "$other")")]=$other
+  subjects+=("$(basename "$(dirname "$other")")")
+done
 for folder in ${PAGES:-}; do
   folder=$(cd "$folder" && pwd)
   pages[$(basename "$folder")]=$folder
@@ -47,8 +52,11 @@ run() {  # name settle_ms
     floor) HOME=$work/floor "$observer" floor "$2" -- "$floor" ;;
     floor-page) HOME=$work/floor-page "$observer" floor "$2" -- "$floor" "$page" ;;
     tallowin) HOME=$work/tallowin "$observer" tallowin "$2" -- "$program" ;;
-    baseline) HOME=$work/baseline "$observer" tallowin "$2" -- "$BASELINE" ;;
-    *) HOME=$work/$1 "$observer" floor "$2" -- "$floor" "${pages[$1]}" ;;
+    *) if [ -n "${baselines[$1]:-}" ]; then
+         HOME=$work/$1 "$observer" tallowin "$2" -- "${baselines[$1]}"
+       else
+         HOME=$work/$1 "$observer" floor "$2" -- "$floor" "${pages[$1]}"
+       fi ;;
   esac
 }
 

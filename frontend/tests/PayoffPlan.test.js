@@ -3,7 +3,8 @@ import { flushPromises, mount } from '@vue/test-utils'
 import PayoffPlan from '../src/components/PayoffPlan.vue'
 import { makeVuetify } from '../src/plugins/vuetify'
 
-vi.mock('../src/components/PlanChart.vue', () => ({ default: { name: 'PlanChart', props: ['answer'], template: '<div class="plan-chart-stub" />' } }))
+// Marked as a module, as the card loads the chart with a dynamic import.
+vi.mock('../src/components/PlanChart.vue', () => ({ __esModule: true, default: { name: 'PlanChart', props: ['answer'], template: '<div class="plan-chart-stub" />' } }))
 
 const summary = (months, debtFree, interest) => ({ months, debtFree, interest, paid: '0.00' })
 
@@ -124,6 +125,15 @@ describe('PayoffPlan', () => {
     expect(wrapper.find('.plan-extra').exists()).toBe(false)
     vi.advanceTimersByTime(1000)
     expect(JSON.parse(planner.SaveChoices.mock.calls.at(-1)[0])).toEqual({ strategy: 'avalanche', budget: '812.34', order: [], extras: [] })
+  })
+
+  it('fetches the chart when a plan is answered and leaves it out while the schedule shows as a table', async () => {
+    fakePlanner()
+    const wrapper = await mountCard()
+    expect(wrapper.find('.plan-chart-stub').exists()).toBe(true)
+    await wrapper.get('.plan-show-table input').setValue(true)
+    expect(wrapper.find('.plan-chart-stub').exists()).toBe(false)
+    expect(wrapper.find('.plan-schedule').exists()).toBe(true)
   })
 
   it('plans again when the debts change', async () => {
