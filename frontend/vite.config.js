@@ -2,12 +2,15 @@ import { defineConfig } from 'vite'
 import vue from '@vitejs/plugin-vue'
 import vuetify from 'vite-plugin-vuetify'
 import purgeCss from '@fullhuman/postcss-purgecss'
+import iconFontSubset from './tools/iconFontSubset.mjs'
 
 // The stylesheet keeps only the rules the page can use: the class names of the page's
 // sources and of the framework's own code, and the ones the framework makes at run time
 // from a prefix and a value (themes, states, variants, transitions, colours, elevations).
-// TALLOWIN_FULL_STYLESHEET=1 builds the unpurged page that tools/compare-screens.mjs
-// compares against.
+// The icon font keeps only the glyphs of the icon rules left (tools/iconFontSubset.mjs).
+// TALLOWIN_FULL_STYLESHEET=1 builds the untrimmed page (whole stylesheet, whole icon font)
+// that tools/compare-screens.mjs compares against.
+const trimmed = process.env.TALLOWIN_FULL_STYLESHEET !== '1'
 const purge = purgeCss({
   content: [
     './index.html',
@@ -30,15 +33,16 @@ const purge = purgeCss({
 })
 
 export default defineConfig(({ command }) => ({
-  plugins: [vue(), vuetify({ autoImport: true })],
+  plugins: [vue(), vuetify({ autoImport: true }), ...(trimmed ? [iconFontSubset()] : [])],
   css: {
     postcss: {
-      plugins: command === 'build' && process.env.TALLOWIN_FULL_STYLESHEET !== '1' ? [purge] : [],
+      plugins: command === 'build' && trimmed ? [purge] : [],
     },
   },
   // The build output is compiled into the program, so keep it to the files it serves:
-  // index.html, one script, one stylesheet, the web-font loader, Roboto and notes editor
-  // chunks, the Roboto faces and the icon fonts.
+  // index.html, the start-up script, the chunks fetched on first use (the plan chart, the
+  // dialogs, the notes editor, the web-font loader and Roboto), one stylesheet, the Roboto
+  // faces and the icon font.
   build: {
     outDir: 'dist',
     emptyOutDir: true,

@@ -4,7 +4,8 @@
 //
 //   startup_observer TITLE SETTLE_MS -- PROGRAM [ARGS...]
 //
-// Prints one line: shown_ms=<n> painted_ms=<n> pss_kib=<n> processes=<n>
+// Prints one line: shown_ms=<n> painted_ms=<n> pss_kib=<n> processes=<n>, then the PSS split
+// by process: ui_kib=<n> (the program itself) web_kib=<n> network_kib=<n> other_kib=<n>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <dirent.h>
@@ -133,6 +134,18 @@ long PssKib(int pid) {
   return 0;
 }
 
+// The share a process has in the sum: the program itself, WebKit's web or network process
+// (a process name is cut to 15 characters: WebKitWebProces, WebKitNetworkPr).
+std::string RoleOf(int pid, int program) {
+  if (pid == program) return "ui";
+  std::ifstream file("/proc/" + std::to_string(pid) + "/comm");
+  std::string name;
+  std::getline(file, name);
+  if (name.find("WebKitWeb") != std::string::npos) return "web";
+  if (name.find("WebKitNetwork") != std::string::npos) return "network";
+  return "other";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -163,8 +176,13 @@ int main(int argc, char** argv) {
 
   std::this_thread::sleep_for(std::chrono::milliseconds(settleMs));
   long pss = 0;
+  std::map<std::string, long> shares{{"ui", 0}, {"web", 0}, {"network", 0}, {"other", 0}};
   const std::set<int> tree = ProcessTree(child);
-  for (int pid : tree) pss += PssKib(pid);
+  for (int pid : tree) {
+    const long kib = PssKib(pid);
+    pss += kib;
+    shares[RoleOf(pid, child)] += kib;
+  }
 
   kill(child, SIGTERM);
   int status = 0;
@@ -174,7 +192,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s: %s\n", title.c_str(), window ? "never painted" : "never shown");
     return 1;
   }
-  std::printf("shown_ms=%.0f painted_ms=%.0f pss_kib=%ld processes=%zu\n", shown, paintedAt, pss,
-              tree.size());
+  std::printf("shown_ms=%.0f painted_ms=%.0f pss_kib=%ld processes=%zu ui_kib=%ld web_kib=%ld "
+              "network_kib=%ld other_kib=%ld\n",
+              shown, paintedAt, pss, tree.size(), shares["ui"], shares["web"], shares["network"],
+              shares["other"]);
   return 0;
 }

@@ -8,8 +8,12 @@
 #
 #   bench/startup/run.sh [BUILD_DIR] [ROUNDS]
 #
-# With BASELINE=<another tallowin executable>, that program runs in the same rounds as a
-# fourth row, so that a change is measured against the program before it in one run.
+# With BASELINE="EXECUTABLE..." (other builds of tallowin), each of those programs runs in the
+# same rounds as a row of its own, named after its folder, so that a change is measured
+# against the program before it in one run.
+# With PAGES="DIR..." the bare window also runs on each of those page folders (a row each,
+# named after the folder): variants of the built page, to tell what holds its first paint.
+# The memory is split by process as well: the program (UI), WebKit's web and network ones.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
@@ -30,7 +34,17 @@ done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 subjects=(floor floor-page tallowin)
-[ -n "${BASELINE:-}" ] && subjects+=(baseline)
+declare -A baselines pages
+for other in ${BASELINE:-}; do
+  other=$(cd "$(dirname "$other")" && pwd)/$(basename "$other")
+  baselines[$(basename "$(dirname "$other")")]=$other
+  subjects+=("$(basename "$(dirname "$other")")")
+done
+for folder in ${PAGES:-}; do
+  folder=$(cd "$folder" && pwd)
+  pages[$(basename "$folder")]=$folder
+  subjects+=("$(basename "$folder")")
+done
 for name in "${subjects[@]}"; do mkdir -p "$work/$name"; done
 
 run() {  # name settle_ms
@@ -38,7 +52,11 @@ run() {  # name settle_ms
     floor) HOME=$work/floor "$observer" floor "$2" -- "$floor" ;;
     floor-page) HOME=$work/floor-page "$observer" floor "$2" -- "$floor" "$page" ;;
     tallowin) HOME=$work/tallowin "$observer" tallowin "$2" -- "$program" ;;
-    baseline) HOME=$work/baseline "$observer" tallowin "$2" -- "$BASELINE" ;;
+    *) if [ -n "${baselines[$1]:-}" ]; then
+         HOME=$work/$1 "$observer" tallowin "$2" -- "${baselines[$1]}"
+       else
+         HOME=$work/$1 "$observer" floor "$2" -- "$floor" "${pages[$1]}"
+       fi ;;
   esac
 }
 
@@ -56,10 +74,13 @@ median() {  # name key
     awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}'
 }
 
-printf '%-11s %11s %13s %10s\n' "" "shown (ms)" "painted (ms)" "PSS (MiB)"
+mib() { echo $(($(median "$1" "$2") / 1024)); }
+printf '%-11s %11s %13s %10s %8s %8s %8s\n' "" "shown (ms)" "painted (ms)" "PSS (MiB)" \
+  "UI" "web" "network"
 for name in "${subjects[@]}"; do
-  printf '%-11s %11s %13s %10s\n' "$name" "$(median "$name" shown_ms)" \
-    "$(median "$name" painted_ms)" "$(($(median "$name" pss_kib) / 1024))"
+  printf '%-11s %11s %13s %10s %8s %8s %8s\n' "$name" "$(median "$name" shown_ms)" \
+    "$(median "$name" painted_ms)" "$(mib "$name" pss_kib)" "$(mib "$name" ui_kib)" \
+    "$(mib "$name" web_kib)" "$(mib "$name" network_kib)"
 done
 awk -v t="$(median tallowin painted_ms)" -v f="$(median floor painted_ms)" \
     -v tm="$(median tallowin pss_kib)" -v fm="$(median floor pss_kib)" \

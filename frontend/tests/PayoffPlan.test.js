@@ -3,7 +3,8 @@ import { flushPromises, mount } from '@vue/test-utils'
 import PayoffPlan from '../src/components/PayoffPlan.vue'
 import { makeVuetify } from '../src/plugins/vuetify'
 
-vi.mock('../src/components/PlanChart.vue', () => ({ default: { name: 'PlanChart', props: ['answer'], template: '<div class="plan-chart-stub" />' } }))
+// Marked as a module, as the card loads the chart with a dynamic import.
+vi.mock('../src/components/PlanChart.vue', () => ({ __esModule: true, default: { name: 'PlanChart', props: ['answer'], template: '<div class="plan-chart-stub" />' } }))
 
 const summary = (months, debtFree, interest) => ({ months, debtFree, interest, paid: '0.00' })
 
@@ -148,6 +149,15 @@ describe('PayoffPlan', () => {
     expect(planner.requests.at(-1)).toEqual({ strategy: 'avalanche', budget: '60', extras: [] })
     expect(await blobText(saved[0])).toBe(
       'Month,Date,Debt,Payment,Interest,Balance\r\n1,2027-01,A,55.00,1.00,46.00\r\n1,2027-01,B,5.00,0.00,45.00\r\n')
+  })
+
+  it('fetches the chart when a plan is answered and leaves it out while the schedule shows as a table', async () => {
+    fakePlanner()
+    const wrapper = await mountCard()
+    expect(wrapper.find('.plan-chart-stub').exists()).toBe(true)
+    await wrapper.get('.plan-show-table input').setValue(true)
+    expect(wrapper.find('.plan-chart-stub').exists()).toBe(false)
+    expect(wrapper.find('.plan-schedule').exists()).toBe(true)
   })
 
   it('plans again when the debts change', async () => {

@@ -4,6 +4,11 @@ import { nextTick } from 'vue'
 import DebtsTable from '../src/components/DebtsTable.vue'
 import { makeVuetify } from '../src/plugins/vuetify'
 
+// The table fetches a dialog's code when the dialog first opens. The test runner's first
+// import of a module takes longer than one flush (the program has the page files in memory),
+// so the dialogs' modules are imported beforehand.
+await Promise.all([import('../src/components/DebtFormDialog.vue'), import('../src/components/DeleteDialog.vue')])
+
 // jsdom has no ResizeObserver; the select's menu only needs it to exist.
 globalThis.ResizeObserver ??= class {
   observe() {}

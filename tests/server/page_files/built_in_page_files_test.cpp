@@ -20,9 +20,10 @@ std::string ContentType(const shell::server::Response& response) {
   return "";
 }
 
-// The page's build output as the program holds it: index.html, one script, one stylesheet,
-// the web-font loader, the notes editor, the Roboto faces with their script, and the four
-// icon fonts, served with their types.
+// The page's build output as the program holds it: index.html, the start-up script and the
+// ones fetched on first use (the plan chart, the two dialogs and the dialog they share, the
+// notes editor, the web-font loader, the Roboto faces' script), one stylesheet, the twelve
+// Roboto faces and the icon font (woff2 only), served with their types.
 TEST(BuiltInPageFiles, HoldTheBuiltPageUnderFrontendDist) {
   const PageServer server(BuiltInPageFiles(), "/* m */", "/* r */");
   EXPECT_EQ(server.Root(), "frontend/dist");
@@ -36,12 +37,9 @@ TEST(BuiltInPageFiles, HoldTheBuiltPageUnderFrontendDist) {
     ++byType[ContentType(response)];
   }
   EXPECT_EQ(byType, (std::map<std::string, int>{{"text/html; charset=utf-8", 1},
-                                                {"text/javascript; charset=utf-8", 4},
+                                                {"text/javascript; charset=utf-8", 8},
                                                 {"text/css; charset=utf-8", 1},
-                                                {"font/woff2", 13},
-                                                {"font/woff", 1},
-                                                {"font/ttf", 1},
-                                                {"application/vnd.ms-fontobject", 1}}));
+                                                {"font/woff2", 13}}));
 }
 
 TEST(BuiltInPageFiles, TheIndexGetsTheBridgeScriptsFirstInItsHead) {
