@@ -9,8 +9,9 @@
 // shown: from the page's navigation start, on a home whose notes file holds the text, until
 //        the frame after the area received all of it has been drawn (the smallest size gives
 //        the page's own start-up);
-// saved: from putting a new text of the same size into the area and pressing Save until the
-//        notes file holds it.
+// typed: putting a new text of the same size into the area (as a paste, or a text area's
+//        value), until the page has taken it;
+// saved: from pressing Save until the notes file holds that text.
 // The area is the notes editor; a baseline built before it has a text area instead, and is
 // driven through that.
 // Each size is measured with fresh notes of the same shape: lines of mixed ASCII, accented
@@ -82,13 +83,13 @@ async function measureShown(browser, home, bytes) {
 
 async function measureSaved(page, home, bytes) {
   const file = path.join(home, 'debt-notes.txt')
-  const typed = notesText(bytes, 'typed')
+  const expected = notesText(bytes, 'typed')
   const editor = page.locator('.notes-section .cm-content')
   if (await editor.count()) {
     await editor.click()
     await page.keyboard.press('Control+a')
   }
-  const started = performance.now()
+  const typing = performance.now()
   await page.evaluate(`{
     ${IN_PAGE}
     const text = (${notesText})(${bytes}, 'typed')
@@ -100,18 +101,22 @@ async function measureSaved(page, home, bytes) {
       pasteInto(editorContent(), text)
     }
   }`)
-  await page.getByRole('button', { name: 'Save' }).click({ timeout: WAIT_MS })
+  const save = page.getByRole('button', { name: 'Save' })
+  await save.waitFor({ timeout: WAIT_MS })
+  const started = performance.now()
+  const typed = started - typing
+  await save.click({ timeout: WAIT_MS })
   const deadline = Date.now() + WAIT_MS
   while (Date.now() < deadline) {
     const size = await stat(file).then((info) => info.size, () => 0)
-    if (size === bytes && (await readFile(file, 'utf8')) === typed) break
+    if (size === bytes && (await readFile(file, 'utf8')) === expected) break
     await new Promise((resolve) => setTimeout(resolve, 10))
   }
-  return performance.now() - started
+  return { typed, saved: performance.now() - started }
 }
 
 const browser = await launchBrowser()
-console.log('host       notes (MiB)   shown (ms)   saved (ms)')
+console.log('host       notes (MiB)   shown (ms)   typed (ms)   saved (ms)')
 try {
   for (const size of sizes) {
     for (const [name, exe] of hosts) {
@@ -119,11 +124,11 @@ try {
       const home = await makeTempHome()
       const bytes = Math.max(1, Math.round(size * MiB))
       const { host, session, shown } = await measureShown(browser, home, bytes)
-      const saved = await measureSaved(session.page, home, bytes)
+      const { typed, saved } = await measureSaved(session.page, home, bytes)
       await session.close()
       await host.stop()
       await rm(home, { recursive: true, force: true })
-      console.log(`${name.padEnd(8)}   ${String(size).padStart(11)}   ${shown.toFixed(0).padStart(10)}   ${saved.toFixed(0).padStart(10)}`)
+      console.log(`${name.padEnd(8)}   ${String(size).padStart(11)}   ${shown.toFixed(0).padStart(10)}   ${typed.toFixed(0).padStart(10)}   ${saved.toFixed(0).padStart(10)}`)
     }
   }
 } finally {
