@@ -156,14 +156,18 @@ return JSON.stringify({done, roboto, notes: await window.backend.notes.Note.Read
 )JS";
 
 // The window closes once the script has answered and every download it started has ended,
-// so that a slow machine never cuts a download short.
+// so that a slow machine never cuts a download short. A download starts a moment after the
+// page asks for it, possibly after the script has answered: the downloads the script makes
+// are counted in, so the window waits for them to start too.
 struct Closing {
   bool scriptDone = false;
-  int downloads = 0;
+  int downloads = 0;  // started and not yet finished
+  int finished = 0;
+  int expected = 0;
 } closing;
 
 void CloseWhenIdle(WebKitWebView* view) {
-  if (closing.scriptDone && closing.downloads == 0) {
+  if (closing.scriptDone && closing.downloads == 0 && closing.finished >= closing.expected) {
     gtk_window_close(GTK_WINDOW(gtk_widget_get_toplevel(GTK_WIDGET(view))));
   }
 }
@@ -175,6 +179,7 @@ void FollowDownloads(WebKitWebView* view) {
                      g_signal_connect(download, "finished",
                                       G_CALLBACK(+[](WebKitDownload*, WebKitWebView* view) {
                                         --closing.downloads;
+                                        ++closing.finished;
                                         CloseWhenIdle(view);
                                       }),
                                       view);
@@ -205,7 +210,10 @@ void RunScript(WebKitWebView* view, const char* script) {
                                                  nullptr, OnScriptDone, nullptr);
 }
 
-void RunPageScript(WebKitWebView* view) { RunScript(view, kPageScript); }
+void RunPageScript(WebKitWebView* view) {
+  closing.expected = 1;  // debts.csv
+  RunScript(view, kPageScript);
+}
 void UseEveryPanel(WebKitWebView* view) { RunScript(view, kEveryPanelScript); }
 
 }  // namespace
