@@ -27,18 +27,19 @@ void SocketRegistry::Remove(uint64_t id) {
   open_.erase(found);
 }
 
-void SocketRegistry::Send(uint64_t id, std::string text) {
+void SocketRegistry::Send(uint64_t id, const std::string& text) {
   auto found = open_.find(id);
   if (found == open_.end()) return;
   if (soup_websocket_connection_get_state(found->second) != SOUP_WEBSOCKET_STATE_OPEN) return;
+  std::string notice;
   if (text.size() > kLongAnswer) {
     std::string name = NewRunToken();
-    std::string notice = "@" + std::string(kAnswersPath) + name;
-    longAnswers_.emplace(std::move(name), LongAnswer{id, std::move(text)});
-    text = std::move(notice);
+    notice = "@" + std::string(kAnswersPath) + name;
+    longAnswers_.emplace(std::move(name), LongAnswer{id, text});
   }
+  const std::string& sent = notice.empty() ? text : notice;
   // The answer is JSON and so valid UTF-8; the page receives it character for character.
-  GBytes* bytes = g_bytes_new(text.data(), text.size());
+  GBytes* bytes = g_bytes_new(sent.data(), sent.size());
   soup_websocket_connection_send_message(found->second, SOUP_WEBSOCKET_DATA_TEXT, bytes);
   g_bytes_unref(bytes);
 }

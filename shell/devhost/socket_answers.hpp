@@ -33,7 +33,7 @@ class SocketRegistry {
   void Remove(uint64_t id);  // and the long answers its page has not fetched
   // Dropped when the socket is gone or closing. A long answer is kept under a fresh secret
   // name, and the socket carries "@" + the path to fetch it from.
-  void Send(uint64_t id, std::string text);
+  void Send(uint64_t id, const std::string& text);
   // The long answer kept under `name`, given out once.
   std::optional<std::string> TakeLongAnswer(std::string_view name);
 
