@@ -39,22 +39,35 @@ for file in /usr/bin/tallowin /usr/share/applications/tallowin.desktop \
 done
 desktop-file-validate /usr/share/applications/tallowin.desktop
 
-# The installed program, started as a desktop would start it, shows its window.
+# The installed program, started as a desktop would start it, shows its window. xvfb-run -a
+# may pick a display whose last server is still going away; the program then cannot open it,
+# and the run is made again on a fresh display.
 mkdir -p "$work/home"
-xvfb-run -a -s "-screen 0 1920x1080x24" bash -c '
-  HOME=$1 tallowin 2>"$1/stderr" &
-  program=$!
-  found=1
-  for _ in $(seq 1 600); do
-    if xdotool search --onlyvisible --name "^tallowin\$" >/dev/null 2>&1; then found=0; break; fi
-    kill -0 "$program" 2>/dev/null || break
-    sleep 0.1
-  done
-  kill -TERM "$program" 2>/dev/null
-  wait "$program"
-  [ "$found" -eq 0 ] || { echo "the installed program showed no window" >&2; cat "$1/stderr" >&2; }
-  exit "$found"
-' _ "$work/home"
+show_window() {
+  xvfb-run -a -s "-screen 0 1920x1080x24" bash -c '
+    HOME=$1 tallowin 2>"$1/stderr" &
+    program=$!
+    found=1
+    for _ in $(seq 1 600); do
+      if xdotool search --onlyvisible --name "^tallowin\$" >/dev/null 2>&1; then found=0; break; fi
+      kill -0 "$program" 2>/dev/null || break
+      sleep 0.1
+    done
+    kill -TERM "$program" 2>/dev/null
+    wait "$program"
+    exit "$found"
+  ' _ "$work/home"
+}
+shown=1
+for _ in 1 2 3; do
+  if show_window; then shown=0; break; fi
+  grep -q "cannot open the display" "$work/home/stderr" || break
+done
+if [ "$shown" -ne 0 ]; then
+  echo "the installed program showed no window" >&2
+  cat "$work/home/stderr" >&2
+  exit 1
+fi
 [ -f "$work/home/debt.db" ] || { echo "the installed program made no debt.db" >&2; exit 1; }
 
 DEBIAN_FRONTEND=noninteractive apt-get remove -y -qq tallowin >/dev/null
