@@ -41,6 +41,9 @@ csv.download = 'debts.csv';
 document.body.appendChild(csv);
 csv.click();
 csv.remove();
+// A navigation of the page before the download has started would cancel it: the driver says
+// when it has started.
+for (let i = 0; i < 200 && !window.downloadStarted; i++) await sleep(50);
 
 // Another origin must not reach the bridge, not even from inside the page.
 const forged = 'window.webkit.messageHandlers.tallowinBridge.postMessage(JSON.stringify(' +
@@ -156,9 +159,8 @@ return JSON.stringify({done, roboto, notes: await window.backend.notes.Note.Read
 )JS";
 
 // The window closes once the script has answered and every download it started has ended,
-// so that a slow machine never cuts a download short. A download starts a moment after the
-// page asks for it, possibly after the script has answered: the downloads the script makes
-// are counted in, so the window waits for them to start too.
+// so that a slow machine never cuts a download short. The downloads the script makes are
+// counted in, so the window also waits for them to start.
 struct Closing {
   bool scriptDone = false;
   int downloads = 0;  // started and not yet finished
@@ -176,6 +178,8 @@ void FollowDownloads(WebKitWebView* view) {
   g_signal_connect(webkit_web_view_get_context(view), "download-started",
                    G_CALLBACK(+[](WebKitWebContext*, WebKitDownload* download, WebKitWebView* view) {
                      ++closing.downloads;
+                     webkit_web_view_evaluate_javascript(view, "window.downloadStarted = true", -1,
+                                                         nullptr, nullptr, nullptr, nullptr, nullptr);
                      g_signal_connect(download, "finished",
                                       G_CALLBACK(+[](WebKitDownload*, WebKitWebView* view) {
                                         --closing.downloads;
