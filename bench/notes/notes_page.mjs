@@ -11,7 +11,8 @@
 //        the page's own start-up);
 // typed: putting a new text of the same size into the area (as a paste, or a text area's
 //        value), until the page has taken it;
-// saved: from pressing Save until the notes file holds that text.
+// saved: from pressing Save until the notes file is replaced by one that holds that text
+//        (polled every 5 ms; checking the text is not timed).
 // The area is the notes editor; a baseline built before it has a text area instead, and is
 // driven through that.
 // Each size is measured with fresh notes of the same shape: lines of mixed ASCII, accented
@@ -105,14 +106,25 @@ async function measureSaved(page, home, bytes) {
   await save.waitFor({ timeout: WAIT_MS })
   const started = performance.now()
   const typed = started - typing
+  // The file is replaced whole (a new inode) when saved: it is read only once that happened,
+  // so the polling does not take the processor from the save it is timing.
+  const identity = (info) => `${info.ino}:${info.mtimeMs}:${info.size}`
+  const before = await stat(file).then(identity, () => '')
   await save.click({ timeout: WAIT_MS })
+  // Saved is when the file was replaced by one holding the text; reading it back to check
+  // is not counted.
   const deadline = Date.now() + WAIT_MS
+  let seen = before
   while (Date.now() < deadline) {
-    const size = await stat(file).then((info) => info.size, () => 0)
-    if (size === bytes && (await readFile(file, 'utf8')) === expected) break
-    await new Promise((resolve) => setTimeout(resolve, 10))
+    const now = await stat(file).then(identity, () => '')
+    if (now !== seen) {
+      const replaced = performance.now()
+      seen = now
+      if ((await readFile(file, 'utf8')) === expected) return { typed, saved: replaced - started }
+    }
+    await new Promise((resolve) => setTimeout(resolve, 5))
   }
-  return { typed, saved: performance.now() - started }
+  throw new Error(`the notes file did not hold the saved text within ${WAIT_MS} ms`)
 }
 
 const browser = await launchBrowser()

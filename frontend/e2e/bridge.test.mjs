@@ -254,6 +254,43 @@ test('notes: a body of several megabytes goes through the socket both ways', asy
   })
 })
 
+// Arguments over 64 KiB leave the page outside the call's JSON and are put back by the host:
+// every character must arrive, whatever the argument's place among the others.
+test('long arguments arrive whole in any place among the arguments', async () => {
+  await withPage(async ({ host, page }) => {
+    const outcome = await page.evaluate(async () => {
+      const awkward = '"\\/\b\f\n\r\t\u0000\u001f\u007f<>&\u2028\u2029 é 東京 😀 '
+      const long = '\uDC00' + awkward.repeat(Math.ceil(70000 / awkward.length)) + '\uD800'
+      // A call the host cannot make sense of is dropped: it fails here instead of hanging.
+      const outcomeOf = (promise) => Promise.race([
+        promise.then((value) => ({ value }), (rejected) => ({ rejected })),
+        new Promise((settle) => setTimeout(() => settle({ unanswered: true }), 20000)),
+      ])
+      const saved = await outcomeOf(backend.notes.Note.UpdateNotesBody(long))
+      const notes = (await outcomeOf(backend.notes.Note.ReadNotes())).value
+      const request = JSON.stringify({ strategy: 'avalanche', budget: '' })
+      const padded = request.slice(0, -1) + ' '.repeat(70000) + '}'
+      const budgetFor = backend.plan.Planner.BudgetFor
+      return {
+        saved,
+        notes: notes === '\uFFFD' + long.slice(1, -1) + '\uFFFD',
+        notesLength: notes.length,
+        first: [await outcomeOf(budgetFor(padded, '2030-01')), await outcomeOf(budgetFor(request, '2030-01'))],
+        last: [await outcomeOf(budgetFor(request, 'x'.repeat(70000))), await outcomeOf(budgetFor(request, 'x'))],
+        both: [await outcomeOf(budgetFor(padded, ' '.repeat(80000))), await outcomeOf(budgetFor(request, ' '))],
+        missing: [await outcomeOf(budgetFor(undefined, long)), await outcomeOf(budgetFor(null, 'x'))],
+      }
+    })
+    assert.deepEqual(outcome.saved, { value: null })
+    assert.equal(outcome.notes, true, `notes of ${outcome.notesLength} characters came back changed`)
+    for (const name of ['first', 'last', 'both', 'missing']) {
+      assert.deepEqual(outcome[name][0], outcome[name][1], name)
+    }
+    assert.ok('rejected' in outcome.last[0], 'a debt-free month of 70,000 letters is refused')
+    assert.match(await readFile(path.join(host.home, 'debt-notes.txt'), 'utf8'), /^\uFFFD"\\\/\x08/)
+  })
+})
+
 test('notes: two UpdateNotesBody calls in flight each settle', async () => {
   await withPage(async ({ host, page }) => {
     const outcome = await page.evaluate(async () => {

@@ -333,6 +333,19 @@ test('an accepted socket carries calls of any size; long answers are fetched onc
       const other = 'ü\n'.repeat(300 * 1024)
       assert.deepEqual(await call('3', 'notes.Note.UpdateNotesBody', [other], true), { id: '3', result: null, error: '' })
       assert.deepEqual(await call('4', 'notes.Note.ReadNotes', [], true), { id: '4', result: other, error: '' })
+      // Or spliced around their long argument, which is left out of the JSON as bare UTF-8.
+      const spliced = (id, argument) => {
+        const prefix = `{"id":"${id}","method":"notes.Note.UpdateNotesBody","params":[`
+        return `R${Buffer.byteLength(prefix)}:${Buffer.byteLength(argument)}:${prefix}${argument}]}`
+      }
+      const bare = 'a "quoted" \\ ü\n\t😀 '.repeat(10000)
+      socket.send(spliced('5', bare), true)
+      assert.deepEqual(JSON.parse(await socket.nextText()), { id: '5', result: null, error: '' })
+      assert.deepEqual(await call('6', 'notes.Note.ReadNotes', []), { id: '6', result: bare, error: '' })
+      // One that does not fit its lengths is dropped and logged; the socket goes on.
+      socket.send('R99:1:{"id":"7"}', true)
+      assert.deepEqual(await call('8', 'notes.Note.ReadNotes', []), { id: '8', result: bare, error: '' })
+      assert.match(host.stderr(), /ERR \| bridge: dropped a call message: a spliced call frame shorter than its lengths\n/)
     } finally {
       socket.close()
     }

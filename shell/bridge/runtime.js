@@ -35,7 +35,13 @@
       const id = nextId();
       pending.set(id, { resolve: resolve, reject: reject });
       try {
-        global.__tallowin_send(JSON.stringify({ id: id, method: method, params: params }));
+        // A messaging script that can carry a call more cheaply than as one JSON text takes
+        // it as it stands (see the browser host's); it must send what the text would say.
+        if (typeof global.__tallowin_send_call === "function") {
+          global.__tallowin_send_call(id, method, params);
+        } else {
+          global.__tallowin_send(JSON.stringify({ id: id, method: method, params: params }));
+        }
       } catch (error) {
         pending.delete(id);
         reject(String(error));

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "base/tagged_log.hpp"
+#include "shell/devhost/socket_calls.hpp"
 #include "shell/server/request_path.hpp"
 
 namespace shell::devhost {
@@ -194,12 +195,24 @@ void LoopbackServer::Adopt(SoupWebsocketConnection* connection) {
   g_signal_connect_data(
       connection, "message",
       G_CALLBACK(+[](SoupWebsocketConnection*, gint type, GBytes* bytes, gpointer data) {
-        // Large calls come as binary frames (see socket_messaging.js): the same UTF-8 text.
+        // Large calls come as binary frames (see socket_messaging.js): the same UTF-8 text,
+        // or the call spliced around its long argument.
         if (type != SOUP_WEBSOCKET_DATA_TEXT && type != SOUP_WEBSOCKET_DATA_BINARY) return;
         auto* socket = static_cast<SocketContext*>(data);
         gsize size = 0;
         const char* text = static_cast<const char*>(g_bytes_get_data(bytes, &size));
-        socket->host->bridge_(std::string(text ? text : "", size), socket->sink);
+        std::string_view frame(text ? text : "", size);
+        if (type == SOUP_WEBSOCKET_DATA_BINARY && frame.starts_with(kSplicedCallMark)) {
+          std::string whyNot;
+          std::optional<std::string> message = SplicedCallMessage(frame, whyNot);
+          if (!message) {
+            base::tagged_log::Error("bridge: dropped a call message: " + whyNot);
+            return;
+          }
+          socket->host->bridge_(std::move(*message), socket->sink);
+          return;
+        }
+        socket->host->bridge_(std::string(frame), socket->sink);
       }),
       context, +[](gpointer data, GClosure*) { delete static_cast<SocketContext*>(data); },
       GConnectFlags{});

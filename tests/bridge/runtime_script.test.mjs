@@ -152,3 +152,23 @@ test('the WebKit messaging script posts each call message as text', async () => 
   assert.deepEqual(message.params, [1, null]);
   assert.equal(typeof message.id, 'string');
 });
+
+test('a messaging script that takes whole calls gets them unwritten, and its failures reject', async (t) => {
+  const host = startHost();
+  t.after(() => host.close());
+  const page = loadPage(host);
+  const taken = [];
+  page.__tallowin_send = () => assert.fail('the call went as text');
+  page.__tallowin_send_call = (id, method, params) => {
+    taken.push({ id, method, params });
+    if (params[0] === 'refused') throw new Error('socket closed');
+    host.send(JSON.stringify({ id, method, params }));
+  };
+  assert.equal(await inPage(page, 'backend.probe.Probe.Echo("whole")'), 'whole');
+  assert.equal(await inPage(page, 'backend.probe.Probe.Pair(4, undefined)'), '4,0');
+  await assert.rejects(inPage(page, 'backend.probe.Probe.Echo("refused")'), (reason) => reason === 'Error: socket closed');
+  assert.deepEqual(taken.map(({ method, params }) => [method, [...params]]), [
+    ['probe.Probe.Echo', ['whole']], ['probe.Probe.Pair', [4, undefined]], ['probe.Probe.Echo', ['refused']],
+  ]);
+  assert.equal(new Set(taken.map(({ id }) => id)).size, 3);
+});
