@@ -9,6 +9,7 @@
 // shown: from the page's navigation start, on a home whose notes file holds the text, until
 //        the frame after the area received all of it has been drawn (the smallest size gives
 //        the page's own start-up);
+// asked→shown: the same end, counted from the moment the page sent its call for the notes;
 // typed: putting a new text of the same size into the area (as a paste, or a text area's
 //        value), until the page has taken it;
 // saved: from pressing Save until the notes file is replaced by one that holds that text
@@ -70,16 +71,25 @@ async function measureShown(browser, home, bytes) {
   const text = notesText(bytes, 'stored')
   await writeFile(path.join(home, 'debt-notes.txt'), text)
   const host = await startHost({ home })
-  const session = await openPage(host.url, { browser })
-  const shown = await session.page.evaluate(`(async () => {
+  // When the page asks for its notes: the first call message naming ReadNotes on the socket.
+  const initScript = `{
+    const send = WebSocket.prototype.send
+    WebSocket.prototype.send = function (data) {
+      if (globalThis.notesAskedAt === undefined && typeof data === 'string' &&
+          data.includes('"method":"notes.Note.ReadNotes"')) globalThis.notesAskedAt = performance.now()
+      return send.call(this, data)
+    }
+  }`
+  const session = await openPage(host.url, { browser, initScript })
+  const [shown, asked] = await session.page.evaluate(`(async () => {
     ${IN_PAGE}
     const text = (${notesText})(${bytes}, 'stored')
     while (!holds(text)) await new Promise((done) => setTimeout(done, 20))
     await nextFrameDrawn()
-    return performance.now()
+    return [performance.now(), globalThis.notesAskedAt]
   })()`)
   await checkEditorEnd(session.page, text)
-  return { host, session, shown }
+  return { host, session, shown, asked: shown - asked }
 }
 
 async function measureSaved(page, home, bytes) {
@@ -128,19 +138,19 @@ async function measureSaved(page, home, bytes) {
 }
 
 const browser = await launchBrowser()
-console.log('host       notes (MiB)   shown (ms)   typed (ms)   saved (ms)')
+console.log('host       notes (MiB)   shown (ms)   asked→shown (ms)   typed (ms)   saved (ms)')
 try {
   for (const size of sizes) {
     for (const [name, exe] of hosts) {
       process.env.TALLOWIN_DEVHOST = exe
       const home = await makeTempHome()
       const bytes = Math.max(1, Math.round(size * MiB))
-      const { host, session, shown } = await measureShown(browser, home, bytes)
+      const { host, session, shown, asked } = await measureShown(browser, home, bytes)
       const { typed, saved } = await measureSaved(session.page, home, bytes)
       await session.close()
       await host.stop()
       await rm(home, { recursive: true, force: true })
-      console.log(`${name.padEnd(8)}   ${String(size).padStart(11)}   ${shown.toFixed(0).padStart(10)}   ${typed.toFixed(0).padStart(10)}   ${saved.toFixed(0).padStart(10)}`)
+      console.log(`${name.padEnd(8)}   ${String(size).padStart(11)}   ${shown.toFixed(0).padStart(10)}   ${asked.toFixed(0).padStart(16)}   ${typed.toFixed(0).padStart(10)}   ${saved.toFixed(0).padStart(10)}`)
     }
   }
 } finally {

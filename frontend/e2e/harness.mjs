@@ -135,7 +135,8 @@ export function launchBrowser({ downloadsPath } = {}) {
 // (close() then closes only the context; downloads go where that browser puts them), else of
 // a fresh browser that saves downloads in `downloadsPath` (close() ends it).
 // pageErrors collects the page's uncaught exceptions.
-export async function openPage(url, { downloadsPath, browser } = {}) {
+// `initScript`, when given, runs in the page before any of its own scripts.
+export async function openPage(url, { downloadsPath, browser, initScript } = {}) {
   const ownBrowser = !browser
   if (ownBrowser) browser = await launchBrowser({ downloadsPath })
   const context = await browser.newContext({
@@ -149,6 +150,7 @@ export async function openPage(url, { downloadsPath, browser } = {}) {
   try {
     // As without network: nothing but the loopback host answers (the web fonts stay away).
     await context.route((address) => !LOOPBACK_HOSTS.has(address.hostname), (route) => route.abort('internetdisconnected'))
+    if (initScript) await context.addInitScript(initScript)
     const page = await context.newPage()
     const pageErrors = []
     page.on('pageerror', (error) => pageErrors.push(error))
