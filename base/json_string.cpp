@@ -34,11 +34,10 @@ bool PlainAscii(char c) {
   return byte >= 0x20 && byte < 0x80 && c != '"' && c != '\\' && c != '<' && c != '>' && c != '&';
 }
 
-// A sequence that stands in a JSON string literal as it is: printable ASCII other than the
-// escaped characters, and any valid UTF-8 sequence but the two line separators.
+// A multi-byte sequence that stands in a JSON string literal as it is: any valid UTF-8
+// sequence but the two line separators (single bytes are PlainAscii's to judge).
 bool CopiedAsIs(std::string_view text, size_t i, size_t length) {
-  if (length == 1) return PlainAscii(text[i]);
-  if (length == 0) return false;
+  if (length < 2) return false;
   const uint32_t code = DecodeUtf8(text, i, length);
   return code != 0x2028 && code != 0x2029;
 }

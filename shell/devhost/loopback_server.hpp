@@ -17,8 +17,9 @@ namespace shell::devhost {
 
 // The HTTP side of the browser host: every request goes to the page server, except the
 // bridge socket, whose messages go to the bridge with a sink that answers on the same
-// socket, and the long answers the page fetches (see SocketRegistry). The script that carries the run's token is the page server's to serve; this
-// class only decides who may have it. Main loop only.
+// socket, and the long answers the page fetches (see SocketRegistry). The script that carries
+// the run's token is the page server's to serve; this class only decides who may have it.
+// Main loop only.
 class LoopbackServer {
  public:
   using PageHandler = std::function<server::Response(const server::Request&)>;
