@@ -65,6 +65,7 @@ const textOf = (wrapper, selector) => wrapper.get(selector).text().replace(/\s+/
 afterEach(() => {
   delete globalThis.backend
   vi.useRealTimers()
+  vi.unstubAllGlobals()
 })
 
 describe('PayoffPlan', () => {
@@ -158,6 +159,37 @@ describe('PayoffPlan', () => {
     await wrapper.get('.plan-show-table input').setValue(true)
     expect(wrapper.find('.plan-chart-stub').exists()).toBe(false)
     expect(wrapper.find('.plan-schedule').exists()).toBe(true)
+  })
+
+  it('gives a new plan to the chart at once and to the figures after the frame that draws it', async () => {
+    const planner = fakePlanner()
+    const answer = planner.Plan.getMockImplementation()
+    const sooner = { '60.00': summary(2, '2027-02', '0.50'), '70.00': summary(1, '2027-01', '0.20') }
+    planner.Plan.mockImplementation(async (text) => {
+      const planned = JSON.parse(await answer(text))
+      return JSON.stringify({ ...planned, plan: sooner[planned.budget] ?? planned.plan })
+    })
+    // Frames are drawn when the test says so.
+    const frames = []
+    vi.stubGlobal('requestAnimationFrame', (callback) => frames.push(callback))
+    const drawFrames = async () => {
+      while (frames.length) frames.shift()()
+      await new Promise((resolve) => setTimeout(resolve))
+    }
+    const wrapper = await mountCard()
+    await drawFrames()
+    await wrapper.get('.plan-budget input').setValue('60.00')
+    await flushPromises()
+    expect(wrapper.findComponent({ name: 'PlanChart' }).props('answer').budget).toBe('60.00')
+    expect(textOf(wrapper, '.plan-summary')).toContain('March 2027 after 3 payments')
+    await drawFrames()
+    expect(textOf(wrapper, '.plan-summary')).toContain('February 2027 after 2 payments')
+
+    // Without a chart to draw first, the figures follow at once.
+    await wrapper.get('.plan-show-table input').setValue(true)
+    await wrapper.get('.plan-budget input').setValue('70.00')
+    await flushPromises()
+    expect(textOf(wrapper, '.plan-summary')).toContain('debt-free in January 2027')
   })
 
   it('plans again when the debts change', async () => {
