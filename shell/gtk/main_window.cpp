@@ -155,6 +155,10 @@ MainWindow::MainWindow(const WindowSettings& settings, WebKitWebContext* context
 
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
   gtk_widget_show(GTK_WIDGET(view_));
+  // Made ready for the screen now, though shown only once the page has loaded: the web view
+  // then sets up its drawing while the page loads rather than after, and the first paint
+  // comes sooner once the window is shown.
+  gtk_widget_realize(GTK_WIDGET(window_));
 }
 
 MainWindow::~MainWindow() {
