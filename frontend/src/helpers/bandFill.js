@@ -5,8 +5,8 @@
 // as `band`, its top edge in every month (values of the y axis); its points stop in the month
 // the debt is paid off (the points after are skipped), and so does the fill, for the band is
 // empty from then on. Chart.js's filler draws the same, but first works out where the two
-// lines cross, which stacked edges never do; for a hundred debts that search cost most of a
-// redraw.
+// lines cross, which stacked edges never do; for a hundred debts that search cost about a
+// third of a redraw.
 export const bandFill = {
   id: 'bandFill',
   beforeDatasetDraw(chart, { index, meta }) {
