@@ -1,6 +1,7 @@
 // Starts a program and watches it from outside, on the X display: the time from exec to its
-// window being mapped, to that window showing a painted page (more than one colour), and
-// then the memory of the program's processes (PSS of the process and all its descendants).
+// window being mapped, to that window showing a painted page (more than a few pixels apart
+// from its one background colour), and then the memory of the program's processes (PSS of
+// the process and all its descendants).
 //
 //   startup_observer TITLE SETTLE_MS -- PROGRAM [ARGS...]
 //
@@ -63,17 +64,31 @@ Window WaitForMap(Display* display, const std::string& title, Clock::time_point 
   return 0;
 }
 
-bool Uniform(XImage* image) {
-  const unsigned long first = XGetPixel(image, 0, 0);
+// Whether the window shows something: more than a few of its pixels (every other one in each
+// direction is looked at) differ from the colour most of them have. A single odd pixel is not
+// a page: a window can show one in a corner while the web view is still blank.
+bool ShowsSomething(XImage* image) {
+  constexpr int kFewest = 64;
+  // The colour of most pixels, if one colour has most (majority vote); a page has none.
+  unsigned long common = 0;
+  int lead = 0;
   for (int y = 0; y < image->height; y += 2) {
     for (int x = 0; x < image->width; x += 2) {
-      if (XGetPixel(image, x, y) != first) return false;
+      const unsigned long pixel = XGetPixel(image, x, y);
+      if (lead == 0) common = pixel;
+      lead += pixel == common ? 1 : -1;
     }
   }
-  return true;
+  int others = 0;
+  for (int y = 0; y < image->height; y += 2) {
+    for (int x = 0; x < image->width; x += 2) {
+      if (XGetPixel(image, x, y) != common && ++others >= kFewest) return true;
+    }
+  }
+  return false;
 }
 
-// Polls the window's pixels until they are no longer one plain colour.
+// Polls the window's pixels until it shows something.
 bool WaitForPaint(Display* display, Window window, Clock::time_point start) {
   XWindowAttributes attributes;
   while (Clock::now() - start < kTimeout) {
@@ -81,9 +96,9 @@ bool WaitForPaint(Display* display, Window window, Clock::time_point start) {
       XImage* image = XGetImage(display, window, 0, 0, attributes.width, attributes.height,
                                 AllPlanes, ZPixmap);
       if (image) {
-        const bool uniform = Uniform(image);
+        const bool something = ShowsSomething(image);
         XDestroyImage(image);
-        if (!uniform) return true;
+        if (something) return true;
       }
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
