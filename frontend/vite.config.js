@@ -3,6 +3,7 @@ import vue from '@vitejs/plugin-vue'
 import vuetify from 'vite-plugin-vuetify'
 import purgeCss from '@fullhuman/postcss-purgecss'
 import iconFontSubset from './tools/iconFontSubset.mjs'
+import firstFrame from './tools/prerender.mjs'
 
 // The stylesheet keeps only the rules the page can use: the class names of the page's
 // sources and of the framework's own code, and the ones the framework makes at run time
@@ -33,7 +34,7 @@ const purge = purgeCss({
 })
 
 export default defineConfig(({ command }) => ({
-  plugins: [vue(), vuetify({ autoImport: true }), ...(trimmed ? [iconFontSubset()] : [])],
+  plugins: [vue(), vuetify({ autoImport: true }), firstFrame(), ...(trimmed ? [iconFontSubset()] : [])],
   css: {
     postcss: {
       plugins: command === 'build' && trimmed ? [purge] : [],

@@ -130,6 +130,12 @@ export function launchBrowser({ downloadsPath } = {}) {
   })
 }
 
+// The page draws its first frame from markup built into index.html and mounts the app in its
+// place a moment later: whatever acts on the page waits for the app.
+export function appMounted(page) {
+  return page.locator('#app:not([data-first-frame])').waitFor({ state: 'attached' })
+}
+
 // Opens `url` at the window's size in a new browser context, in which requests for any host
 // but the loopback fail as they would without network: of `browser` when one is given
 // (close() then closes only the context; downloads go where that browser puts them), else of
@@ -155,6 +161,7 @@ export async function openPage(url, { downloadsPath, browser, initScript } = {})
     const pageErrors = []
     page.on('pageerror', (error) => pageErrors.push(error))
     await page.goto(url)
+    await appMounted(page)
     return { browser, context, page, pageErrors, close }
   } catch (error) {
     await close()

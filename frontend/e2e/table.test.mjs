@@ -2,7 +2,7 @@
 // dialogs, grouping, search, sorting, paging, the theme button and untrusted names.
 import { after, before, beforeEach, test } from 'node:test'
 import assert from 'node:assert/strict'
-import { openPage, startHost } from './harness.mjs'
+import { appMounted, openPage, startHost } from './harness.mjs'
 
 let host
 let browser
@@ -35,7 +35,7 @@ async function storeDebts(debts) {
     }
   }, debts)
   await page.reload()
-  await page.locator('.v-data-table-footer__info').waitFor()
+  await appMounted(page)
 }
 
 const storedDebts = () => page.evaluate(() => globalThis.backend.debt.Debt.RetrieveDebts())

@@ -14,6 +14,7 @@ class InertResizeObserver {
 }
 
 beforeEach(() => {
+  vi.resetModules()
   vi.stubGlobal('ResizeObserver', InertResizeObserver)
   document.body.innerHTML = '<div id="app"></div>'
   vi.spyOn(console, 'log').mockImplementation(() => {})
@@ -56,4 +57,23 @@ describe('page start-up', () => {
       expect(source).toMatch(/^["']?\/[^/].*roboto-latin-.*\.woff2/)
     }
   }, 60_000) // the first import compiles the whole page
+
+  it('draws the built first frame, then mounts the app in its place once that frame is shown', async () => {
+    document.body.innerHTML = '<div id="app" data-first-frame><p class="first-frame">Debt Totals</p></div>'
+    let frame
+    vi.stubGlobal('requestAnimationFrame', (callback) => { frame = callback })
+    await import('../src/main.js')
+    await flushPromises()
+
+    const place = document.getElementById('app')
+    expect(place.querySelector('.first-frame')).not.toBeNull()
+    expect(place.querySelector('.v-application')).toBeNull()
+    expect(globalThis.backend.debt.Debt.RetrieveDebts).not.toHaveBeenCalled()
+
+    frame()
+    await vi.waitFor(() => expect(place.querySelector('.v-application')).not.toBeNull())
+    expect(place.querySelector('.first-frame')).toBeNull()
+    expect('firstFrame' in place.dataset).toBe(false)
+    expect(globalThis.backend.debt.Debt.RetrieveDebts).toHaveBeenCalledTimes(1)
+  }, 60_000)
 })
