@@ -131,9 +131,10 @@ export function launchBrowser({ downloadsPath } = {}) {
 }
 
 // The page draws its first frame from markup built into index.html and mounts the app in its
-// place a moment later: whatever acts on the page waits for the app.
+// place a moment later: whatever acts on the page waits for the app (a page without that
+// markup, another site's, is taken as it is).
 export function appMounted(page) {
-  return page.locator('#app:not([data-first-frame])').waitFor({ state: 'attached' })
+  return page.waitForFunction(() => !document.querySelector('#app[data-first-frame]'))
 }
 
 // Opens `url` at the window's size in a new browser context, in which requests for any host

@@ -52,7 +52,8 @@ TEST(BuiltInPageFiles, TheIndexGetsTheBridgeScriptsFirstInItsHead) {
   const std::string_view scripts =
       "<script src=\"/__bridge/messaging.js\"></script><script src=\"/__bridge/runtime.js\"></script>";
   EXPECT_EQ(body.substr(head + 6, scripts.size()), scripts);
-  EXPECT_NE(body.find("<div id=\"app\"></div>"), std::string_view::npos);
+  // The built index holds the page's first frame in its app element.
+  EXPECT_NE(body.find("<div id=\"app\" data-first-frame>"), std::string_view::npos);
 }
 
 }  // namespace
