@@ -41,9 +41,9 @@ export default defineConfig(({ command }) => ({
     },
   },
   // The build output is compiled into the program, so keep it to the files it serves:
-  // index.html, the start-up script, the chunks fetched on first use (the plan chart, the
-  // dialogs, the notes editor, the web-font loader and Roboto), one stylesheet, the Roboto
-  // faces and the icon font.
+  // index.html, start.js and the start-up script it starts, the chunks fetched on first use
+  // (the plan chart, the dialogs, the notes editor, the web-font loader and Roboto), one
+  // stylesheet, the Roboto faces and the icon font.
   build: {
     outDir: 'dist',
     emptyOutDir: true,

@@ -4,7 +4,7 @@ import { after, before, test } from 'node:test'
 import assert from 'node:assert/strict'
 import { mkdir, readFile, rm, stat } from 'node:fs/promises'
 import path from 'node:path'
-import { startHost, openPage, makeTempHome, launchBrowser } from './harness.mjs'
+import { appMounted, startHost, openPage, makeTempHome, launchBrowser } from './harness.mjs'
 
 const PARSE_ERROR = 'error parsing arguments: '
 
@@ -76,6 +76,7 @@ test('every bound operation is there, and exists before the page\'s own code run
       await route.fulfill({ response, body: probe + await response.text() })
     })
     await page.reload()
+    await appMounted(page)
     assert.ok(probed, "the page's own script was loaded")
     const probe = await page.evaluate(async () => ({
       retrieve: window.__probe.retrieve,

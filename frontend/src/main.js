@@ -6,18 +6,10 @@ import { installAccessibility } from './accessibility'
 
 loadFonts().catch((err) => console.log(err))
 
-function start() {
-  const place = document.getElementById('app')
-  createApp(App).use(vuetify).mount(place)
-  delete place.dataset.firstFrame
-  installAccessibility()
-}
-
-// The built page holds the main view's first frame as markup (tools/prerender.mjs), which the
-// browser draws without waiting for this script; the app takes its place, looking the same,
-// once that frame is on the screen. Without that markup the app mounts at once.
-if (document.getElementById('app').dataset.firstFrame !== undefined) {
-  requestAnimationFrame(() => setTimeout(start, 0))
-} else {
-  start()
-}
+// In the built page this script runs once the first frame, drawn from markup the build put
+// into the app's element (tools/prerender.mjs), is on the screen; the app takes that markup's
+// place, looking the same, and the element loses its mark.
+const place = document.getElementById('app')
+createApp(App).use(vuetify).mount(place)
+delete place.dataset.firstFrame
+installAccessibility()

@@ -1,4 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
+import { readFileSync } from 'node:fs'
+import path from 'node:path'
 import { flushPromises } from '@vue/test-utils'
 
 const fontLoads = vi.hoisted(() => [])
@@ -58,22 +60,34 @@ describe('page start-up', () => {
     }
   }, 60_000) // the first import compiles the whole page
 
-  it('draws the built first frame, then mounts the app in its place once that frame is shown', async () => {
+  it('mounts the app in place of the built first frame and drops its mark', async () => {
     document.body.innerHTML = '<div id="app" data-first-frame><p class="first-frame">Debt Totals</p></div>'
-    let frame
-    vi.stubGlobal('requestAnimationFrame', (callback) => { frame = callback })
     await import('../src/main.js')
     await flushPromises()
 
     const place = document.getElementById('app')
-    expect(place.querySelector('.first-frame')).not.toBeNull()
-    expect(place.querySelector('.v-application')).toBeNull()
-    expect(globalThis.backend.debt.Debt.RetrieveDebts).not.toHaveBeenCalled()
-
-    frame()
-    await vi.waitFor(() => expect(place.querySelector('.v-application')).not.toBeNull())
+    expect(place.querySelector('.v-application .debts-main')).not.toBeNull()
     expect(place.querySelector('.first-frame')).toBeNull()
     expect('firstFrame' in place.dataset).toBe(false)
-    expect(globalThis.backend.debt.Debt.RetrieveDebts).toHaveBeenCalledTimes(1)
   }, 60_000)
+})
+
+describe('the start script', () => {
+  it('starts the page script it names only once the first frame is on the screen', async () => {
+    const source = readFileSync(path.join(__dirname, '../public/start.js'), 'utf8')
+    const script = document.createElement('script')
+    script.dataset.entry = '/assets/index-0123.js'
+    vi.spyOn(document, 'currentScript', 'get').mockReturnValue(script)
+    const frames = []
+    vi.stubGlobal('requestAnimationFrame', (callback) => frames.push(callback))
+    // The script's dynamic import, watched: the test runner has no page origin to import from.
+    const importModule = vi.fn(async () => ({}))
+    new Function('importModule', source.replace('import(', 'importModule('))(importModule)
+    const [frame] = frames
+    await new Promise((resolve) => setTimeout(resolve, 20))
+    expect(importModule).not.toHaveBeenCalled()
+
+    frame()
+    await vi.waitFor(() => expect(importModule).toHaveBeenCalledWith('/assets/index-0123.js'))
+  })
 })

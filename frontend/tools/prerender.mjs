@@ -1,7 +1,7 @@
 // Puts the main view's first-frame markup (src/entry-prerender.js) into the built index.html,
-// with the theme's stylesheet, so that the page's first frame needs no script: the browser
-// draws it while the script is still to be parsed and run. src/main.js mounts the app in its
-// place once that frame is shown. The markup is rendered by a Vite server of its own, with
+// with the theme's stylesheet, so that the page's first frame needs no script, and has the
+// page's script started by public/start.js once that frame is shown: src/main.js then mounts
+// the app in the markup's place. The markup is rendered by a Vite server of its own, with
 // the plugins the page's sources need and none of the build's stylesheet trimming.
 import { fileURLToPath } from 'node:url'
 import { createServer } from 'vite'
@@ -50,8 +50,12 @@ export async function renderFirstFrame() {
 export function withFirstFrame(html, { markup, themeStyles }) {
   if (!html.includes(PLACE)) throw new Error(`index.html has no ${PLACE} to fill`)
   const style = `<style id="vuetify-theme-stylesheet">${themeStyles}</style>`
+  // The page's script is started by public/start.js once the first frame is shown.
+  const entry = html.match(/<script type="module" crossorigin src="([^"]+)"><\/script>/)
+  if (!entry) throw new Error("index.html has no module script for start.js to start")
   // Replaced by functions: the markup holds dollar signs, which a replacement text would read.
   return html
+    .replace(entry[0], () => `<script src="/start.js" data-entry="${entry[1]}" defer></script>`)
     .replace('</head>', () => `  ${style}\n  </head>`)
     .replace(PLACE, () => `<div id="app" data-first-frame>${markup}</div>`)
 }
