@@ -9,7 +9,7 @@ import vue from '@vitejs/plugin-vue'
 import vuetify from 'vite-plugin-vuetify'
 
 const root = fileURLToPath(new URL('..', import.meta.url))
-export const PLACE = '<div id="app"></div>'
+const PLACE = '<div id="app"></div>'
 
 // The page's single-file components compiled as for the browser, into render functions,
 // which the server renderer runs as well: their server-compiled form leaves out the slots a
@@ -28,7 +28,7 @@ function clientCompiledVue() {
   }
 }
 
-export async function renderFirstFrame() {
+async function renderFirstFrame() {
   const server = await createServer({
     root,
     configFile: false,
@@ -47,7 +47,7 @@ export async function renderFirstFrame() {
   }
 }
 
-export function withFirstFrame(html, { markup, themeStyles }) {
+function withFirstFrame(html, { markup, themeStyles }) {
   if (!html.includes(PLACE)) throw new Error(`index.html has no ${PLACE} to fill`)
   const style = `<style id="vuetify-theme-stylesheet">${themeStyles}</style>`
   // The page's script is started by public/start.js once the first frame is shown.
