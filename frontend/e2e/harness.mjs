@@ -5,6 +5,7 @@ import { mkdtemp, rm } from 'node:fs/promises'
 import { tmpdir } from 'node:os'
 import path from 'node:path'
 import { chromium } from 'playwright-core'
+import { after } from 'node:test'
 
 const STARTUP_MS = 20000
 const STOP_MS = 20000
@@ -25,6 +26,16 @@ const LOOPBACK_HOSTS = new Set(['127.0.0.1', 'localhost', '[::1]'])
 const running = new Set()
 process.on('exit', () => {
   for (const child of running) child.kill('SIGKILL')
+})
+// A host that a failed test never stopped must not hold this file's run open until the
+// suite's timeout: once every test and the file's own after-hooks have had their turn, the
+// hosts left no longer keep the process alive, and the exit above ends them.
+after(() => {
+  for (const child of running) {
+    child.unref()
+    child.stdout.unref()
+    child.stderr.unref()
+  }
 })
 
 export async function makeTempHome() {
