@@ -12,7 +12,8 @@
 # same rounds as a row of its own, named after its folder, so that a change is measured
 # against the program before it in one run.
 # With PAGES="DIR..." the bare window also runs on each of those page folders (a row each,
-# named after the folder): variants of the built page, to tell what holds its first paint.
+# named after the folder): variants of the built page, to tell what holds its first paint
+# (reference-pages.sh builds three that tell what any page on this stack costs).
 # The memory is split by process as well: the program (UI), WebKit's web and network ones.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
