@@ -6,7 +6,7 @@ import { after, before, describe, test } from 'node:test'
 import assert from 'node:assert/strict'
 import { mkdir, rm } from 'node:fs/promises'
 import path from 'node:path'
-import { launchBrowser, makeTempHome, openPage, startHost } from './harness.mjs'
+import { launchBrowser, makeTempHome, openPage, startHost, pageErrorTexts } from './harness.mjs'
 import { auditPage, blocking, focusRing, iconContrasts } from './audit.mjs'
 
 let browser
@@ -31,7 +31,7 @@ async function openWith(debts, { home } = {}) {
   return {
     ...session,
     async close() {
-      assert.deepEqual(session.pageErrors, [])
+      assert.deepEqual(pageErrorTexts(session.pageErrors), [])
       await session.close()
       await host.stop()
     },

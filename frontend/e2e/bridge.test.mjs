@@ -4,7 +4,7 @@ import { after, before, test } from 'node:test'
 import assert from 'node:assert/strict'
 import { mkdir, readFile, rm, stat } from 'node:fs/promises'
 import path from 'node:path'
-import { appMounted, startHost, openPage, makeTempHome, launchBrowser } from './harness.mjs'
+import { appMounted, startHost, openPage, makeTempHome, launchBrowser, pageErrorTexts } from './harness.mjs'
 
 const PARSE_ERROR = 'error parsing arguments: '
 
@@ -19,7 +19,7 @@ async function withPage(body, { home } = {}) {
   try {
     opened = await openPage(host.url, { browser })
     await body({ host, page: opened.page })
-    assert.deepEqual(opened.pageErrors, [])
+    assert.deepEqual(pageErrorTexts(opened.pageErrors), [])
   } finally {
     if (opened) await opened.close()
     await host.stop()

@@ -152,7 +152,8 @@ export function appMounted(page) {
 // but the loopback fail as they would without network: of `browser` when one is given
 // (close() then closes only the context; downloads go where that browser puts them), else of
 // a fresh browser that saves downloads in `downloadsPath` (close() ends it).
-// pageErrors collects the page's uncaught exceptions.
+// pageErrors collects the page's uncaught exceptions (compare them with pageErrorTexts, which
+// keeps where in the page's script each was thrown).
 // `initScript`, when given, runs in the page before any of its own scripts.
 export async function openPage(url, { downloadsPath, browser, initScript } = {}) {
   const ownBrowser = !browser
@@ -179,4 +180,10 @@ export async function openPage(url, { downloadsPath, browser, initScript } = {})
     await close()
     throw error
   }
+}
+
+// The page's uncaught exceptions as texts with their stacks, so that a failure that comes
+// only now and then says where it came from.
+export function pageErrorTexts(errors) {
+  return errors.map((error) => error.stack || String(error))
 }

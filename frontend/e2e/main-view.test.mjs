@@ -5,7 +5,7 @@ import assert from 'node:assert/strict'
 import { mkdtemp, readFile, rm } from 'node:fs/promises'
 import { tmpdir } from 'node:os'
 import path from 'node:path'
-import { openPage, startHost } from './harness.mjs'
+import { openPage, startHost, pageErrorTexts } from './harness.mjs'
 
 let host
 let closeBrowser
@@ -99,5 +99,5 @@ test('a refused add is explained and the list stays as stored', async () => {
 })
 
 test('the page raised no uncaught errors', () => {
-  assert.deepEqual(pageErrors.map(String), [])
+  assert.deepEqual(pageErrorTexts(pageErrors), [])
 })

@@ -4,7 +4,7 @@ import { after, before, test } from 'node:test'
 import assert from 'node:assert/strict'
 import { mkdir, readFile, rm, writeFile } from 'node:fs/promises'
 import path from 'node:path'
-import { launchBrowser, makeTempHome, openPage, startHost } from './harness.mjs'
+import { launchBrowser, makeTempHome, openPage, startHost, pageErrorTexts } from './harness.mjs'
 
 let home
 let host
@@ -212,5 +212,5 @@ test('the area is five lines high, wraps long lines and is resized in height onl
 })
 
 test('the page raised no uncaught errors', () => {
-  assert.deepEqual([...pageErrors, ...session.pageErrors].map(String), [])
+  assert.deepEqual(pageErrorTexts([...pageErrors, ...session.pageErrors]), [])
 })

@@ -3,7 +3,7 @@
 // host's Content-Security-Policy refuses what a page or a debt's text might ask of elsewhere.
 import { after, before, test } from 'node:test'
 import assert from 'node:assert/strict'
-import { openPage, startHost } from './harness.mjs'
+import { openPage, startHost, pageErrorTexts } from './harness.mjs'
 
 let host
 let context
@@ -131,5 +131,5 @@ test('what a page might ask of other origins is refused before it leaves', async
 })
 
 test('the page raised no uncaught errors', () => {
-  assert.deepEqual(pageErrors.map(String), [])
+  assert.deepEqual(pageErrorTexts(pageErrors), [])
 })

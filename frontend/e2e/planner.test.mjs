@@ -5,7 +5,7 @@ import { after, before, test } from 'node:test'
 import assert from 'node:assert/strict'
 import { readFile, rm, stat } from 'node:fs/promises'
 import path from 'node:path'
-import { makeTempHome, openPage, startHost } from './harness.mjs'
+import { makeTempHome, openPage, startHost, pageErrorTexts } from './harness.mjs'
 
 delete process.env.XDG_CONFIG_HOME  // the choices go to the temporary home's .config
 
@@ -142,7 +142,7 @@ test('the choices survive a restart of the host', async () => {
   assert.equal(await page.getByLabel('Monthly budget').inputValue(), '1500')
   await page.locator('.plan-extra').filter({ hasText: 'Payment 2: $750' }).waitFor()
   await expectSummary({ strategy: 'custom', budget: '1500', order: [1, 2, 3, 5, 4], extras: [{ month: 2, amount: '750' }] })
-  assert.deepEqual(pageErrors, [])
+  assert.deepEqual(pageErrorTexts(pageErrors), [])
 })
 
 async function waitFor(condition, timeoutMs = 10000) {

@@ -2,7 +2,7 @@
 // dialogs, grouping, search, sorting, paging, the theme button and untrusted names.
 import { after, before, beforeEach, test } from 'node:test'
 import assert from 'node:assert/strict'
-import { appMounted, openPage, startHost } from './harness.mjs'
+import { appMounted, openPage, startHost, pageErrorTexts } from './harness.mjs'
 
 let host
 let browser
@@ -206,5 +206,5 @@ test('markup in a name or type shows as text and never runs', async () => {
 })
 
 test('the page raised no uncaught errors', () => {
-  assert.deepEqual(pageErrors.map(String), [])
+  assert.deepEqual(pageErrorTexts(pageErrors), [])
 })

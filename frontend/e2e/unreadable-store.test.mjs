@@ -5,7 +5,7 @@ import assert from 'node:assert/strict'
 import { mkdtemp, readFile, rm, writeFile } from 'node:fs/promises'
 import { tmpdir } from 'node:os'
 import path from 'node:path'
-import { openPage, startHost } from './harness.mjs'
+import { openPage, startHost, pageErrorTexts } from './harness.mjs'
 
 const garbage = Buffer.from('these bytes are not a database\n'.repeat(200))
 
@@ -56,5 +56,5 @@ test('an add is refused with the same reason and the file stays as it was', asyn
 })
 
 test('the page raised no uncaught errors', () => {
-  assert.deepEqual(pageErrors.map(String), [])
+  assert.deepEqual(pageErrorTexts(pageErrors), [])
 })
