@@ -76,10 +76,10 @@ median() {  # name key
 }
 
 mib() { echo $(($(median "$1" "$2") / 1024)); }
-printf '%-11s %11s %13s %10s %8s %8s %8s\n' "" "shown (ms)" "painted (ms)" "PSS (MiB)" \
+printf '%-15s %11s %13s %10s %8s %8s %8s\n' "" "shown (ms)" "painted (ms)" "PSS (MiB)" \
   "UI" "web" "network"
 for name in "${subjects[@]}"; do
-  printf '%-11s %11s %13s %10s %8s %8s %8s\n' "$name" "$(median "$name" shown_ms)" \
+  printf '%-15s %11s %13s %10s %8s %8s %8s\n' "$name" "$(median "$name" shown_ms)" \
     "$(median "$name" painted_ms)" "$(mib "$name" pss_kib)" "$(mib "$name" ui_kib)" \
     "$(mib "$name" web_kib)" "$(mib "$name" network_kib)"
 done
