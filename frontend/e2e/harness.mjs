@@ -27,16 +27,19 @@ const running = new Set()
 process.on('exit', () => {
   for (const child of running) child.kill('SIGKILL')
 })
-// A host that a failed test never stopped must not hold this file's run open until the
-// suite's timeout: once every test and the file's own after-hooks have had their turn, the
-// hosts left no longer keep the process alive, and the exit above ends them.
-after(() => {
-  for (const child of running) {
-    child.unref()
-    child.stdout.unref()
-    child.stderr.unref()
-  }
-})
+// Under the test runner, a host that a failed test never stopped must not hold the file's run
+// open until the suite's timeout: once every test and the file's own after-hooks have had
+// their turn, the hosts left no longer keep the process alive, and the exit above ends them.
+// (The benchmarks and tools that use this harness are no test files and stop their hosts.)
+if (process.env.NODE_TEST_CONTEXT) {
+  after(() => {
+    for (const child of running) {
+      child.unref()
+      child.stdout.unref()
+      child.stderr.unref()
+    }
+  })
+}
 
 export async function makeTempHome() {
   return mkdtemp(path.join(tmpdir(), 'tallowin-home-'))
