@@ -38,7 +38,7 @@ variant() {  # name [FILE_IN_REFERENCE=PATH_IN_SRC]... -- [ENV=VALUE]...
 }
 
 variant vuetify-button App.vue=App.vue --
-# No stylesheet and so no icon rules: the build keeps the icon font whole (it is not fetched).
+# No stylesheet, so no icon rules for the icon-font step to keep glyphs of: that step is left out.
 variant vue-div main.js=main.js block.js=block.js entry-prerender.js=entry-prerender.js -- \
   TALLOWIN_FULL_STYLESHEET=1
 echo "$out/no-script $out/vuetify-button $out/vue-div"
