@@ -6,7 +6,7 @@ import { after, before, describe, test } from 'node:test'
 import assert from 'node:assert/strict'
 import { mkdir, rm } from 'node:fs/promises'
 import path from 'node:path'
-import { launchBrowser, makeTempHome, openPage, startHost, pageErrorTexts } from './harness.mjs'
+import { appMounted, launchBrowser, makeTempHome, openPage, startHost, pageErrorTexts } from './harness.mjs'
 import { auditPage, blocking, focusRing, iconContrasts } from './audit.mjs'
 
 let browser
@@ -27,6 +27,9 @@ async function openWith(debts, { home } = {}) {
     }
   }, debts)
   await session.page.reload()
+  // The first frame's markup has a table row of its own (the empty list's), and keys pressed
+  // on it are lost when the app takes its place: wait for the app, then for its rows.
+  await appMounted(session.page)
   await session.page.locator('.debts-table tbody tr').first().waitFor()
   return {
     ...session,
