@@ -42,6 +42,7 @@ shell::bridge::BindingTable BoundObjects::Bindings() {
   table.Bind("plan", "Planner", *planner_)
       .Method("Plan", &plan::Planner::Plan)
       .Method("BudgetFor", &plan::Planner::BudgetFor)
+      .Method("Calendar", &plan::Planner::Calendar)
       .Method("ReadChoices", &plan::Planner::ReadChoices)
       .Method("SaveChoices", &plan::Planner::SaveChoices);
   return table;

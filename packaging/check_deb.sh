@@ -28,7 +28,7 @@ deb=$work/packages/tallowin_${version}_amd64.deb
 [ -f "$deb" ] || { echo "no $deb; made: $(ls "$work/packages")" >&2; exit 1; }
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
-for library in libwebkit2gtk-4.1 libgtk-3 libsqlite3; do
+for library in libwebkit2gtk-4.1 libgtk-3 libsqlite3 libical3; do
   grep -q "$library" <<<"$depends" || { echo "the package does not depend on $library" >&2; exit 1; }
 done
 

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "backend/plan/calendar.hpp"
 #include "backend/plan/plan.hpp"
 #include "base/atomic_file.hpp"
 #include "base/home.hpp"
@@ -67,6 +68,14 @@ std::pair<std::string, base::Status> Planner::BudgetFor(std::string request, std
   const base::StatusOr<std::vector<debt::GoBill>> stored = debts_.RetrieveDebts();
   if (!stored.ok()) return {"", stored.status()};
   return BudgetAnswer(ReadPortfolio(stored.value()), request, debtFree, CurrentMonth());
+}
+
+std::pair<std::string, base::Status> Planner::Calendar(std::string request, std::string options) {
+  const base::StatusOr<std::vector<debt::GoBill>> stored = debts_.RetrieveDebts();
+  if (!stored.ok()) return {"", stored.status()};
+  std::lock_guard lock(workspaceMutex_);
+  return CalendarAnswer(ReadPortfolio(stored.value()), request, options, CurrentMonth(), std::time(nullptr),
+                        workspace_);
 }
 
 std::pair<std::string, base::Status> Planner::ReadChoices() {

@@ -21,6 +21,9 @@ class Planner {
   std::pair<std::string, base::Status> Plan(std::string request);
   // {"budget":"1234.56"}: the smallest budget that is debt-free by `debtFree` ("YYYY-MM").
   std::pair<std::string, base::Status> BudgetFor(std::string request, std::string debtFree);
+  // The plan's payments as iCalendar text, each with its due date and a reminder;
+  // `options` is {"months":12,"remindDays":3}.
+  std::pair<std::string, base::Status> Calendar(std::string request, std::string options);
 
   // The saved choices as a JSON object; the defaults when there are none or the file is
   // damaged (logged once, the file left in place).

@@ -34,7 +34,7 @@ Portfolio ReadPortfolio(const std::vector<debt::GoBill>& bills) {
     }
     const Cents actual = ReadCents(bill.MonthlyActual).value_or(0);
     portfolio.debts.push_back(
-        {bill.ID, bill.Name, *totalCents, *minimumCents, actual < 0 ? 0 : actual, *rateValue});
+        {bill.ID, bill.Name, *totalCents, *minimumCents, actual < 0 ? 0 : actual, *rateValue, bill.DueDay});
   }
   return portfolio;
 }

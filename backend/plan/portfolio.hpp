@@ -21,6 +21,7 @@ struct PlannedDebt {
   Cents minimum = 0;
   Cents actual = 0;  // the Monthly Actual; 0 when it is not a usable amount
   MicroPercent rate = 0;
+  int64_t dueDay = 0;  // as stored; only 1..31 gives a date
 };
 
 // A stored debt the plan leaves out, with the reason in words.

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstdio>
 
+#include "backend/plan/due_date.hpp"
 #include "backend/plan/plan.hpp"
 #include "base/json_string.hpp"
 
@@ -226,6 +227,26 @@ void AppendNotices(std::string& out, const Plan& plan) {
   out += ']';
 }
 
+// The first month's payments with the days they are due, in the order they fall due, and
+// their total: what the page lists as this month's payments.
+void AppendFirstMonth(std::string& out, const Plan& plan) {
+  out += "\"firstMonth\":{\"date\":\"" + MonthText(plan.request.start) + "\",\"payments\":[";
+  Cents total = 0;
+  for (const DuePayment& payment : PaymentsDue(plan, 1)) {
+    const PlannedDebt& debt = plan.portfolio.debts[payment.debt];
+    out += out.back() == '[' ? "{\"id\":" : ",{\"id\":";
+    out += std::to_string(debt.id) + ",\"name\":";
+    base::AppendJsonString(out, debt.name);
+    out += ",\"due\":";
+    out += payment.due ? '"' + DateText(*payment.due) + '"' : std::string("null");
+    AppendAmount(out += ',', "amount", payment.amount);
+    out += '}';
+    total += payment.amount;
+  }
+  AppendAmount(out += "],", "total", total);
+  out += '}';
+}
+
 }  // namespace
 
 std::optional<MonthIndex> ReadMonth(std::string_view text) {
@@ -278,6 +299,7 @@ std::string EncodePlan(const Plan& plan) {
   AppendSchedule(out += ',', plan);
   AppendCompare(out += ',', plan);
   AppendNotices(out += ',', plan);
+  AppendFirstMonth(out += ',', plan);
   out += '}';
   return out;
 }

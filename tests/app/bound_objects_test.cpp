@@ -54,8 +54,9 @@ TEST_F(BoundObjectsTest, BindsEveryOperationOfTheThreeObjectsInOrder) {
   EXPECT_EQ(names, (std::vector<std::string>{"debt.Debt.CreateDebtItem", "debt.Debt.DeleteDebtItem",
                                              "debt.Debt.RetrieveDebts", "debt.Debt.UpdateDebtItem",
                                              "notes.Note.ReadNotes", "notes.Note.Save", "notes.Note.UpdateNotesBody",
-                                             "notes.Note.UpdateNotesTitle", "plan.Planner.BudgetFor", "plan.Planner.Plan",
-                                             "plan.Planner.ReadChoices", "plan.Planner.SaveChoices"}));
+                                             "notes.Note.UpdateNotesTitle", "plan.Planner.BudgetFor",
+                                             "plan.Planner.Calendar", "plan.Planner.Plan", "plan.Planner.ReadChoices",
+                                             "plan.Planner.SaveChoices"}));
   EXPECT_EQ(description["debt"]["Debt"]["CreateDebtItem"]["params"],
             json::parse(R"(["int64","int64","string","string","string","string","string","string"])"));
   EXPECT_EQ(description["plan"]["Planner"]["BudgetFor"]["params"], json::parse(R"(["string","string"])"));
@@ -144,6 +145,11 @@ TEST_F(BoundObjectsTest, PlannerAnswersAPlanAndRefusesABadRequest) {
             json::parse(R"({"id":"c","result":null,"error":"Unknown strategy: use avalanche, snowball, interest or custom."})"));
   EXPECT_EQ(Answer("plan.Planner.BudgetFor", R"(["{\"start\":\"2027-01\"}","2032-10"])")["result"],
             R"({"budget":"200.00"})");
+  const json calendar = Answer("plan.Planner.Calendar", R"(["{\"start\":\"2027-01\"}","{\"months\":2}"])");
+  EXPECT_EQ(calendar["error"], "");
+  EXPECT_NE(calendar["result"].get<std::string>().find("UID:1-2027-02@tallowin\r\n"), std::string::npos);
+  EXPECT_EQ(Answer("plan.Planner.Calendar", R"(["{}","{\"months\":0}"])")["error"],
+            "The months must be a whole number from 1 to 120.");
 }
 
 // Requests put together at random from good and bad parts: every call settles with an

@@ -1,0 +1,171 @@
+// The calendar export: the plan's payments as iCalendar events, built and written by libical
+// (escaping, line folding, CRLF line ends and the property rules are its job, not ours).
+#include "backend/plan/calendar.hpp"
+
+#include <libical/ical.h>
+#include <nlohmann/json.hpp>
+
+#include <cstdlib>
+#include <memory>
+#include <set>
+
+#include "backend/plan/due_date.hpp"
+
+namespace plan {
+namespace {
+
+using nlohmann::json;
+
+constexpr const char* kProductId = "-//Tallowin//Debt payments//EN";
+
+struct ComponentFree {
+  void operator()(icalcomponent* component) const { icalcomponent_free(component); }
+};
+using Component = std::unique_ptr<icalcomponent, ComponentFree>;
+
+// An integer option from `min` to `max`; absent or null keeps `value`.
+base::Status ReadOption(const json& options, const char* key, int min, int max, const std::string& refusal,
+                           int& value) {
+  const auto found = options.find(key);
+  if (found == options.end() || found->is_null()) return base::Status::Ok();
+  if (!found->is_number_integer() || found->get<int64_t>() < min || found->get<int64_t>() > max) {
+    return base::Status::Failure(refusal);
+  }
+  value = static_cast<int>(found->get<int64_t>());
+  return base::Status::Ok();
+}
+
+std::string StrategyTitle(Strategy strategy) {
+  switch (strategy) {
+    case Strategy::Avalanche: return "Avalanche";
+    case Strategy::Snowball: return "Snowball";
+    case Strategy::Interest: return "Highest interest";
+    case Strategy::Custom: return "Custom";
+    case Strategy::Minimums: return "Minimums only";
+    case Strategy::Current: return "Current payments";
+  }
+  return "";
+}
+
+std::string Money(Cents cents) { return "$" + GroupedCentsText(cents); }
+
+icaltimetype DateValue(const Date& date) {
+  icaltimetype value = icaltime_null_date();
+  value.year = date.year;
+  value.month = date.month;
+  value.day = date.day;
+  return value;
+}
+
+icalproperty* XProperty(const char* name, const std::string& value) {
+  icalproperty* property = icalproperty_new_x(value.c_str());
+  icalproperty_set_x_name(property, name);
+  return property;
+}
+
+// A display alarm `days` before the start of the payment's day.
+icalcomponent* Reminder(int days, const std::string& text) {
+  icaltriggertype trigger{};
+  trigger.time = icaltime_null_time();
+  trigger.duration = icaldurationtype_null_duration();
+  trigger.duration.is_neg = 1;
+  trigger.duration.days = static_cast<unsigned int>(days);
+  icalcomponent* alarm = icalcomponent_new(ICAL_VALARM_COMPONENT);
+  icalcomponent_add_property(alarm, icalproperty_new_action(ICAL_ACTION_DISPLAY));
+  icalcomponent_add_property(alarm, icalproperty_new_trigger(trigger));
+  icalcomponent_add_property(alarm, icalproperty_new_description(text.c_str()));
+  return alarm;
+}
+
+struct EventContext {
+  const Plan& plan;
+  const CalendarOptions& options;
+  icaltimetype stamp;
+  std::string strategy;
+};
+
+icalcomponent* PaymentEvent(const EventContext& context, const DuePayment& payment, MonthIndex month) {
+  const PlannedDebt& debt = context.plan.portfolio.debts[payment.debt];
+  const std::string summary = "Pay " + debt.name + " " + Money(payment.amount);
+  const std::string uid = std::to_string(debt.id) + "-" + MonthText(month) + "@tallowin";
+  const std::string description = "Balance after this payment: " + Money(payment.balanceAfter) +
+                                  "\nStrategy: " + context.strategy;
+  icalcomponent* event = icalcomponent_new(ICAL_VEVENT_COMPONENT);
+  icalcomponent_add_property(event, icalproperty_new_uid(uid.c_str()));
+  icalcomponent_add_property(event, icalproperty_new_dtstamp(context.stamp));
+  icalcomponent_add_property(event, icalproperty_new_dtstart(DateValue(*payment.due)));
+  icalcomponent_add_property(event, icalproperty_new_dtend(DateValue(NextDay(*payment.due))));
+  icalcomponent_add_property(event, icalproperty_new_summary(summary.c_str()));
+  icalcomponent_add_property(event, icalproperty_new_description(description.c_str()));
+  icalcomponent_add_property(event, icalproperty_new_transp(ICAL_TRANSP_TRANSPARENT));
+  if (context.options.remindDays > 0) {
+    icalcomponent_add_component(
+        event, Reminder(context.options.remindDays, summary + ", due " + DateText(*payment.due)));
+  }
+  return event;
+}
+
+std::string CalendarDescription(const Plan& plan, size_t leftOut) {
+  std::string text = "Planned debt payments from Tallowin, " + StrategyTitle(plan.request.strategy) +
+                     " strategy, starting " + MonthText(plan.request.start) + ".";
+  if (leftOut == 1) text += " 1 debt without a due day is left out.";
+  if (leftOut > 1) text += " " + std::to_string(leftOut) + " debts without a due day are left out.";
+  return text;
+}
+
+}  // namespace
+
+base::Status ReadCalendarOptions(std::string_view text, CalendarOptions& options) {
+  const json read = json::parse(text, nullptr, false);
+  if (read.is_discarded() || !read.is_object()) {
+    return base::Status::Failure("The calendar options are not a JSON object.");
+  }
+  options = CalendarOptions{};
+  base::Status status = ReadOption(read, "months", 1, kMaxCalendarMonths,
+                                      "The months must be a whole number from 1 to 120.", options.months);
+  if (status) {
+    status = ReadOption(read, "remindDays", 0, kMaxRemindDays,
+                        "The days of warning must be a whole number from 0 to 14.", options.remindDays);
+  }
+  return status;
+}
+
+std::string EncodeCalendar(const Plan& plan, const CalendarOptions& options, std::time_t exportTime) {
+  const Component calendar(icalcomponent_new(ICAL_VCALENDAR_COMPONENT));
+  icalcomponent_add_property(calendar.get(), icalproperty_new_prodid(kProductId));
+  icalcomponent_add_property(calendar.get(), icalproperty_new_version("2.0"));
+  icalcomponent_add_property(calendar.get(), icalproperty_new_calscale("GREGORIAN"));
+  icalcomponent_add_property(calendar.get(), XProperty("X-WR-CALNAME", "Debt payments"));
+  const EventContext context{plan, options, icaltime_from_timet_with_zone(exportTime, 0, icaltimezone_get_utc_timezone()),
+                             StrategyTitle(plan.request.strategy)};
+  std::set<size_t> undated;
+  const int months = std::min(options.months, plan.run.scheduledMonths);
+  for (int month = 1; month <= months; ++month) {
+    for (const DuePayment& payment : PaymentsDue(plan, month)) {
+      if (!payment.due) {
+        undated.insert(payment.debt);
+        continue;
+      }
+      icalcomponent_add_component(calendar.get(), PaymentEvent(context, payment, plan.request.start + month - 1));
+    }
+  }
+  icalcomponent_add_property(calendar.get(), XProperty("X-WR-CALDESC", CalendarDescription(plan, undated.size())));
+  icalcomponent_add_property(calendar.get(), XProperty("X-TALLOWIN-LEFT-OUT", std::to_string(undated.size())));
+  char* text = icalcomponent_as_ical_string_r(calendar.get());
+  std::string out = text != nullptr ? text : "";
+  icalmemory_free_buffer(text);
+  return out;
+}
+
+std::pair<std::string, base::Status> CalendarAnswer(const Portfolio& portfolio, std::string_view requestText,
+                                                       std::string_view optionsText, MonthIndex currentMonth,
+                                                       std::time_t exportTime, Plan& workspace) {
+  Request request;
+  CalendarOptions options;
+  base::Status status = ReadRequest(requestText, currentMonth, request);
+  if (status) status = ReadCalendarOptions(optionsText, options);
+  if (status) status = MakePlan(portfolio, request, workspace);
+  return {status ? EncodeCalendar(workspace, options, exportTime) : std::string(), status};
+}
+
+}  // namespace plan

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <ctime>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "backend/plan/plan.hpp"
+#include "base/status.hpp"
+
+namespace plan {
+
+// What the calendar export covers: the plan's first `months` months (fewer when it is
+// debt-free sooner), each payment with a reminder `remindDays` before it is due (none at 0).
+struct CalendarOptions {
+  int months = 12;
+  int remindDays = 3;
+};
+inline constexpr int kMaxCalendarMonths = 120;
+inline constexpr int kMaxRemindDays = 14;
+
+// Reads {"months":12,"remindDays":3}; a key left out keeps its default. A failure says in
+// plain words what is wrong.
+base::Status ReadCalendarOptions(std::string_view text, CalendarOptions& options);
+
+// The plan's payments as an iCalendar (RFC 5545) text, written by libical: one all-day event
+// a payment that is more than 0 and has a due date, its UID "<debt id>-<YYYY-MM>@tallowin"
+// so that a newer export updates the events of an older one. `exportTime` is the events'
+// DTSTAMP. The calendar says how many debts it leaves out for want of a due day.
+std::string EncodeCalendar(const Plan& plan, const CalendarOptions& options, std::time_t exportTime);
+
+// Request and options text in, iCalendar text or refusal out, the plan made in `workspace`.
+std::pair<std::string, base::Status> CalendarAnswer(const Portfolio& portfolio, std::string_view request,
+                                                       std::string_view options, MonthIndex currentMonth,
+                                                       std::time_t exportTime, Plan& workspace);
+
+}  // namespace plan

@@ -1,0 +1,310 @@
+// Due dates and the calendar export: the due-day rules, the plan's first month with its due
+// dates, the iCalendar text parsed back with libical, stable UIDs and refused options.
+#include <gtest/gtest.h>
+#include <libical/ical.h>
+#include <nlohmann/json.hpp>
+
+#include <map>
+#include <memory>
+#include <sstream>
+
+#include "backend/debt/go_bill_json.hpp"
+#include "backend/plan/calendar.hpp"
+#include "backend/plan/due_date.hpp"
+#include "tests/plan/plan_fixtures.hpp"
+
+namespace {
+
+using nlohmann::json;
+using plan::Strategy;
+using plan_test::Bill;
+using plan_test::PlanOf;
+using plan_test::RequestFor;
+
+constexpr std::time_t kExportTime = 1'830'000'000;  // 2027-12-28 09:20:00 UTC
+constexpr const char* kExportStamp = "20271228T092000Z";
+
+// The Due Day a legacy record's "due" text becomes when it is imported.
+int64_t ImportedDueDay(const std::string& due) {
+  base::Status dueStatus = base::Status::Ok();
+  return debt::ConvertOldDebtItem({"Name", "Type", "", "1", "1", due, "1"}, dueStatus).DueDay;
+}
+
+debt::GoBill DueOn(debt::GoBill bill, int64_t dueDay) {
+  bill.DueDay = dueDay;
+  return bill;
+}
+
+TEST(DueDate, FallsOnTheDueDayOrTheMonthsLastDay) {
+  struct Case {
+    const char* month;
+    int64_t dueDay;
+    const char* date;  // nullptr: no date
+  } const cases[] = {
+      {"2027-04", 31, "2027-04-30"},  {"2027-04", 30, "2027-04-30"},  {"2027-01", 31, "2027-01-31"},
+      {"2027-01", 1, "2027-01-01"},   {"2028-02", 29, "2028-02-29"},  {"2028-02", 30, "2028-02-29"},
+      {"2028-02", 31, "2028-02-29"},  {"2027-02", 28, "2027-02-28"},  {"2027-02", 29, "2027-02-28"},
+      {"2027-02", 30, "2027-02-28"},  {"2027-02", 31, "2027-02-28"},  {"2100-02", 29, "2100-02-28"},
+      {"2000-02", 29, "2000-02-29"},  {"2027-12", 15, "2027-12-15"},  {"2027-04", 0, nullptr},
+      {"2027-04", 32, nullptr},       {"2027-04", -3, nullptr},       {"2027-04", INT64_MAX, nullptr},
+      {"2027-04", ImportedDueDay("abc"), nullptr},                     {"2027-04", ImportedDueDay("12"), "2027-04-12"},
+  };
+  for (const Case& c : cases) {
+    const std::optional<plan::Date> date = plan::DueDate(*plan::ReadMonth(c.month), c.dueDay);
+    if (c.date == nullptr) {
+      EXPECT_FALSE(date.has_value()) << c.month << " day " << c.dueDay;
+    } else {
+      ASSERT_TRUE(date.has_value()) << c.month << " day " << c.dueDay;
+      EXPECT_EQ(plan::DateText(*date), c.date) << c.month << " day " << c.dueDay;
+    }
+  }
+}
+
+TEST(DueDate, TheNextDayCrossesMonthsAndYears) {
+  const std::pair<plan::Date, const char*> cases[] = {
+      {{2027, 4, 30}, "2027-05-01"}, {{2027, 12, 31}, "2028-01-01"}, {{2028, 2, 28}, "2028-02-29"},
+      {{2028, 2, 29}, "2028-03-01"}, {{2027, 2, 28}, "2027-03-01"},  {{2027, 6, 14}, "2027-06-15"},
+  };
+  for (const auto& [date, next] : cases) EXPECT_EQ(plan::DateText(plan::NextDay(date)), next);
+}
+
+// Start 2028-01 (a leap year), no interest, the budget is the sum of the minimums:
+// Card pays 100.00 three times on day 31, Phone 25.00 twice on day 5, Gym 50.00 twice with
+// no due day, Old is paid already.
+std::vector<debt::GoBill> Bills() {
+  return {DueOn(Bill(1, "Card", "300", "0", "100"), 31), DueOn(Bill(2, "Phone", "50", "0", "25"), 5),
+          DueOn(Bill(3, "Gym", "100", "0", "50"), 0), DueOn(Bill(4, "Old", "0", "0", "10"), 10)};
+}
+
+plan::Plan MadePlan(std::vector<debt::GoBill> bills = Bills(), plan::Cents budget = 17500) {
+  return PlanOf(bills, RequestFor(Strategy::Avalanche, budget, "2028-01"));
+}
+
+TEST(PaymentsDue, OneMonthsPaymentsByDateWithTheUndatedLast) {
+  const plan::Plan made = MadePlan();
+  std::vector<std::tuple<int64_t, std::string, plan::Cents, plan::Cents>> listed;
+  for (const plan::DuePayment& payment : plan::PaymentsDue(made, 2)) {
+    listed.emplace_back(made.portfolio.debts[payment.debt].id, payment.due ? plan::DateText(*payment.due) : "none",
+                        payment.amount, payment.balanceAfter);
+  }
+  EXPECT_EQ(listed, (decltype(listed){{2, "2028-02-05", 2500, 0}, {1, "2028-02-29", 10000, 10000}, {3, "none", 5000, 0}}));
+  EXPECT_EQ(plan::PaymentsDue(made, 3).size(), 1u);  // Card's last payment alone
+  EXPECT_TRUE(plan::PaymentsDue(made, 4).empty());
+  EXPECT_TRUE(plan::PaymentsDue(made, 0).empty());
+}
+
+TEST(PaymentsDue, TheAnswerCarriesTheFirstMonth) {
+  const json answer = json::parse(plan::EncodePlan(MadePlan()));
+  EXPECT_EQ(answer["firstMonth"], json::parse(R"({"date":"2028-01","payments":[
+      {"id":2,"name":"Phone","due":"2028-01-05","amount":"25.00"},
+      {"id":1,"name":"Card","due":"2028-01-31","amount":"100.00"},
+      {"id":3,"name":"Gym","due":null,"amount":"50.00"}],"total":"175.00"})"));
+  const json nothingOwed = json::parse(plan::EncodePlan(MadePlan({Bill(4, "Old", "0", "0", "10")}, 0)));
+  EXPECT_EQ(nothingOwed["firstMonth"], json::parse(R"({"date":"2028-01","payments":[],"total":"0.00"})"));
+}
+
+// The calendar read back by libical.
+struct ParsedEvent {
+  std::string start, end, summary, description, stamp;
+  std::vector<std::string> alarms;  // "ACTION TRIGGER DESCRIPTION"
+};
+
+struct ParsedCalendar {
+  std::map<std::string, std::string> properties;  // of the VCALENDAR itself
+  std::map<std::string, ParsedEvent> events;      // by UID
+  std::vector<std::string> order;                 // UIDs as written
+};
+
+std::string DateOf(icalproperty* property, icaltimetype (*get)(const icalproperty*)) {
+  const icaltimetype time = get(property);
+  return time.is_date ? icaltime_as_ical_string(time) : std::string("not a date");
+}
+
+ParsedEvent ReadEvent(icalcomponent* event) {
+  ParsedEvent read;
+  read.start = DateOf(icalcomponent_get_first_property(event, ICAL_DTSTART_PROPERTY), icalproperty_get_dtstart);
+  read.end = DateOf(icalcomponent_get_first_property(event, ICAL_DTEND_PROPERTY), icalproperty_get_dtend);
+  read.summary = icalcomponent_get_summary(event);
+  read.description = icalcomponent_get_description(event);
+  read.stamp = icaltime_as_ical_string(icalcomponent_get_dtstamp(event));
+  for (icalcomponent* alarm = icalcomponent_get_first_component(event, ICAL_VALARM_COMPONENT); alarm != nullptr;
+       alarm = icalcomponent_get_next_component(event, ICAL_VALARM_COMPONENT)) {
+    icalproperty* action = icalcomponent_get_first_property(alarm, ICAL_ACTION_PROPERTY);
+    icalproperty* trigger = icalcomponent_get_first_property(alarm, ICAL_TRIGGER_PROPERTY);
+    read.alarms.push_back(std::string(icalproperty_get_value_as_string(action)) + " " +
+                          icalproperty_get_value_as_string(trigger) + " " + icalcomponent_get_description(alarm));
+  }
+  return read;
+}
+
+ParsedCalendar Parse(const std::string& text) {
+  std::unique_ptr<icalcomponent, void (*)(icalcomponent*)> calendar(icalparser_parse_string(text.c_str()),
+                                                                    icalcomponent_free);
+  if (!calendar || icalcomponent_isa(calendar.get()) != ICAL_VCALENDAR_COMPONENT) throw std::runtime_error("no VCALENDAR");
+  ParsedCalendar parsed;
+  for (icalproperty* property = icalcomponent_get_first_property(calendar.get(), ICAL_ANY_PROPERTY);
+       property != nullptr; property = icalcomponent_get_next_property(calendar.get(), ICAL_ANY_PROPERTY)) {
+    parsed.properties[icalproperty_get_property_name(property)] = icalproperty_get_value_as_string(property);
+  }
+  for (icalcomponent* event = icalcomponent_get_first_component(calendar.get(), ICAL_VEVENT_COMPONENT);
+       event != nullptr; event = icalcomponent_get_next_component(calendar.get(), ICAL_VEVENT_COMPONENT)) {
+    const std::string uid = icalcomponent_get_uid(event);
+    parsed.order.push_back(uid);
+    parsed.events[uid] = ReadEvent(event);
+  }
+  return parsed;
+}
+
+std::string Calendar(const plan::Plan& made, plan::CalendarOptions options = {}, std::time_t at = kExportTime) {
+  return plan::EncodeCalendar(made, options, at);
+}
+
+TEST(CalendarExport, EveryDatedPaymentIsAnAllDayEventWithItsAmountAndReminder) {
+  const ParsedCalendar parsed = Parse(Calendar(MadePlan()));
+  EXPECT_EQ(parsed.properties.at("PRODID"), "-//Tallowin//Debt payments//EN");
+  EXPECT_EQ(parsed.properties.at("VERSION"), "2.0");
+  EXPECT_EQ(parsed.properties.at("X-TALLOWIN-LEFT-OUT"), "1");
+  EXPECT_EQ(parsed.properties.at("X-WR-CALDESC"),
+            "Planned debt payments from Tallowin, Avalanche strategy, starting 2028-01. "
+            "1 debt without a due day is left out.");
+  EXPECT_EQ(parsed.order, (std::vector<std::string>{"2-2028-01@tallowin", "1-2028-01@tallowin", "2-2028-02@tallowin",
+                                                    "1-2028-02@tallowin", "1-2028-03@tallowin"}));
+  struct Expected {
+    const char* uid;
+    const char* start;
+    const char* end;
+    const char* summary;
+    const char* balance;
+  } const expected[] = {
+      {"2-2028-01@tallowin", "20280105", "20280106", "Pay Phone $25.00", "$25.00"},
+      {"1-2028-01@tallowin", "20280131", "20280201", "Pay Card $100.00", "$200.00"},
+      {"2-2028-02@tallowin", "20280205", "20280206", "Pay Phone $25.00", "$0.00"},
+      {"1-2028-02@tallowin", "20280229", "20280301", "Pay Card $100.00", "$100.00"},
+      {"1-2028-03@tallowin", "20280331", "20280401", "Pay Card $100.00", "$0.00"},
+  };
+  for (const Expected& want : expected) {
+    const ParsedEvent& event = parsed.events.at(want.uid);
+    EXPECT_EQ(event.start, want.start) << want.uid;
+    EXPECT_EQ(event.end, want.end) << want.uid;
+    EXPECT_EQ(event.summary, want.summary) << want.uid;
+    EXPECT_EQ(event.description, std::string("Balance after this payment: ") + want.balance + "\nStrategy: Avalanche");
+    EXPECT_EQ(event.stamp, kExportStamp);
+    const std::string start = want.start;
+    const std::string dueText = start.substr(0, 4) + "-" + start.substr(4, 2) + "-" + start.substr(6, 2);
+    EXPECT_EQ(event.alarms, std::vector<std::string>{"DISPLAY -P3D " + std::string(want.summary) + ", due " + dueText});
+  }
+}
+
+TEST(CalendarExport, TheTextIsWellFormedICalendar) {
+  const std::string text = Calendar(MadePlan({DueOn(Bill(1, std::string(200, 'x'), "300", "0", "100"), 3)}));
+  EXPECT_EQ(text.rfind("BEGIN:VCALENDAR\r\n", 0), 0u);
+  EXPECT_NE(text.find("\r\nDTSTART;VALUE=DATE:20280103\r\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\r\nDTEND;VALUE=DATE:20280104\r\n"), std::string::npos);
+  EXPECT_NE(text.find("\r\nTRIGGER:-P3D\r\n"), std::string::npos);
+  EXPECT_NE(text.find("\r\nDTSTAMP:" + std::string(kExportStamp) + "\r\n"), std::string::npos);
+  std::istringstream lines(text);
+  size_t count = 0;
+  for (std::string line; std::getline(lines, line); ++count) {
+    ASSERT_FALSE(line.empty());
+    EXPECT_EQ(line.back(), '\r') << "every line ends in CRLF";
+    EXPECT_LE(line.size() - 1, 75u) << "folded at 75 octets: " << line;
+  }
+  EXPECT_GT(count, 20u);
+}
+
+TEST(CalendarExport, NamesSurviveTheRoundTripExactly) {
+  const std::vector<std::string> names = {
+      "Shop, Inc; \"Big\" \\ back\\slash",
+      "Two\nlines",
+      "Card 💳 with emoji 🏠🚗 and a long tail to be folded somewhere in the middle of all of this 💳💳💳",
+      "بطاقة الائتمان — קופת חולים",
+  };
+  std::vector<debt::GoBill> bills;
+  for (size_t i = 0; i < names.size(); ++i) bills.push_back(DueOn(Bill(static_cast<int64_t>(i + 1), names[i], "100", "0", "100"), 7));
+  const ParsedCalendar parsed = Parse(Calendar(MadePlan(bills, 40000), {1, 2}));
+  for (size_t i = 0; i < names.size(); ++i) {
+    const ParsedEvent& event = parsed.events.at(std::to_string(i + 1) + "-2028-01@tallowin");
+    EXPECT_EQ(event.summary, "Pay " + names[i] + " $100.00");
+    EXPECT_EQ(event.alarms, std::vector<std::string>{"DISPLAY -P2D Pay " + names[i] + " $100.00, due 2028-01-07"});
+  }
+}
+
+TEST(CalendarExport, TheOptionsLimitTheMonthsAndTheReminders) {
+  const plan::Plan made = MadePlan();
+  const ParsedCalendar oneMonth = Parse(Calendar(made, {1, 0}));
+  EXPECT_EQ(oneMonth.order, (std::vector<std::string>{"2-2028-01@tallowin", "1-2028-01@tallowin"}));
+  for (const auto& [uid, event] : oneMonth.events) EXPECT_TRUE(event.alarms.empty()) << uid;
+  EXPECT_EQ(Parse(Calendar(made, {120, 14})).order.size(), 5u) << "it stops once the plan is debt-free";
+  EXPECT_EQ(Parse(Calendar(made, {120, 14})).events.at("1-2028-03@tallowin").alarms[0].substr(0, 13),
+            "DISPLAY -P14D");
+  const ParsedCalendar none = Parse(Calendar(MadePlan({Bill(4, "Old", "0", "0", "10")}, 0)));
+  EXPECT_TRUE(none.events.empty());
+  EXPECT_EQ(none.properties.at("X-TALLOWIN-LEFT-OUT"), "0");
+  EXPECT_EQ(none.properties.at("X-WR-CALDESC"),
+            "Planned debt payments from Tallowin, Avalanche strategy, starting 2028-01.");
+  const ParsedCalendar twoLeftOut = Parse(Calendar(MadePlan({DueOn(Bill(1, "A", "10", "0", "10"), 0),
+                                                             DueOn(Bill(2, "B", "10", "0", "10"), 40)}, 2000)));
+  EXPECT_TRUE(twoLeftOut.events.empty());
+  EXPECT_EQ(twoLeftOut.properties.at("X-TALLOWIN-LEFT-OUT"), "2");
+  EXPECT_NE(twoLeftOut.properties.at("X-WR-CALDESC").find(" 2 debts without a due day are left out."),
+            std::string::npos);
+}
+
+// A later export of a changed plan updates the events of an earlier one: the same debt and
+// month give the same UID, whatever the time of export or the amounts.
+TEST(CalendarExport, AReExportKeepsTheUids) {
+  const ParsedCalendar first = Parse(Calendar(MadePlan()));
+  const ParsedCalendar again = Parse(Calendar(MadePlan(), {}, kExportTime + 86400 * 40));
+  EXPECT_EQ(again.order, first.order);
+  EXPECT_NE(again.events.at("1-2028-01@tallowin").stamp, first.events.at("1-2028-01@tallowin").stamp);
+  const ParsedCalendar bigger = Parse(Calendar(MadePlan(Bills(), 27500)));  // Card first, paid off sooner
+  EXPECT_EQ(bigger.events.at("1-2028-01@tallowin").summary, "Pay Card $200.00");
+  EXPECT_EQ(bigger.events.at("1-2028-02@tallowin").summary, "Pay Card $100.00");
+  EXPECT_EQ(bigger.events.count("1-2028-03@tallowin"), 0u);
+  EXPECT_EQ(bigger.events.at("2-2028-01@tallowin").start, first.events.at("2-2028-01@tallowin").start);
+}
+
+TEST(CalendarOptions, AreReadWithDefaultsAndRefusedOutsideTheirRanges) {
+  const std::pair<const char*, std::pair<int, int>> good[] = {
+      {"{}", {12, 3}}, {R"({"months":1,"remindDays":0})", {1, 0}}, {R"({"months":120,"remindDays":14})", {120, 14}},
+      {R"({"months":null,"remindDays":5})", {12, 5}}, {R"({"months":24,"other":1})", {24, 3}},
+  };
+  for (const auto& [text, want] : good) {
+    plan::CalendarOptions options;
+    ASSERT_TRUE(plan::ReadCalendarOptions(text, options)) << text;
+    EXPECT_EQ(std::make_pair(options.months, options.remindDays), want) << text;
+  }
+  const std::string months = "The months must be a whole number from 1 to 120.";
+  const std::string days = "The days of warning must be a whole number from 0 to 14.";
+  const std::string notJson = "The calendar options are not a JSON object.";
+  const std::pair<const char*, std::string> bad[] = {
+      {R"({"months":0})", months},       {R"({"months":121})", months},   {R"({"months":"12"})", months},
+      {R"({"months":1.5})", months},     {R"({"remindDays":-1})", days},  {R"({"remindDays":15})", days},
+      {R"({"remindDays":true})", days},  {"", notJson},                   {"{", notJson},
+      {"[12,3]", notJson},               {"months=12", notJson},
+  };
+  for (const auto& [text, refusal] : bad) {
+    plan::CalendarOptions options;
+    EXPECT_EQ(plan::ReadCalendarOptions(text, options).message(), refusal) << text;
+  }
+}
+
+TEST(CalendarAnswer, RefusesBadRequestsAndOptionsWithTheirText) {
+  const plan::Portfolio portfolio = plan::ReadPortfolio(Bills());
+  plan::Plan workspace;
+  const auto answer = [&](std::string_view request, std::string_view options) {
+    return plan::CalendarAnswer(portfolio, request, options, *plan::ReadMonth("2030-05"), kExportTime, workspace);
+  };
+  const auto [text, status] = answer(R"({"budget":"175","start":"2028-01"})", R"({"months":2})");
+  ASSERT_TRUE(status) << status.message();
+  EXPECT_EQ(Parse(text).order.size(), 4u);
+  EXPECT_EQ(Parse(answer(R"({"budget":"175"})", "{}").first).order.front(), "2-2030-05@tallowin") << "no start: the current month";
+  EXPECT_EQ(answer("nope", "{}").second.message(), "The request is not a JSON object.");
+  EXPECT_EQ(answer(R"({"budget":"10"})", "{}").second.message(),
+            "The budget of 10.00 is 165.00 short of the minimum payments, which add up to 175.00.");
+  EXPECT_EQ(answer(R"({"budget":"175"})", R"({"remindDays":15})").second.message(),
+            "The days of warning must be a whole number from 0 to 14.");
+  EXPECT_TRUE(answer("{}", "{").first.empty());
+}
+
+}  // namespace
