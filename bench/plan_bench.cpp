@@ -1,29 +1,31 @@
 // The payoff planner on 1,000 debts: one strategy's run beside the whole plan (the chosen
 // strategy with its schedule, the other strategies and both baselines; in fresh and in reused
 // memory) and the answer's JSON, all over the full 1,200 months; the budget solver for
-// several debt-free months.
+// several debt-free months; the calendar export of 100 debts over 120 months.
 #include <benchmark/benchmark.h>
 
 #include <random>
 #include <stdexcept>
 #include <string>
 
+#include "backend/plan/calendar.hpp"
 #include "backend/plan/plan.hpp"
 
 namespace {
 
-// 1,000 ordinary debts. `stuck`: each minimum is exactly the first month's interest and the
-// budget is the sum of the minimums, so all 1,000 debts owe for the whole 1,200 months (the
-// most work a plan can be); otherwise the minimums pay a little of each balance too.
-plan::Portfolio Debts(bool stuck) {
+// `count` ordinary debts (1,000 unless said), due on each day of the month in turn. `stuck`:
+// each minimum is exactly the first month's interest and the budget is the sum of the
+// minimums, so every debt owes for the whole 1,200 months (the most work a plan can be);
+// otherwise the minimums pay a little of each balance too.
+plan::Portfolio Debts(bool stuck, int64_t count = 1000) {
   std::mt19937_64 random(1000);
   std::vector<debt::GoBill> bills;
-  for (int64_t i = 0; i < 1000; ++i) {
+  for (int64_t i = 0; i < count; ++i) {
     const plan::Cents balance = 50000 + static_cast<plan::Cents>(random() % 2000000);
     const plan::MicroPercent rate = static_cast<plan::MicroPercent>(random() % 2500) * 10000 + 10000;
     const plan::Cents interest = plan::MonthlyInterest(balance, rate);
     const plan::Cents minimum = stuck ? interest : interest + balance / 100 + 500;
-    bills.push_back({i + 1, 1, "Debt " + std::to_string(i), "Loan", plan::CentsText(balance),
+    bills.push_back({i + 1, i % 31 + 1, "Debt " + std::to_string(i), "Loan", plan::CentsText(balance),
                      plan::CentsText(minimum), plan::CentsText(minimum), std::to_string(rate / 1e6)});
   }
   return plan::ReadPortfolio(bills);
@@ -108,6 +110,48 @@ void BM_Solver(benchmark::State& state) {
   state.counters["budget_cents"] = static_cast<double>(budget);
 }
 BENCHMARK(BM_Solver)->Arg(12)->Arg(120)->Arg(600)->Arg(1200)->Unit(benchmark::kMillisecond);
+
+// The calendar export of 100 debts that all owe for the whole 120 months: 12,000 events,
+// each with its reminder. The goal: at most 150 ms for the whole question.
+const plan::Portfolio& HundredStuck() {
+  static const plan::Portfolio portfolio = Debts(true, 100);
+  return portfolio;
+}
+
+const std::string& CalendarRequest() {
+  static const std::string request = R"({"strategy":"avalanche","budget":")" +
+                                     plan::CentsText(*Request(HundredStuck()).budget) + R"(","start":"2027-01"})";
+  return request;
+}
+
+constexpr const char* kCalendarOptions = R"({"months":120,"remindDays":3})";
+
+// The bound planner's whole question: request and options read, plan made, calendar written.
+void BM_CalendarAnswer(benchmark::State& state) {
+  plan::Plan workspace;
+  size_t bytes = 0;
+  for (auto _ : state) {
+    const auto [text, status] =
+        plan::CalendarAnswer(HundredStuck(), CalendarRequest(), kCalendarOptions, 0, 1'830'000'000, workspace);
+    if (!status) throw std::runtime_error(status.message());
+    bytes = text.size();
+  }
+  state.counters["bytes"] = static_cast<double>(bytes);
+  const std::string text =
+      plan::CalendarAnswer(HundredStuck(), CalendarRequest(), kCalendarOptions, 0, 1'830'000'000, workspace).first;
+  size_t events = 0;
+  for (size_t at = text.find("BEGIN:VEVENT"); at != std::string::npos; at = text.find("BEGIN:VEVENT", at + 1)) ++events;
+  state.counters["events"] = static_cast<double>(events);
+}
+BENCHMARK(BM_CalendarAnswer)->Unit(benchmark::kMillisecond);
+
+// The plan's JSON answer for the same debts and request, beside it: what the page already
+// waits for on every change of the plan.
+void BM_CalendarPlanJsonAlongside(benchmark::State& state) {
+  plan::Plan workspace;
+  for (auto _ : state) benchmark::DoNotOptimize(plan::PlanAnswer(HundredStuck(), CalendarRequest(), 0, workspace));
+}
+BENCHMARK(BM_CalendarPlanJsonAlongside)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

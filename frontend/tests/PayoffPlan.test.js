@@ -1,6 +1,8 @@
 import { afterEach, describe, expect, it, vi } from 'vitest'
 import { flushPromises, mount } from '@vue/test-utils'
 import PayoffPlan from '../src/components/PayoffPlan.vue'
+import ThisMonth from '../src/components/ThisMonth.vue'
+import { calendarSummary, currentMonth } from '../src/composables/usePlan'
 import { makeVuetify } from '../src/plugins/vuetify'
 
 // Marked as a module, as the card loads the chart with a dynamic import.
@@ -22,6 +24,14 @@ function answerFor(request) {
     compare: { avalanche: summary(3, '2027-03', '1.46'), minimums: summary(11, '2027-11', '5.90'), current: summary(6, '2027-06', '3.11') },
     warnings: [{ id: 2, name: 'B', text: 'B is not paid off within 100 years.' }],
     skipped: [{ id: 9, name: 'Broken', text: 'the total is not a number' }],
+    firstMonth: {
+      date: request.start,
+      payments: [
+        { id: 2, name: 'B', due: `${request.start}-05`, amount: '5.00' },
+        { id: 1, name: 'A', due: null, amount: '1055.00' },
+      ],
+      total: '1060.00',
+    },
   }
 }
 
@@ -36,6 +46,11 @@ function fakePlanner(saved = { strategy: 'avalanche', budget: '', order: [], ext
       return JSON.stringify(answerFor(request))
     }),
     BudgetFor: vi.fn(async () => '{"budget":"812.34"}'),
+    Calendar: vi.fn(async (request, options) => {
+      if (JSON.parse(options).months > 120) throw 'The months must be a whole number from 1 to 120.'
+      return 'BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nEND:VEVENT\r\nBEGIN:VEVENT\r\nEND:VEVENT\r\n' +
+        'X-TALLOWIN-LEFT-OUT:1\r\nEND:VCALENDAR\r\n'
+    }),
     ReadChoices: vi.fn(async () => JSON.stringify(saved)),
     SaveChoices: vi.fn(async () => null),
   }
@@ -95,7 +110,9 @@ describe('PayoffPlan', () => {
     await wrapper.get('.plan-budget input').setValue('60')
     await flushPromises()
     expect(wrapper.find('.plan-refusal').exists()).toBe(false)
-    expect(planner.requests.at(-1)).toEqual({ strategy: 'avalanche', budget: '60', extras: [], schedule: 'balances' })
+    expect(planner.requests.at(-1)).toEqual({
+      strategy: 'avalanche', budget: '60', extras: [], start: currentMonth(), schedule: 'balances',
+    })
   })
 
   it('orders custom debts with the up and down buttons and sends the order', async () => {
@@ -147,7 +164,7 @@ describe('PayoffPlan', () => {
     expect(planner.requests.at(-1).schedule).toBe('balances')
     await wrapper.get('.plan-export').trigger('click')
     await flushPromises()
-    expect(planner.requests.at(-1)).toEqual({ strategy: 'avalanche', budget: '60', extras: [] })
+    expect(planner.requests.at(-1)).toEqual({ strategy: 'avalanche', budget: '60', extras: [], start: currentMonth() })
     expect(await blobText(saved[0])).toBe(
       'Month,Date,Debt,Payment,Interest,Balance\r\n1,2027-01,A,55.00,1.00,46.00\r\n1,2027-01,B,5.00,0.00,45.00\r\n')
   })
@@ -192,6 +209,72 @@ describe('PayoffPlan', () => {
     expect(textOf(wrapper, '.plan-summary')).toContain('debt-free in January 2027')
   })
 
+  it('plans from this month by the page clock', async () => {
+    vi.useFakeTimers({ toFake: ['Date'] })
+    vi.setSystemTime(new Date(2028, 1, 29, 23, 59))
+    const planner = fakePlanner()
+    const wrapper = await mountCard()
+    expect(planner.requests.at(-1).start).toBe('2028-02')
+    expect(textOf(wrapper, '.this-month caption')).toBe('Payments of February 2028, by due date')
+    expect(currentMonth(new Date(2027, 11, 31))).toBe('2027-12')
+  })
+
+  it('lists this month\'s payments above the card with their due days and total', async () => {
+    fakePlanner()
+    const wrapper = await mountCard()
+    const panel = wrapper.get('.this-month')
+    expect(panel.element.compareDocumentPosition(wrapper.get('.plan-summary').element) & Node.DOCUMENT_POSITION_FOLLOWING)
+      .toBeTruthy()
+    const rows = panel.findAll('tbody tr').map((row) => row.findAll('td').map((cell) => cell.text()))
+    expect(rows).toEqual([[`${monthName()} 5`, 'B', '$5.00'], ['no due day', 'A', '$1,055.00']])
+    expect(wrapper.findAll('.this-month-total th').map((cell) => cell.text())).toEqual(['Total', '$1,060.00'])
+    expect(panel.find('.this-month-actions').exists()).toBe(false)
+  })
+
+  it('says so when there is nothing to pay, and points to the card when the plan is refused', async () => {
+    const planner = fakePlanner()
+    const answer = planner.Plan.getMockImplementation()
+    planner.Plan.mockImplementation(async (text) => {
+      const planned = JSON.parse(await answer(text))
+      return JSON.stringify({ ...planned, firstMonth: { date: planned.start, payments: [], total: '0.00' } })
+    })
+    const wrapper = await mountCard({ bills: [] })
+    expect(textOf(wrapper, '.this-month-empty')).toBe('No debts to pay this month.')
+    expect(wrapper.find('.this-month-table').exists()).toBe(false)
+    await wrapper.get('.plan-budget input').setValue('1')
+    await flushPromises()
+    expect(textOf(wrapper, '.this-month-waiting')).toBe('No plan to pay from: see the Payoff Plan below.')
+  })
+
+  it('exports the plan on screen as a calendar with its options, and shows a refusal', async () => {
+    const planner = fakePlanner()
+    const saved = []
+    URL.createObjectURL = vi.fn((blob) => saved.push(blob) && 'blob:calendar')
+    URL.revokeObjectURL = vi.fn()
+    const clicked = []
+    const click = vi.spyOn(HTMLAnchorElement.prototype, 'click').mockImplementation(function () { clicked.push(this.download) })
+    const wrapper = await mountCard()
+    await wrapper.get('.plan-budget input').setValue('60')
+    await wrapper.get('.calendar-months input').setValue('24')
+    await wrapper.get('.calendar-remind-days input').setValue('0')
+    await wrapper.get('.plan-export-calendar').trigger('click')
+    await flushPromises()
+    const [request, options] = planner.Calendar.mock.calls.at(-1)
+    expect(JSON.parse(request)).toEqual({ strategy: 'avalanche', budget: '60', extras: [], start: currentMonth() })
+    expect(JSON.parse(options)).toEqual({ months: 24, remindDays: 0 })
+    expect(clicked).toEqual(['debt-payments.ics'])
+    expect(saved[0].type).toBe('text/calendar')
+    expect(await blobText(saved[0])).toContain('BEGIN:VCALENDAR')
+    expect(textOf(wrapper, '.calendar-note')).toBe('Saved debt-payments.ics with 2 payments. 1 debt has no due day and is left out.')
+    await wrapper.get('.calendar-months input').setValue('121')
+    await wrapper.get('.plan-export-calendar').trigger('click')
+    await flushPromises()
+    expect(textOf(wrapper, '.calendar-problem')).toBe('The months must be a whole number from 1 to 120.')
+    expect(wrapper.find('.calendar-note').exists()).toBe(false)
+    expect(clicked).toHaveLength(1)
+    click.mockRestore()
+  })
+
   it('plans again when the debts change', async () => {
     const planner = fakePlanner()
     const wrapper = await mountCard()
@@ -201,3 +284,38 @@ describe('PayoffPlan', () => {
     expect(planner.Plan.mock.calls.length).toBe(asked + 1)
   })
 }, { timeout: 60_000 })  // mounting Vuetify fields is slow on a busy machine
+
+const monthName = () => new Date().toLocaleString('en-US', { month: 'long' })
+
+describe('ThisMonth', () => {
+  const answer = {
+    firstMonth: {
+      date: '2028-02',
+      payments: [{ id: 4, name: 'Card', due: '2028-02-29', amount: '120.50' }, { id: 7, name: 'Gym', due: null, amount: '30' }],
+      total: '150.50',
+    },
+  }
+
+  it('gives each row an actions slot that receives its payment', () => {
+    const wrapper = mount(ThisMonth, {
+      props: { answer },
+      slots: { actions: '<template #actions="{ payment }"><button class="record">Record {{ payment.name }}</button></template>' },
+      global: { plugins: [makeVuetify()] },
+    })
+    expect(wrapper.findAll('tbody .record').map((button) => button.text())).toEqual(['Record Card', 'Record Gym'])
+    expect(wrapper.findAll('thead th')).toHaveLength(4)
+    expect(wrapper.findAll('tbody tr')[0].findAll('td').map((cell) => cell.text()).slice(0, 3))
+      .toEqual(['February 29', 'Card', '$120.50'])
+  })
+})
+
+describe('calendarSummary', () => {
+  it.each([
+    ['BEGIN:VCALENDAR\r\nX-TALLOWIN-LEFT-OUT:0\r\nEND:VCALENDAR\r\n', 'Saved debt-payments.ics with 0 payments.'],
+    ['BEGIN:VEVENT\r\nEND:VEVENT\r\nX-TALLOWIN-LEFT-OUT:0\r\n', 'Saved debt-payments.ics with 1 payment.'],
+    ['BEGIN:VEVENT\r\nX-TALLOWIN-LEFT-OUT:3\r\n',
+      'Saved debt-payments.ics with 1 payment. 3 debts have no due day and are left out.'],
+  ])('%j', (text, summary) => {
+    expect(calendarSummary(text)).toBe(summary)
+  })
+})

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest'
 import {
-  chartLabel, compareRows, csvField, debtRows, monthAfter, monthTitle, planCsv, summaryText,
+  chartLabel, compareRows, csvField, debtRows, dueDayText, monthAfter, monthTitle, planCsv, summaryText,
 } from '../src/helpers/planText'
 
 const summary = (months, debtFree, interest) => ({ months, debtFree, interest, paid: '0.00' })
@@ -35,6 +35,9 @@ describe('plan texts', () => {
   it('names months and counts on from the start month', () => {
     expect(monthTitle('2031-06')).toBe('June 2031')
     expect(monthTitle('2027-01')).toBe('January 2027')
+    expect(dueDayText('2028-02-29')).toBe('February 29')
+    expect(dueDayText('2027-12-01')).toBe('December 1')
+    expect(dueDayText(null)).toBe('no due day')
     expect(monthAfter('2027-11', 2)).toBe('2028-01')
     expect(monthAfter('2027-01', -1)).toBe('2026-12')
     expect(monthAfter('2027-12', 0)).toBe('2027-12')

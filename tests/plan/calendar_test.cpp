@@ -21,8 +21,8 @@ using plan_test::Bill;
 using plan_test::PlanOf;
 using plan_test::RequestFor;
 
-constexpr std::time_t kExportTime = 1'830'000'000;  // 2027-12-28 09:20:00 UTC
-constexpr const char* kExportStamp = "20271228T092000Z";
+constexpr std::time_t kExportTime = 1'830'000'000;  // 2027-12-28 13:20:00 UTC
+constexpr const char* kExportStamp = "20271228T132000Z";
 
 // The Due Day a legacy record's "due" text becomes when it is imported.
 int64_t ImportedDueDay(const std::string& due) {

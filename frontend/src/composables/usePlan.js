@@ -1,7 +1,8 @@
 // The payoff plan card's state: the user's choices (saved natively and restored at start),
-// the native planner's latest answer, the solver, and the export.
+// the native planner's latest answer, the solver, and the exports (the plan as CSV, its
+// payments as a calendar).
 import { computed, ref, shallowRef, watch } from 'vue'
-import { fetchBudgetFor, fetchPlan, readChoices, saveChoices } from '../services/planner'
+import { fetchBudgetFor, fetchCalendar, fetchPlan, readChoices, saveChoices } from '../services/planner'
 import { planCsv, strategies, toCents } from '../helpers/planText'
 
 const saveDelayMs = 400
@@ -30,8 +31,23 @@ function validChoices(saved) {
   }
 }
 
-export function download(text, fileName) {
-  const address = URL.createObjectURL(new Blob([text], { type: 'text/csv' }))
+// "2027-01": this month by the page's clock, the plan's first month.
+export function currentMonth(now = new Date()) {
+  return `${now.getFullYear()}-${String(now.getMonth() + 1).padStart(2, '0')}`
+}
+
+// How many payments a calendar export holds, and how many debts it left out for want of a
+// due day (the calendar's own count).
+export function calendarSummary(text) {
+  const events = text.match(/^BEGIN:VEVENT\r?$/gm)?.length ?? 0
+  const leftOut = Number(text.match(/^X-TALLOWIN-LEFT-OUT:(\d+)\r?$/m)?.[1] ?? 0)
+  const saved = `Saved debt-payments.ics with ${events === 1 ? '1 payment' : `${events} payments`}.`
+  if (leftOut === 0) return saved
+  return `${saved} ${leftOut === 1 ? '1 debt has' : `${leftOut} debts have`} no due day and ${leftOut === 1 ? 'is' : 'are'} left out.`
+}
+
+export function download(text, fileName, type = 'text/csv') {
+  const address = URL.createObjectURL(new Blob([text], { type }))
   const link = document.createElement('a')
   link.href = address
   link.download = fileName
@@ -52,6 +68,8 @@ export function usePlan(bills) {
   const refusal = ref('')
   const solved = ref(null)
   const solveProblem = ref('')
+  const calendarNote = ref('')
+  const calendarProblem = ref('')
   const restored = ref(false)
 
   const owingDebts = computed(() => bills().filter(owing))
@@ -65,7 +83,7 @@ export function usePlan(bills) {
   const budgetShown = computed(() => budget.value || answer.value?.budget || '')
 
   function request() {
-    const asked = { strategy: strategy.value, budget: budget.value, extras: extras.value }
+    const asked = { strategy: strategy.value, budget: budget.value, extras: extras.value, start: currentMonth() }
     if (strategy.value === 'custom') asked.order = orderedDebts.value.map((debt) => debt.id)
     return asked
   }
@@ -167,9 +185,24 @@ export function usePlan(bills) {
     }
   }
 
+  // The calendar of the plan as it is on screen; `options` is { months, remindDays }. A
+  // refusal (such as options out of range) is shown under the options.
+  async function exportCalendar(options) {
+    if (!answer.value) return
+    calendarNote.value = ''
+    calendarProblem.value = ''
+    try {
+      const text = await fetchCalendar(request(), options)
+      download(text, 'debt-payments.ics', 'text/calendar')
+      calendarNote.value = calendarSummary(text)
+    } catch (error) {
+      calendarProblem.value = String(error)
+    }
+  }
+
   return {
-    strategy, budget, order, extras, answer, refusal, solved, solveProblem, minimums, budgetRange,
+    strategy, budget, order, extras, answer, refusal, solved, solveProblem, calendarNote, calendarProblem, minimums, budgetRange,
     orderedDebts, budgetShown, start, reload, setBudget, move, addExtra, removeExtra, solve,
-    useSolvedBudget, exportPlan,
+    useSolvedBudget, exportPlan, exportCalendar,
   }
 }

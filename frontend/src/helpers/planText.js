@@ -24,6 +24,12 @@ export function monthTitle(month) {
   return `${monthNames[Number(number) - 1]} ${year}`
 }
 
+// "2028-02-29" -> "February 29"; no date -> "no due day".
+export function dueDayText(date) {
+  if (!date) return 'no due day'
+  return `${monthNames[Number(date.slice(5, 7)) - 1]} ${Number(date.slice(8))}`
+}
+
 // "2031-06" six months on is "2031-12"; `offset` may be negative.
 export function monthAfter(month, offset) {
   const [year, number] = month.split('-').map(Number)

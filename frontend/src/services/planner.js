@@ -13,6 +13,11 @@ export async function fetchBudgetFor(request, month) {
   return JSON.parse(await planner().BudgetFor(JSON.stringify(request), month)).budget
 }
 
+// The plan's payments as iCalendar text; `options` is { months, remindDays }.
+export async function fetchCalendar(request, options) {
+  return planner().Calendar(JSON.stringify(request), JSON.stringify(options))
+}
+
 export async function readChoices() {
   return JSON.parse(await planner().ReadChoices())
 }
