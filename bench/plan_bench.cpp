@@ -143,7 +143,8 @@ void BM_CalendarAnswer(benchmark::State& state) {
   for (size_t at = text.find("BEGIN:VEVENT"); at != std::string::npos; at = text.find("BEGIN:VEVENT", at + 1)) ++events;
   state.counters["events"] = static_cast<double>(events);
 }
-BENCHMARK(BM_CalendarAnswer)->Unit(benchmark::kMillisecond);
+// The events are written on several threads: the CPU column counts them all.
+BENCHMARK(BM_CalendarAnswer)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // The plan's JSON answer for the same debts and request, beside it: what the page already
 // waits for on every change of the plan.
@@ -151,7 +152,7 @@ void BM_CalendarPlanJsonAlongside(benchmark::State& state) {
   plan::Plan workspace;
   for (auto _ : state) benchmark::DoNotOptimize(plan::PlanAnswer(HundredStuck(), CalendarRequest(), 0, workspace));
 }
-BENCHMARK(BM_CalendarPlanJsonAlongside)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CalendarPlanJsonAlongside)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -5,9 +5,12 @@
 #include <libical/ical.h>
 #include <nlohmann/json.hpp>
 
-#include <cstdlib>
+#include <algorithm>
+#include <future>
 #include <memory>
 #include <set>
+#include <thread>
+#include <vector>
 
 #include "backend/plan/due_date.hpp"
 
@@ -17,6 +20,7 @@ namespace {
 using nlohmann::json;
 
 constexpr const char* kProductId = "-//Tallowin//Debt payments//EN";
+constexpr int kMaxWriters = 4;
 
 struct ComponentFree {
   void operator()(icalcomponent* component) const { icalcomponent_free(component); }
@@ -97,12 +101,42 @@ icalcomponent* PaymentEvent(const EventContext& context, const DuePayment& payme
   icalcomponent_add_property(event, icalproperty_new_dtend(DateValue(NextDay(*payment.due))));
   icalcomponent_add_property(event, icalproperty_new_summary(summary.c_str()));
   icalcomponent_add_property(event, icalproperty_new_description(description.c_str()));
+  // A reminder to pay, not an appointment: the day stays free in the user's calendar.
   icalcomponent_add_property(event, icalproperty_new_transp(ICAL_TRANSP_TRANSPARENT));
   if (context.options.remindDays > 0) {
     icalcomponent_add_component(
         event, Reminder(context.options.remindDays, summary + ", due " + DateText(*payment.due)));
   }
   return event;
+}
+
+// Appends the text libical writes for `component`.
+void AppendText(std::string& out, icalcomponent* component) {
+  char* text = icalcomponent_as_ical_string_r(component);
+  if (text != nullptr) out += text;
+  icalmemory_free_buffer(text);
+}
+
+// The events of plan months `first` to `last`, each written by libical and freed at once
+// (a whole calendar held as one tree costs more to make and free than to write), and the
+// debts left out for want of a due day.
+struct EventsText {
+  std::string text;
+  std::vector<size_t> undated;
+};
+
+EventsText WriteEvents(const EventContext& context, int first, int last) {
+  EventsText written;
+  for (int month = first; month <= last; ++month) {
+    for (const DuePayment& payment : PaymentsDue(context.plan, month)) {
+      if (payment.due) {
+        AppendText(written.text, Component(PaymentEvent(context, payment, context.plan.request.start + month - 1)).get());
+      } else {
+        written.undated.push_back(payment.debt);
+      }
+    }
+  }
+  return written;
 }
 
 std::string CalendarDescription(const Plan& plan, size_t leftOut) {
@@ -131,29 +165,38 @@ base::Status ReadCalendarOptions(std::string_view text, CalendarOptions& options
 }
 
 std::string EncodeCalendar(const Plan& plan, const CalendarOptions& options, std::time_t exportTime) {
+  const EventContext context{plan, options, icaltime_from_timet_with_zone(exportTime, 0, icaltimezone_get_utc_timezone()),
+                             StrategyTitle(plan.request.strategy)};
+  // The months are written in a few runs of their own at once (libical keeps its scratch
+  // memory by thread), then put together in order: a calendar of ten thousand events is
+  // mostly libical's work on each property.
+  const int months = std::min(options.months, plan.run.scheduledMonths);
+  const int runs = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, kMaxWriters);
+  const int monthsPerRun = std::max((months + runs - 1) / runs, 1);
+  std::vector<std::future<EventsText>> written;
+  for (int first = 1; first <= months; first += monthsPerRun) {
+    const int last = std::min(first + monthsPerRun - 1, months);
+    written.push_back(std::async(std::launch::async | std::launch::deferred,
+                                 [&context, first, last] { return WriteEvents(context, first, last); }));
+  }
+  std::string events;
+  std::set<size_t> undated;
+  for (auto& run : written) {
+    const EventsText part = run.get();
+    events += part.text;
+    undated.insert(part.undated.begin(), part.undated.end());
+  }
   const Component calendar(icalcomponent_new(ICAL_VCALENDAR_COMPONENT));
   icalcomponent_add_property(calendar.get(), icalproperty_new_prodid(kProductId));
   icalcomponent_add_property(calendar.get(), icalproperty_new_version("2.0"));
   icalcomponent_add_property(calendar.get(), icalproperty_new_calscale("GREGORIAN"));
   icalcomponent_add_property(calendar.get(), XProperty("X-WR-CALNAME", "Debt payments"));
-  const EventContext context{plan, options, icaltime_from_timet_with_zone(exportTime, 0, icaltimezone_get_utc_timezone()),
-                             StrategyTitle(plan.request.strategy)};
-  std::set<size_t> undated;
-  const int months = std::min(options.months, plan.run.scheduledMonths);
-  for (int month = 1; month <= months; ++month) {
-    for (const DuePayment& payment : PaymentsDue(plan, month)) {
-      if (!payment.due) {
-        undated.insert(payment.debt);
-        continue;
-      }
-      icalcomponent_add_component(calendar.get(), PaymentEvent(context, payment, plan.request.start + month - 1));
-    }
-  }
   icalcomponent_add_property(calendar.get(), XProperty("X-WR-CALDESC", CalendarDescription(plan, undated.size())));
   icalcomponent_add_property(calendar.get(), XProperty("X-TALLOWIN-LEFT-OUT", std::to_string(undated.size())));
-  char* text = icalcomponent_as_ical_string_r(calendar.get());
-  std::string out = text != nullptr ? text : "";
-  icalmemory_free_buffer(text);
+  std::string out;
+  AppendText(out, calendar.get());
+  const size_t end = out.rfind("END:VCALENDAR");
+  out.insert(end == std::string::npos ? out.size() : end, events);
   return out;
 }
 

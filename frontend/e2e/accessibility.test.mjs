@@ -199,7 +199,8 @@ describe('the keyboard', () => {
         const rowActions = rowNames.flatMap((name) => [`Edit ${name}`, `Delete ${name}`])
         assert.deepEqual(names.filter((name) => /^(Edit|Delete) /.test(name)), rowActions, theme)
         const wantedNames = ['Add debt', 'Close Car Loan', 'Close Credit Card', 'Export Debts', 'Monthly budget', 'Budget',
-          'Extra amount', 'Add extra', 'Debt-free by', 'Show as table', 'Export plan', 'My Notes', 'Helpful Notes']
+          'Extra amount', 'Add extra', 'Debt-free by', 'Show as table', 'Export plan', 'Export calendar', 'Months',
+          'Days of warning', 'My Notes', 'Helpful Notes']
         for (const wanted of wantedNames) {
           assert.ok(names.includes(wanted), `${theme}: Tab does not reach "${wanted}" (${names.join(', ')})`)
         }
