@@ -74,7 +74,7 @@ test('the panel lists February\'s payments by due date, the debt without one las
 test('Export calendar saves the plan on screen as debt-payments.ics, which reads back event by event', async () => {
   const { page } = session
   await page.getByLabel('Monthly budget').fill('600')
-  await page.getByLabel('Months').fill('3')
+  await page.getByLabel('Months', { exact: true }).fill('3')
   await page.getByLabel('Days of warning').fill('2')
   const [download] = await Promise.all([page.waitForEvent('download'),
     page.getByRole('button', { name: 'Export calendar' }).click()])
@@ -97,6 +97,7 @@ test('Export calendar saves the plan on screen as debt-payments.ics, which reads
         summary: `Pay ${debt.name} ${money(month.payments[i])}` })
     })
   }
+  assert.ok(expected.length >= 9, 'three months of Card, Car and Phone at least')
   const read = events.map(({ uid, start, summary }) => ({ uid, start, summary }))
   const byUid = (a, b) => a.uid.localeCompare(b.uid)
   assert.deepEqual([...read].sort(byUid), [...expected].sort(byUid))
@@ -111,7 +112,7 @@ test('Export calendar saves the plan on screen as debt-payments.ics, which reads
 
 test('options out of range are refused with a text, on the page and through the bridge', async () => {
   const { page } = session
-  await page.getByLabel('Months').fill('121')
+  await page.getByLabel('Months', { exact: true }).fill('121')
   await page.getByRole('button', { name: 'Export calendar' }).click()
   await page.locator('.calendar-problem').filter({ hasText: 'The months must be a whole number from 1 to 120.' }).waitFor()
   const refusals = await page.evaluate(async () => {
