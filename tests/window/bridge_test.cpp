@@ -66,10 +66,14 @@ TEST(BridgeInTheWebView, UsingEveryPanelAsksNothingOfOtherOriginsAndEveryOtherOr
   const nlohmann::json out = nlohmann::json::parse(driver.Stdout());
   ASSERT_FALSE(out.contains("scriptError")) << out.dump();
   EXPECT_EQ(out["done"], nlohmann::json::parse(R"(["edit dialog", "delete dialog", "add dialog",
-      "table", "themes", "totals", "notes", "export"])"));
+      "table", "themes", "totals", "notes", "export", "calendar"])"));
   EXPECT_EQ(out["notes"], "kept offline");
   EXPECT_EQ(out["roboto"], true) << "the page's own Roboto did not load";
   EXPECT_EQ(out["debts"], nlohmann::json::parse(R"(["Visa", "Car", "Gym"])"));
+  // The calendar goes where the debts' CSV goes: the web view's downloads.
+  const std::string calendar = home.Read("debt-payments.ics");
+  EXPECT_EQ(calendar.rfind("BEGIN:VCALENDAR\r\n", 0), 0u) << calendar;
+  EXPECT_NE(calendar.find("SUMMARY:Pay Visa $"), std::string::npos) << calendar;
 
   // Every request for another origin is refused and logged: the page itself asked for
   // nothing outside, so the only refusals are the probes', each logged once.
