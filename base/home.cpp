@@ -1,28 +1,31 @@
 #include "base/home.hpp"
 
-#include <cstdlib>
-#include <filesystem>
+#include "base/environment.hpp"
 
 namespace base {
 
 std::optional<std::string> HomeDirectory() {
-  const char* home = std::getenv("HOME");
-  if (home == nullptr || *home == '\0') return std::nullopt;
-  return std::string(home);
+  std::optional<std::string> home = EnvironmentValue(HomeVariable());
+  if (!home || home->empty()) return std::nullopt;
+  return home;
 }
 
 std::string JoinPath(std::string_view directory, std::string_view fileName) {
   if (directory.empty()) return std::string(fileName);
-  std::string joined(directory);
-  joined += '/';
-  joined += fileName;
-  std::string cleaned = std::filesystem::path(joined).lexically_normal().string();
-  if (cleaned.size() > 1 && cleaned.back() == '/') cleaned.pop_back();
-  return cleaned;
+  const std::filesystem::path joined = NativePath(directory) / NativePath(fileName);
+  std::filesystem::path cleaned = joined.lexically_normal();
+  if (!cleaned.has_filename() && cleaned.has_relative_path()) cleaned = cleaned.parent_path();
+  return Utf8Path(cleaned);
 }
 
 std::string HomePath(std::string_view fileName) {
   return JoinPath(HomeDirectory().value_or(""), fileName);
 }
+
+std::string FileNameOf(std::string_view path) { return Utf8Path(NativePath(path).filename()); }
+
+std::string FolderOf(std::string_view path) { return Utf8Path(NativePath(path).parent_path()); }
+
+std::string StemOf(std::string_view path) { return Utf8Path(NativePath(path).stem()); }
 
 }  // namespace base

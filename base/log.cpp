@@ -1,5 +1,6 @@
 #include "base/log.hpp"
 
+#include "base/local_time.hpp"
 #include "base/log_sinks.hpp"
 #include "base/utf8.hpp"
 
@@ -102,13 +103,11 @@ std::string FormatLogValue(std::string_view value) {
 }
 
 std::string FormatLogTime(long long seconds) {
-  const std::time_t t = static_cast<std::time_t>(seconds);
-  std::tm local{};
-  localtime_r(&t, &local);
+  const LocalTime local = LocalTimeAt(static_cast<std::time_t>(seconds));
   char text[64];
-  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &local);
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &local.fields);
   std::string out = text;
-  const long offset = local.tm_gmtoff;
+  const long offset = local.utcOffsetSeconds;
   if (offset == 0) return out + "Z";
   const long magnitude = offset < 0 ? -offset : offset;
   std::snprintf(text, sizeof text, "%c%02ld:%02ld", offset < 0 ? '-' : '+', magnitude / 3600,

@@ -3,7 +3,8 @@
 # A libFuzzer target built with clang++ (AddressSanitizer and UBSan) apart from the main
 # build, whose compiler may differ: the fuzz entry point and its helpers in SOURCES, plus
 # the sources of the LIBRARIES and of every tallowin library they link. The custom target
-# fuzz_<name> writes <current binary dir>/fuzz/<name>. Without clang++ it is left out.
+# fuzz_<name> writes <current binary dir>/fuzz/<name>. Without clang++, or in a build that
+# leaves fuzzers out (TALLOWIN_FUZZ_TARGETS), it is left out.
 find_program(TALLOWIN_CLANGXX clang++)
 
 # Appends to `out` the sources of `target` and of the tallowin libraries it links, each
@@ -36,7 +37,7 @@ function(_tallowin_library_sources target out)
 endfunction()
 
 function(tallowin_add_fuzz_target name)
-  if(NOT TALLOWIN_CLANGXX)
+  if(NOT TALLOWIN_CLANGXX OR NOT TALLOWIN_FUZZ_TARGETS)
     return()
   endif()
   cmake_parse_arguments(PARSE_ARGV 1 fuzz "" "" "SOURCES;LIBRARIES")

@@ -10,3 +10,19 @@ function(tallowin_add_library name)
   target_include_directories(tallowin_${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(tallowin_${name} PUBLIC ${library_PUBLIC} PRIVATE ${library_PRIVATE})
 endfunction()
+
+# tallowin_add_subdirectories(<folder>...)
+#
+# add_subdirectory for each folder but those the build leaves out (TALLOWIN_LINUX_ONLY, in the
+# top-level CMakeLists.txt).
+function(tallowin_add_subdirectories)
+  foreach(folder IN LISTS ARGN)
+    cmake_path(ABSOLUTE_PATH folder BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} NORMALIZE
+               OUTPUT_VARIABLE absolute)
+    cmake_path(RELATIVE_PATH absolute BASE_DIRECTORY ${PROJECT_SOURCE_DIR} OUTPUT_VARIABLE relative)
+    string(REGEX REPLACE "/$" "" relative "${relative}")
+    if(NOT relative IN_LIST TALLOWIN_LINUX_ONLY)
+      add_subdirectory(${folder})
+    endif()
+  endforeach()
+endfunction()

@@ -1,0 +1,7 @@
+#include "base/platform.hpp"
+
+namespace base {
+
+Platform CurrentPlatform() { return Platform::Windows; }
+
+}  // namespace base
