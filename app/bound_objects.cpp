@@ -6,8 +6,10 @@
 
 #include "backend/debt/debt.hpp"
 #include "backend/debt/go_bill_json.hpp"
+#include "backend/ledger/payments.hpp"
 #include "backend/notes/note.hpp"
 #include "backend/plan/planner.hpp"
+#include "base/home.hpp"
 
 // The debt list crosses the bridge in the record's JSON form, an array even when empty.
 template <>
@@ -23,7 +25,8 @@ namespace app {
 BoundObjects::BoundObjects()
     : debt_(debt::NewDebt("debt")),
       notes_(std::make_unique<notes::Note>("debt-notes", "")),
-      planner_(std::make_unique<plan::Planner>(*debt_)) {}
+      planner_(std::make_unique<plan::Planner>(*debt_)),
+      payments_(std::make_unique<ledger::Payments>(*debt_, base::HomePath("debt.db"))) {}
 
 BoundObjects::~BoundObjects() = default;
 
@@ -45,6 +48,11 @@ shell::bridge::BindingTable BoundObjects::Bindings() {
       .Method("Calendar", &plan::Planner::Calendar)
       .Method("ReadChoices", &plan::Planner::ReadChoices)
       .Method("SaveChoices", &plan::Planner::SaveChoices);
+  table.Bind("ledger", "Payments", *payments_)
+      .Method("Record", &ledger::Payments::Record)
+      .Method("Undo", &ledger::Payments::Undo)
+      .Method("History", &ledger::Payments::History)
+      .Method("Progress", &ledger::Payments::Progress);
   return table;
 }
 

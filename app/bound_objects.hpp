@@ -13,13 +13,16 @@ class Note;
 namespace plan {
 class Planner;
 }
+namespace ledger {
+class Payments;
+}
 
 namespace app {
 
 // The objects the page can call through the bridge, built on the user's files in the home
-// directory: the debt service on debt.db, the notes object on debt-notes.txt and the payoff
-// planner (its choices in the config folder). The one place that knows which objects the
-// page sees: a new object is a member here and is built and bound in bound_objects.cpp.
+// directory: the debt service on debt.db, the notes object on debt-notes.txt, the payoff
+// planner (its choices in the config folder) and the payments recorded in debt.db. The one
+// place that knows which objects the page sees: a new object is a member here and is built and bound in bound_objects.cpp.
 class BoundObjects {
  public:
   // Loads the debt list at once: the first run creates debt.db and imports debt.json.
@@ -29,14 +32,15 @@ class BoundObjects {
   BoundObjects& operator=(const BoundObjects&) = delete;
 
   // A table binding every public operation of every object under
-  // "<namespace>.<Type>.<Operation>", the debt service first, then the notes object, then the
-  // planner. The objects must outlive every bridge built on it.
+  // "<namespace>.<Type>.<Operation>", the debt service first, then the notes object, the
+  // planner and the payments. The objects must outlive every bridge built on it.
   shell::bridge::BindingTable Bindings();
 
  private:
   std::unique_ptr<debt::Debt> debt_;
   std::unique_ptr<notes::Note> notes_;
   std::unique_ptr<plan::Planner> planner_;  // plans from debt_
+  std::unique_ptr<ledger::Payments> payments_;  // changes debt_'s totals, in the same file
 };
 
 }  // namespace app

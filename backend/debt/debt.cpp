@@ -142,6 +142,18 @@ base::Status Debt::DeleteDebtItem(int64_t id) {
   return stored;
 }
 
+base::StatusOr<GoBill> Debt::ChangeStoredRecord(
+    int64_t id, const std::function<base::StatusOr<GoBill>()>& write) {
+  std::lock_guard lock(mutex_);
+  if (!loaded_.ok()) return loaded_;
+  base::StatusOr<GoBill> stored = write();
+  if (!stored.ok()) return stored;
+  for (GoBill& bill : debtItems_) {
+    if (bill.ID == id) bill = stored.value();
+  }
+  return stored;
+}
+
 std::unique_ptr<Debt> NewDebt(const std::string& name) {
   return std::make_unique<Debt>(store{name, std::string(kSqlite)});
 }

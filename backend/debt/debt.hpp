@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -52,6 +53,13 @@ class Debt {
                               std::string monthlyMin, std::string monthlyActual,
                               std::string interest, std::string name, std::string debtType);
   base::Status DeleteDebtItem(int64_t id);
+
+  // A change of the stored record `id` that a caller writes to the store itself, such as a
+  // payment written in one transaction with its record: `write` runs under the service's
+  // lock and gives the record as stored afterwards, which then replaces the service's copy.
+  // Refused, without running `write`, while the store cannot be read.
+  base::StatusOr<GoBill> ChangeStoredRecord(int64_t id,
+                                            const std::function<base::StatusOr<GoBill>()>& write);
 
  private:
   void Reload();

@@ -65,6 +65,11 @@ bool TableExists(SQLite::Database& database) {
   return query.executeStep() && query.getColumn(0).getInt() > 0;
 }
 
+bool PaymentsTableExists(SQLite::Database& database) {
+  SQLite::Statement query(database, statements::kPaymentsTableExists);
+  return query.executeStep() && query.getColumn(0).getInt() > 0;
+}
+
 GoBill ReadRow(SQLite::Statement& row) {
   GoBill bill;
   bill.ID = row.getColumn(0).getInt64();
@@ -256,6 +261,19 @@ base::Status SaveSQLiteDebts(const std::string& path, std::vector<GoBill>& bills
   return base::Status::Ok();
 }
 
+std::optional<GoBill> ReadSQLiteDebt(SQLite::Database& database, int64_t id) {
+  SQLite::Statement query(database, statements::kSelectOne);
+  query.bind(1, id);
+  if (!query.executeStep()) return std::nullopt;
+  return ReadRow(query);
+}
+
+void EnsurePaymentsTable(SQLite::Database& database) {
+  database.exec(statements::kCreatePaymentsTable);
+  database.exec(statements::kCreatePaymentsIndex);
+}
+
+// The debt's payments go in the same transaction as its row.
 base::Status DeleteSQLiteDebts(const std::string& path, int64_t id) {
   OpenedDatabase opened = OpenForWriting(path);
   if (!opened.status.ok()) return opened.status;
@@ -266,6 +284,13 @@ base::Status DeleteSQLiteDebts(const std::string& path, int64_t id) {
     SQLite::Statement remove(*opened.database, kDeleteSql);
     remove.bind(1, id);
     remove.exec();
+    sql = statements::kPaymentsTableExists;
+    if (PaymentsTableExists(*opened.database)) {
+      sql = statements::kDeletePaymentsOfDebt;
+      SQLite::Statement removePayments(*opened.database, statements::kDeletePaymentsOfDebt);
+      removePayments.bind(1, id);
+      removePayments.exec();
+    }
     sql = "COMMIT";
     transaction.commit();
   });

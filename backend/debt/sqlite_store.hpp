@@ -43,8 +43,17 @@ base::Status SaveSQLiteDebts(const std::string& path, std::vector<GoBill>& bills
 base::Status SaveSQLiteDebts(const std::string& path, std::vector<GoBill>& bills,
                                 const std::vector<size_t>& positions);
 
-// Deletes the rows with identity `id`; no such row is no failure.
+// Deletes the rows with identity `id` and, in the same transaction, the payments recorded
+// against it; no such row is no failure.
 base::Status DeleteSQLiteDebts(const std::string& path, int64_t id);
+
+// The row with identity `id` read through an open connection, or nothing; throws
+// SQLite::Exception when the table cannot be read.
+std::optional<GoBill> ReadSQLiteDebt(SQLite::Database& database, int64_t id);
+
+// Creates the `payments` table and its index in `database` when they are missing; throws
+// SQLite::Exception when that fails.
+void EnsurePaymentsTable(SQLite::Database& database);
 
 // What tells one state of the database file from another without opening it: the file's
 // identity, size and times, and SQLite's file change counter, which every committed write

@@ -43,7 +43,7 @@ class BoundObjectsTest : public testing::Test {
   std::unique_ptr<shell::bridge::Bridge> bridge_;
 };
 
-TEST_F(BoundObjectsTest, BindsEveryOperationOfTheThreeObjectsInOrder) {
+TEST_F(BoundObjectsTest, BindsEveryOperationOfTheFourObjectsInOrder) {
   const json description = json::parse(bridge_->DescriptionJson());
   std::vector<std::string> names;
   for (const auto& [space, types] : description.items()) {
@@ -188,6 +188,28 @@ TEST_F(BoundObjectsTest, RandomPlannerRequestsAlwaysSettle) {
     EXPECT_TRUE(budgetFor ? result.contains("budget") : result.contains("schedule")) << text;
   }
   EXPECT_EQ(Debts(), before);
+}
+
+}  // namespace
+
+namespace {
+
+// A payment through the bridge: the debt list and the plan see the new balance at once.
+TEST_F(BoundObjectsTest, PaymentsChangeTheListThePlanAndTheHistory) {
+  Answer("debt.Debt.CreateDebtItem", R"([0,1,"1000","100","100","0","Loan","Loan"])");
+  const json recorded = Answer("ledger.Payments.Record", R"([1,"250","2000-01-31"])");
+  ASSERT_EQ(recorded["error"], "");
+  EXPECT_EQ(json::parse(recorded["result"].get<std::string>())["total"], "750.00");
+  EXPECT_EQ(Debts()[0]["total"], "750.00");
+  const json plan = Answer("plan.Planner.Plan", R"(["{\"start\":\"2027-01\"}"])");
+  EXPECT_EQ(json::parse(plan["result"].get<std::string>())["plan"]["months"], 8);
+  const json history = json::parse(Answer("ledger.Payments.History", "[1]")["result"].get<std::string>());
+  ASSERT_EQ(history.size(), 1u);
+  EXPECT_EQ(history[0]["balanceAfter"], "750.00");
+  EXPECT_EQ(json::parse(Answer("ledger.Payments.Progress", "[]")["result"].get<std::string>())[0]["month"], "2000-01");
+  EXPECT_EQ(Answer("ledger.Payments.Record", R"([1,"1","9999-01-01"])")["error"], "The date 9999-01-01 is after today.");
+  EXPECT_EQ(Answer("ledger.Payments.Undo", "[1]")["error"], "");
+  EXPECT_EQ(Debts()[0]["total"], "1000.00");
 }
 
 }  // namespace

@@ -1,0 +1,341 @@
+// Payments recorded against the debts of debt.db: the table of records, undos and refusals,
+// the history and progress answers, an older file that gains the table, and recordings made
+// at the same time.
+#include "backend/ledger/payments.hpp"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+#include <functional>
+#include <thread>
+#include <vector>
+
+#include "backend/ledger/payments_store.hpp"
+#include "tests/ledger/ledger_fixture.hpp"
+#include "tests/support/log_capture.hpp"
+
+namespace {
+
+using nlohmann::json;
+
+// What a case does to the debt "Card" (total `total`, identity `card`) after its `before` steps.
+struct Case {
+  const char* name;
+  std::string total;
+  std::function<void(LedgerHome&, int64_t card)> before;
+  std::function<std::pair<std::string, base::Status>(LedgerHome&, int64_t card)> act;
+  std::string refusal;      // empty: the action succeeds
+  std::string totalAfter;   // the card's Total Amount afterwards, in the file and in the list
+  int64_t paymentsAfter;    // the card's payment rows afterwards
+};
+
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
+
+auto Pay(std::string amount, std::string paidOn = "2027-03-01") {
+  return [=](LedgerHome& home, int64_t card) { return home.payments.Record(card, amount, paidOn); };
+}
+auto UndoIt() {
+  return [](LedgerHome& home, int64_t card) { return home.payments.Undo(card); };
+}
+auto Paid(std::string amount, std::string paidOn = "2027-02-01") {
+  return [=](LedgerHome& home, int64_t card) { ASSERT_TRUE(home.payments.Record(card, amount, paidOn).second.ok()); };
+}
+auto EditedTotal(std::string total) {
+  return [=](LedgerHome& home, int64_t card) {
+    ASSERT_TRUE(home.debts->UpdateDebtItem(card, 5, total, "25", "50", "19.9", "Card", "Credit Card").ok());
+  };
+}
+void Nothing(LedgerHome&, int64_t) {}
+
+const std::vector<Case>& Cases() {
+  static const std::vector<Case> cases = {
+      {"records", "500", Nothing, Pay("120.5"), "", "379.50", 1},
+      {"reads the amount by the leading-number rule", "500.00", Nothing, Pay(" 50abc"), "", "450.00", 1},
+      {"rounds the amount to the cent", "500.00", Nothing, Pay("0.005"), "", "499.99", 1},
+      {"pays off the whole balance", "1,000", Nothing, Pay("1"), "", "0.00", 1},
+      {"takes today's date", "500", Nothing, Pay("1", "2027-03-15"), "", "499.00", 1},
+      {"takes 1900-01-01", "500", Nothing, Pay("1", "1900-01-01"), "", "499.00", 1},
+      {"refuses a total that is not a number", "lots", Nothing, Pay("10"),
+       "The Total Amount of Card (\"lots\") is not a number, so it cannot take a payment. Edit the debt to give it one.",
+       "lots", 0},
+      {"refuses an amount that is not a number", "500", Nothing, Pay("abc"), "The amount \"abc\" is not a number.",
+       "500", 0},
+      {"refuses 0", "500", Nothing, Pay("0"), "The amount must be more than $0.00.", "500", 0},
+      {"refuses an empty amount, read as 0", "500", Nothing, Pay(""), "The amount must be more than $0.00.", "500", 0},
+      {"refuses less than a cent", "500", Nothing, Pay("0.004"), "The amount must be more than $0.00.", "500", 0},
+      {"refuses a negative amount", "500", Nothing, Pay("-5"), "The amount must be more than $0.00.", "500", 0},
+      {"refuses more than the balance", "1234.5", Nothing, Pay("1234.51"),
+       "The payment of $1,234.51 is more than the balance of Card, $1,234.50. To pay off more than is owed, edit the "
+       "balance.",
+       "1234.5", 0},
+      {"refuses any payment of a debt paid off", "0", Nothing, Pay("0.01"),
+       "The payment of $0.01 is more than the balance of Card, $0.00. To pay off more than is owed, edit the balance.",
+       "0", 0},
+      {"refuses an amount beyond any balance", "500", Nothing, Pay("1e300"),
+       "The payment of $100,000,000,000.01 is more than the balance of Card, $500.00. To pay off more than is owed, "
+       "edit the balance.",
+       "500", 0},
+      {"refuses a day the month does not have", "500", Nothing, Pay("1", "2027-02-29"),
+       "The date \"2027-02-29\" is not a date written YYYY-MM-DD.", "500", 0},
+      {"refuses a date in another form", "500", Nothing, Pay("1", "1/3/2027"),
+       "The date \"1/3/2027\" is not a date written YYYY-MM-DD.", "500", 0},
+      {"refuses a date with a sign", "500", Nothing, Pay("1", "2027-+3-01"),
+       "The date \"2027-+3-01\" is not a date written YYYY-MM-DD.", "500", 0},
+      {"refuses a future date", "500", Nothing, Pay("1", "2027-03-16"), "The date 2027-03-16 is after today.", "500",
+       0},
+      {"refuses a date before 1900", "500", Nothing, Pay("1", "1899-12-31"), "The date 1899-12-31 is before 1900.",
+       "500", 0},
+      {"refuses an unknown debt", "500", Nothing,
+       [](LedgerHome& home, int64_t card) { return home.payments.Record(card + 2, "1", "2027-03-01"); },
+       "There is no debt with id 3.", "500", 0},
+      {"undoes the last payment", "500", Paid("100"), UndoIt(), "", "500.00", 0},
+      {"undoes only the last of two", "500",
+       [](LedgerHome& home, int64_t card) {
+         Paid("100", "2027-03-01")(home, card);
+         Paid("50", "2027-01-01")(home, card);  // recorded last, though dated earlier
+       },
+       UndoIt(), "", "400.00", 1},
+      {"undoes after an edit that kept the amount", "500", [](LedgerHome& home, int64_t card) {
+         Paid("100")(home, card);
+         EditedTotal("400")(home, card);
+       },
+       UndoIt(), "", "500.00", 0},
+      {"refuses an undo after an edit", "500", [](LedgerHome& home, int64_t card) {
+         Paid("100")(home, card);
+         EditedTotal("380")(home, card);
+       },
+       UndoIt(),
+       "The Total Amount of Card was edited after the payment of $100.00 on 2027-02-01 (it is \"380\", not 400.00), "
+       "so that payment can no longer be undone.",
+       "380", 1},
+      {"refuses an undo with no payments", "500", Nothing, UndoIt(), "There is no payment of Card to undo.", "500", 0},
+      {"refuses an undo of an unknown debt", "500", Nothing,
+       [](LedgerHome& home, int64_t card) { return home.payments.Undo(card + 7); }, "There is no debt with id 8.",
+       "500", 0},
+      {"deleting a debt removes its payments", "500", Paid("100"),
+       [](LedgerHome& home, int64_t card) {
+         EXPECT_TRUE(home.debts->DeleteDebtItem(card).ok());
+         // A debt stored again under the same identity starts with no history.
+         EXPECT_TRUE(home.debts->CreateDebtItem(card, 5, "500", "25", "50", "19.9", "Card", "Credit Card").ok());
+         return home.payments.History(card);
+       },
+       "", "500", 0},
+  };
+  return cases;
+}
+
+class PaymentCases : public testing::TestWithParam<Case> {};
+
+TEST_P(PaymentCases, ChangeTheTotalAndThePaymentsTogetherOrNeither) {
+  const Case& c = GetParam();
+  test_support::LogCapture quiet;
+  LedgerHome home;
+  const int64_t card = home.AddDebt("Card", c.total);
+  const int64_t other = home.AddDebt("Other", "70");
+  ASSERT_EQ(card, 1);
+  ASSERT_NO_FATAL_FAILURE(c.before(home, card));
+  const auto [answer, status] = c.act(home, card);
+  if (c.refusal.empty()) {
+    ASSERT_TRUE(status.ok()) << status.message();
+    EXPECT_FALSE(answer.empty());
+  } else {
+    EXPECT_EQ(status.message(), c.refusal);
+  }
+  EXPECT_EQ(TotalInFile(home.database, card), c.totalAfter);
+  EXPECT_EQ(PaymentRowsInFile(home.database, card), c.paymentsAfter);
+  EXPECT_EQ(json::parse(home.payments.History(card).first).size(), static_cast<size_t>(c.paymentsAfter));
+  // The service's own list holds what the file holds, and the other debt is untouched.
+  const std::vector<debt::GoBill> listed = home.debts->RetrieveDebts().value();
+  ASSERT_EQ(listed.size(), 2u);
+  EXPECT_EQ(listed[0].Total, c.totalAfter);
+  EXPECT_EQ(TotalInFile(home.database, other), "70");
+  EXPECT_EQ(PaymentRowsInFile(home.database, other), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Payments, PaymentCases, testing::ValuesIn(Cases()), [](const auto& info) {
+  std::string name = info.param.name;
+  for (char& c : name) {
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  }
+  return name;
+});
+
+// The answers of Record and Undo are the debt's record; Record changes only the total.
+TEST(Payments, RecordAndUndoAnswerTheDebtAsStored) {
+  LedgerHome home;
+  const int64_t card = home.AddDebt("Card \"Gold\"", "250");
+  const auto [recorded, status] = home.payments.Record(card, "20", "2027-03-02");
+  ASSERT_TRUE(status.ok()) << status.message();
+  EXPECT_EQ(json::parse(recorded), json::parse(R"({"id":1,"dueDay":5,"name":"Card \"Gold\"","type":"Credit Card",
+      "total":"230.00","monthlyMin":"25","monthlyActual":"50","interest":"19.9"})"));
+  EXPECT_EQ(json::parse(home.payments.Undo(card).first)["total"], "250.00");
+}
+
+TEST(Payments, HistoryIsNewestFirstWithEveryField) {
+  LedgerHome home;
+  const int64_t card = home.AddDebt("Card", "1000");
+  const int64_t loan = home.AddDebt("Loan", "90");
+  for (const auto& [id, amount, date] : std::vector<std::tuple<int64_t, std::string, std::string>>{
+           {card, "100", "2027-01-10"}, {loan, "40", "2027-02-01"}, {card, "50", "2027-03-01"}, {card, "25", "2027-01-10"}}) {
+    ASSERT_TRUE(home.payments.Record(id, amount, date).second.ok());
+  }
+  const json history = json::parse(home.payments.History(card).first);
+  ASSERT_EQ(history.size(), 3u);
+  EXPECT_EQ(history[0]["paidOn"], "2027-03-01");
+  // Two payments of one day: the one recorded later first.
+  EXPECT_EQ(history[1]["amount"], "25.00");
+  EXPECT_EQ(history[2]["amount"], "100.00");
+  EXPECT_EQ(history[2]["balanceBefore"], "1000.00");
+  EXPECT_EQ(history[2]["balanceAfter"], "900.00");
+  EXPECT_EQ(history[0]["balanceAfter"], "850.00");
+  EXPECT_EQ(history[0]["debtId"], card);
+  EXPECT_EQ(history[0]["createdAt"].get<std::string>().size(), std::string("2027-03-01T00:00:00Z").size());
+  EXPECT_EQ(history[0]["createdAt"].get<std::string>().back(), 'Z');
+  // Every debt's, with 0.
+  const json every = json::parse(home.payments.History(0).first);
+  ASSERT_EQ(every.size(), 4u);
+  EXPECT_EQ(every[1]["debtId"], loan);
+  EXPECT_EQ(home.payments.History(99).second.message(), "There is no debt with id 99.");
+}
+
+TEST(Payments, ProgressGivesTheTotalOwedAtTheEndOfEachMonthWithPayments) {
+  LedgerHome home;
+  const int64_t card = home.AddDebt("Card", "1000");
+  const int64_t loan = home.AddDebt("Loan", "500");
+  home.AddDebt("Car", "2000");       // no payments: counted throughout
+  home.AddDebt("Odd", "not known");  // not a number: not counted
+  home.AddDebt("Paid", "-5");        // nothing owed
+  EXPECT_EQ(home.payments.Progress().first, "[]");
+  // Recorded out of date order: the months follow the dates.
+  ASSERT_TRUE(home.payments.Record(loan, "100", "2027-03-02").second.ok());
+  ASSERT_TRUE(home.payments.Record(card, "200", "2026-12-31").second.ok());
+  ASSERT_TRUE(home.payments.Record(card, "50", "2027-03-01").second.ok());
+  ASSERT_TRUE(home.payments.Record(card, "25", "2027-03-15").second.ok());
+  EXPECT_EQ(json::parse(home.payments.Progress().first), json::parse(R"([
+      {"month":"2026-12","owed":"3300.00","paid":"200.00","payments":1},
+      {"month":"2027-03","owed":"3125.00","paid":"175.00","payments":3}])"));
+  // A debt deleted takes its payments, and its balance, out of every month.
+  ASSERT_TRUE(home.debts->DeleteDebtItem(loan).ok());
+  EXPECT_EQ(json::parse(home.payments.Progress().first), json::parse(R"([
+      {"month":"2026-12","owed":"2800.00","paid":"200.00","payments":1},
+      {"month":"2027-03","owed":"2725.00","paid":"75.00","payments":2}])"));
+}
+
+// A file made by the program before payments existed: same table, same index, rows as written.
+TEST(Payments, AnOlderFileGainsTheTableAndKeepsEveryByteOfItsDebts) {
+  TempHome home;
+  const std::string path = base::HomePath("debt.db");
+  {
+    std::unique_ptr<debt::Debt> before = debt::NewDebt("debt");
+    ASSERT_TRUE(before->CreateDebtItem(0, 3, "1,200.50 ", "25", "", "19.9", "Visa ✓", "Credit Card").ok());
+    ASSERT_TRUE(before->CreateDebtItem(0, 0, "abc", "x", "1e3", "-1", "", "").ok());
+    ASSERT_TRUE(before->CreateDebtItem(0, 28, "300", "30", "30", "0", "Loan", "Loan").ok());
+  }
+  const auto snapshot = [&] {
+    SQLite::Database database(path, SQLite::OPEN_READONLY);
+    std::vector<std::string> rows;
+    SQLite::Statement query(database, "SELECT quote(id)||quote(due_day)||hex(name)||typeof(name)||hex(debt_type)||"
+                                      "hex(total)||typeof(total)||hex(monthly_min)||hex(monthly_actual)||"
+                                      "hex(interest) FROM go_bills ORDER BY rowid");
+    while (query.executeStep()) rows.push_back(query.getColumn(0).getString());
+    SQLite::Statement schema(database, "SELECT type||name||sql FROM sqlite_master WHERE tbl_name = 'go_bills'");
+    while (schema.executeStep()) rows.push_back(schema.getColumn(0).getString());
+    return rows;
+  };
+  const std::vector<std::string> before = snapshot();
+  ASSERT_EQ(before.size(), 6u);  // three rows, the table, its unique index and its index
+  {
+    SQLite::Database database(path, SQLite::OPEN_READONLY);
+    ASSERT_FALSE(database.tableExists("payments"));
+  }
+  std::unique_ptr<debt::Debt> debts = debt::NewDebt("debt");
+  ledger::Payments payments(*debts, path, [] { return kToday; });
+  {
+    SQLite::Database database(path, SQLite::OPEN_READONLY);
+    EXPECT_TRUE(database.tableExists("payments"));
+  }
+  EXPECT_EQ(snapshot(), before);
+  EXPECT_EQ(payments.History(2).first, "[]");
+  EXPECT_EQ(debts->RetrieveDebts().value().size(), 3u);
+  ASSERT_TRUE(payments.Record(3, "100", "2027-01-01").second.ok());
+  EXPECT_EQ(TotalInFile(path, 3), "200.00");
+}
+
+// A file without the debts' table is not the program's: it is left as it is.
+TEST(Payments, AFileWithoutTheDebtsTableGetsNoPaymentsTable) {
+  test_support::LogCapture quiet;
+  TempHome home;
+  const std::string path = base::HomePath("debt.db");
+  {
+    SQLite::Database database(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    database.exec("CREATE TABLE other (x)");
+  }
+  std::unique_ptr<debt::Debt> debts = debt::NewDebt("debt");
+  ledger::Payments payments(*debts, path, [] { return kToday; });
+  SQLite::Database database(path, SQLite::OPEN_READONLY);
+  EXPECT_FALSE(database.tableExists("payments"));
+  EXPECT_FALSE(payments.Record(1, "1", "2027-01-01").second.ok());
+  EXPECT_FALSE(database.tableExists("payments"));
+}
+
+// While debt.db cannot be read the service refuses every change, payments included.
+TEST(Payments, AnUnreadableDatabaseRefusesPaymentsWithItsReason) {
+  test_support::LogCapture quiet;
+  LedgerHome home;
+  const int64_t card = home.AddDebt("Card", "500");
+  std::ofstream(home.database, std::ios::binary | std::ios::trunc) << std::string(5000, 'g');
+  ASSERT_FALSE(home.debts->RetrieveDebts().ok());
+  const auto [answer, status] = home.payments.Record(card, "1", "2027-01-01");
+  EXPECT_EQ(status.message(), home.database + " cannot be read: file is not a database");
+  EXPECT_FALSE(home.payments.Progress().second.ok());
+}
+
+// Several pages record at once, each through its own bridge worker: none is lost and every
+// balance is exact.
+TEST(Payments, RecordingsAtTheSameTimeAreAllKept) {
+  LedgerHome home;
+  const int64_t card = home.AddDebt("Card", "10000");
+  const int64_t loan = home.AddDebt("Loan", "10000");
+  constexpr int kThreads = 4;
+  constexpr int kEach = 40;
+  std::vector<std::thread> pages;
+  for (int t = 0; t < kThreads; ++t) {
+    pages.emplace_back([&, t] {
+      for (int i = 0; i < kEach; ++i) {
+        const int64_t id = (t + i) % 2 == 0 ? card : loan;
+        EXPECT_TRUE(home.payments.Record(id, "1.25", "2027-03-01").second.ok());
+      }
+    });
+  }
+  for (std::thread& page : pages) page.join();
+  EXPECT_EQ(PaymentRowsInFile(home.database, card) + PaymentRowsInFile(home.database, loan), kThreads * kEach);
+  EXPECT_EQ(TotalInFile(home.database, card), "9900.00");
+  EXPECT_EQ(TotalInFile(home.database, loan), "9900.00");
+}
+
+TEST(ReadDate, TakesOnlyRealDatesWrittenYYYYMMDD) {
+  const std::vector<std::pair<std::string, bool>> cases = {
+      {"2024-02-29", true}, {"2023-02-29", false}, {"1900-01-01", true}, {"2027-12-31", true},
+      {"2027-13-01", false}, {"2027-00-10", false}, {"2027-01-00", false}, {"2027-1-01", false},
+      {"2027-01-01 ", false}, {"", false}, {"２０２７-01-01", false}, {"2027/01/01", false}};
+  for (const auto& [text, valid] : cases) EXPECT_EQ(ledger::ReadDate(text).has_value(), valid) << text;
+}
+
+}  // namespace
+
+namespace {
+
+// SQLite gives the identity of the last debt, once deleted, to the next new one.
+TEST(Payments, ANewDebtGivenADeletedDebtsIdentityHasNoHistory) {
+  LedgerHome home;
+  const int64_t card = home.AddDebt("Card", "500");
+  ASSERT_TRUE(home.payments.Record(card, "100", "2027-03-01").second.ok());
+  ASSERT_TRUE(home.debts->DeleteDebtItem(card).ok());
+  ASSERT_EQ(home.AddDebt("Loan", "300"), card);
+  EXPECT_EQ(home.payments.History(card).first, "[]");
+  EXPECT_EQ(home.payments.Progress().first, "[]");
+  EXPECT_EQ(home.payments.Undo(card).second.message(), "There is no payment of Loan to undo.");
+}
+
+}  // namespace
