@@ -87,4 +87,19 @@ describe('PlanChart', () => {
     const wrapper = mountChart(answerOf([names.map(() => '0.00')], names))
     expect(line(wrapper).props('options').plugins.legend.display).toBe(shown)
   })
+  it('draws the recorded total owed over the months the plan shares with the payments', async () => {
+    const wrapper = mount(PlanChart, {
+      props: { answer: paidOff, recorded: [{ month: '2026-12', owed: '900.00' }, { month: '2027-02', owed: '120.50' }] },
+      global: { plugins: [makeVuetify()] },
+    })
+    const recorded = () => line(wrapper).props('data').datasets.find((dataset) => dataset.label === 'Owed (recorded)')
+    expect(recorded().data.map((point) => point.y)).toEqual([null, 120.5, null])
+    expect(recorded().spanGaps).toBe(true)
+    // The bands and the total stay as they were, below it.
+    expect(heights(wrapper).slice(0, 4)).toEqual([[100, 60, 0], [150, 60, null], [150, null, null], [150, 60, 0]])
+    await wrapper.setProps({ recorded: [{ month: '2027-02', owed: '100.00' }, { month: '2027-03', owed: '40.00' }] })
+    expect(recorded().data.map((point) => point.y)).toEqual([null, 100, 40])
+    await wrapper.setProps({ recorded: [{ month: '2020-01', owed: '1.00' }] })
+    expect(recorded()).toBeUndefined()
+  })
 })

@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from 'vitest'
-import { Debt, Note } from '../src/services/backend'
+import { Debt, Note, Payments } from '../src/services/backend'
 
 // Each bound object as the bridge puts it on the page: every operation a mock.
 function fakeBackend() {
@@ -7,6 +7,7 @@ function fakeBackend() {
   return {
     debt: { Debt: object('RetrieveDebts', 'CreateDebtItem', 'UpdateDebtItem', 'DeleteDebtItem') },
     notes: { Note: object('ReadNotes', 'UpdateNotesBody') },
+    ledger: { Payments: object('Record', 'Undo', 'History', 'Progress') },
   }
 }
 
@@ -16,7 +17,7 @@ afterEach(() => {
 
 const record = [7, 12, '1500', '35', '100', '19.99', 'Visa', 'Credit Card']
 
-const stubs = { Debt, Note }
+const stubs = { Debt, Note, Payments }
 
 describe('the bridge stubs', () => {
   it.each([
@@ -26,6 +27,10 @@ describe('the bridge stubs', () => {
     ['debt', 'Debt', 'DeleteDebtItem', [7]],
     ['notes', 'Note', 'ReadNotes', []],
     ['notes', 'Note', 'UpdateNotesBody', ['pay rent\nrésumé']],
+    ['ledger', 'Payments', 'Record', [7, '50.00', '2027-03-01']],
+    ['ledger', 'Payments', 'Undo', [7]],
+    ['ledger', 'Payments', 'History', [7]],
+    ['ledger', 'Payments', 'Progress', []],
   ])('%s.%s.%s passes its arguments in order and hands back the bridge promise', (space, type, operation, args) => {
     globalThis.backend = fakeBackend()
     const answer = Promise.resolve(null)

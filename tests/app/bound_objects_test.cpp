@@ -53,6 +53,8 @@ TEST_F(BoundObjectsTest, BindsEveryOperationOfTheFourObjectsInOrder) {
   }
   EXPECT_EQ(names, (std::vector<std::string>{"debt.Debt.CreateDebtItem", "debt.Debt.DeleteDebtItem",
                                              "debt.Debt.RetrieveDebts", "debt.Debt.UpdateDebtItem",
+                                             "ledger.Payments.History", "ledger.Payments.Progress",
+                                             "ledger.Payments.Record", "ledger.Payments.Undo",
                                              "notes.Note.ReadNotes", "notes.Note.Save", "notes.Note.UpdateNotesBody",
                                              "notes.Note.UpdateNotesTitle", "plan.Planner.BudgetFor",
                                              "plan.Planner.Calendar", "plan.Planner.Plan", "plan.Planner.ReadChoices",

@@ -2,7 +2,12 @@
 // the native planner's latest answer, the solver, and the exports (the plan as CSV, its
 // payments as a calendar).
 import { computed, ref, shallowRef, watch } from 'vue'
+<<<<<<< HEAD
 import { fetchBudgetFor, fetchCalendar, fetchPlan, readChoices, saveChoices } from '../services/planner'
+=======
+import { fetchBudgetFor, fetchPlan, readChoices, saveChoices } from '../services/planner'
+import { fetchProgress } from '../services/payments'
+>>>>>>> cbc0a90 (Payments: README of each operation, benchmark against a raw update and insert in one transaction; page: bridge wrapper of ledger.Payments, the plan chart's "Owed (recorded)" line and the table's column, read again whenever the debts change)
 import { planCsv, strategies, toCents } from '../helpers/planText'
 
 const saveDelayMs = 400
@@ -71,6 +76,19 @@ export function usePlan(bills) {
   const calendarNote = ref('')
   const calendarProblem = ref('')
   const restored = ref(false)
+  // The total owed at the end of each month with payments, drawn beside the plan; read again
+  // whenever the debts change (a payment changes them), not on every new plan.
+  const recorded = shallowRef(null)
+  let latestProgress = 0
+  async function readProgress() {
+    const asked = ++latestProgress
+    try {
+      const progress = await fetchProgress()
+      if (asked === latestProgress) recorded.value = progress
+    } catch (error) {
+      console.log('payments progress not read', error)
+    }
+  }
 
   const owingDebts = computed(() => bills().filter(owing))
   const minimums = computed(() => owingDebts.value.reduce((sum, bill) => sum + toCents(bill.monthlyMin), 0) / 100)
@@ -130,6 +148,7 @@ export function usePlan(bills) {
       console.log('plan choices not read', error)
     }
     restored.value = true
+    readProgress()
     await reload()
   }
 
@@ -139,7 +158,9 @@ export function usePlan(bills) {
     reload()
   }, { deep: true })
   watch(bills, () => {
-    if (restored.value) reload()
+    if (!restored.value) return
+    readProgress()
+    reload()
   }, { deep: true })
 
   function setBudget(amount) {
@@ -201,7 +222,11 @@ export function usePlan(bills) {
   }
 
   return {
+<<<<<<< HEAD
     strategy, budget, order, extras, answer, refusal, solved, solveProblem, calendarNote, calendarProblem, minimums, budgetRange,
+=======
+    strategy, budget, order, extras, answer, recorded, refusal, solved, solveProblem, minimums, budgetRange,
+>>>>>>> cbc0a90 (Payments: README of each operation, benchmark against a raw update and insert in one transaction; page: bridge wrapper of ledger.Payments, the plan chart's "Owed (recorded)" line and the table's column, read again whenever the debts change)
     orderedDebts, budgetShown, start, reload, setBudget, move, addExtra, removeExtra, solve,
     useSolvedBudget, exportPlan, exportCalendar,
   }

@@ -19,3 +19,11 @@ export const Note = Object.freeze({
   ReadNotes: () => bound().notes.Note.ReadNotes(),
   UpdateNotesBody: (text) => bound().notes.Note.UpdateNotesBody(text),
 })
+
+// ledger.Payments: payments recorded against the debts; answers are JSON texts.
+export const Payments = Object.freeze({
+  Record: (debtId, amount, paidOn) => bound().ledger.Payments.Record(debtId, amount, paidOn),
+  Undo: (debtId) => bound().ledger.Payments.Undo(debtId),
+  History: (debtId) => bound().ledger.Payments.History(debtId),
+  Progress: () => bound().ledger.Payments.Progress(),
+})

@@ -1,0 +1,146 @@
+// Recording a payment and reading the progress, with 10,000 debts and 100,000 payments in
+// debt.db, against a baseline that does the least SQL a payment needs through the SQLite C API:
+// one connection, one transaction, the debt's total updated and the payment inserted. Both run
+// on the same file in the same run. Run on a temporary home (TMPDIR chooses its disk: on a real
+// disk each commit's flushes outweigh the rest, TMPDIR=/dev/shm shows the work itself):
+//   build/bench/ledger_bench --benchmark_repetitions=6 --benchmark_enable_random_interleaving=true
+//       --benchmark_report_aggregates_only=true
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "backend/debt/debt.hpp"
+#include "backend/ledger/payments.hpp"
+#include "base/home.hpp"
+#include "base/log_sinks.hpp"
+#include "tests/support/temp_home.hpp"
+
+namespace {
+
+constexpr int64_t kDebts = 10'000;
+constexpr int64_t kPayments = 100'000;
+
+void Check(int code, sqlite3* database) {
+  if (code != SQLITE_OK && code != SQLITE_DONE && code != SQLITE_ROW) throw std::runtime_error(sqlite3_errmsg(database));
+}
+
+void Exec(sqlite3* database, const char* sql) { Check(sqlite3_exec(database, sql, nullptr, nullptr, nullptr), database); }
+
+void BindText(sqlite3_stmt* statement, int index, const std::string& text) {
+  sqlite3_bind_text(statement, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+}
+
+// A temporary home whose debt.db holds the debts and the payments, and a quiet log.
+class Fixture {
+ public:
+  Fixture() : previousSink_(base::SetLogSink(base::LogChannel::Levelled, [](const std::string&) {})) {
+    debts_ = debt::NewDebt("debt");
+    payments_ = std::make_unique<ledger::Payments>(*debts_, path(), base::LocalToday);
+    sqlite3* database = nullptr;
+    Check(sqlite3_open(path().c_str(), &database), database);
+    Exec(database, "BEGIN");
+    sqlite3_stmt* debt = nullptr;
+    Check(sqlite3_prepare_v2(database, "INSERT INTO go_bills (id, due_day, name, debt_type, total, monthly_min, "
+                             "monthly_actual, interest) VALUES (?, 5, ?, 'Credit Card', '900000.00', '35', '150', '19.99')",
+                             -1, &debt, nullptr), database);
+    for (int64_t id = 1; id <= kDebts; ++id) {
+      sqlite3_bind_int64(debt, 1, id);
+      BindText(debt, 2, "Debt number " + std::to_string(id));
+      Check(sqlite3_step(debt), database);
+      sqlite3_reset(debt);
+    }
+    sqlite3_finalize(debt);
+    sqlite3_stmt* payment = nullptr;
+    Check(sqlite3_prepare_v2(database, "INSERT INTO payments (debt_id, paid_on, amount, balance_before, balance_after, "
+                             "created_at) VALUES (?, ?, '10.00', '1000000.00', '999990.00', '2026-01-01T00:00:00Z')",
+                             -1, &payment, nullptr), database);
+    for (int64_t i = 0; i < kPayments; ++i) {
+      char date[11];
+      std::snprintf(date, sizeof date, "%04d-%02d-%02d", static_cast<int>(2000 + i % 26), static_cast<int>(1 + i % 12),
+                    static_cast<int>(1 + i % 28));
+      sqlite3_bind_int64(payment, 1, 1 + i % kDebts);
+      BindText(payment, 2, date);
+      Check(sqlite3_step(payment), database);
+      sqlite3_reset(payment);
+    }
+    sqlite3_finalize(payment);
+    Exec(database, "COMMIT");
+    sqlite3_close(database);
+    if (!debts_->RetrieveDebts().ok()) throw std::runtime_error("cannot read the database");
+  }
+  ~Fixture() { base::SetLogSink(base::LogChannel::Levelled, std::move(previousSink_)); }
+
+  ledger::Payments& payments() { return *payments_; }
+  std::string path() const { return base::HomePath("debt.db"); }
+
+ private:
+  TempHome home_;
+  base::LogSink previousSink_;
+  std::unique_ptr<debt::Debt> debts_;
+  std::unique_ptr<ledger::Payments> payments_;
+};
+
+Fixture& Shared() {
+  static Fixture fixture;
+  return fixture;
+}
+
+void RawRecord(const std::string& path, int64_t debtId, const std::string& total) {
+  sqlite3* database = nullptr;
+  Check(sqlite3_open(path.c_str(), &database), database);
+  Exec(database, "BEGIN IMMEDIATE");
+  sqlite3_stmt* update = nullptr;
+  Check(sqlite3_prepare_v2(database, "UPDATE `go_bills` SET `total` = ? WHERE `id` = ?", -1, &update, nullptr), database);
+  BindText(update, 1, total);
+  sqlite3_bind_int64(update, 2, debtId);
+  Check(sqlite3_step(update), database);
+  sqlite3_finalize(update);
+  sqlite3_stmt* insert = nullptr;
+  Check(sqlite3_prepare_v2(database, "INSERT INTO `payments` (`debt_id`,`paid_on`,`amount`,`balance_before`,"
+                           "`balance_after`,`created_at`) VALUES (?,'2026-01-02','0.01',?,?,'2026-01-02T00:00:00Z')",
+                           -1, &insert, nullptr), database);
+  sqlite3_bind_int64(insert, 1, debtId);
+  BindText(insert, 2, total);
+  BindText(insert, 3, total);
+  Check(sqlite3_step(insert), database);
+  sqlite3_finalize(insert);
+  Exec(database, "COMMIT");
+  sqlite3_close(database);
+}
+
+// One cent off a different debt each time.
+void RecordPayment(benchmark::State& state) {
+  Fixture& fixture = Shared();
+  int64_t round = 0;
+  for (auto _ : state) {
+    const auto answer = fixture.payments().Record(1 + round++ % kDebts, "0.01", "2026-01-02");
+    if (!answer.second.ok()) state.SkipWithError(answer.second.message().c_str());
+  }
+}
+
+void BaselineRecord(benchmark::State& state) {
+  Fixture& fixture = Shared();
+  int64_t round = 0;
+  for (auto _ : state) RawRecord(fixture.path(), 1 + round++ % kDebts, "899999.99");
+}
+
+void Progress(benchmark::State& state) {
+  Fixture& fixture = Shared();
+  for (auto _ : state) {
+    const auto answer = fixture.payments().Progress();
+    if (!answer.second.ok()) state.SkipWithError(answer.second.message().c_str());
+    benchmark::DoNotOptimize(answer.first.data());
+  }
+}
+
+BENCHMARK(RecordPayment)->Unit(benchmark::kMillisecond);
+BENCHMARK(BaselineRecord)->Unit(benchmark::kMillisecond);
+BENCHMARK(Progress)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
