@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
-import { mount } from '@vue/test-utils'
+import { flushPromises, mount } from '@vue/test-utils'
 import DebtExport from '../src/components/DebtExport.vue'
 import { makeVuetify } from '../src/plugins/vuetify'
 
@@ -82,5 +82,33 @@ describe('DebtExport', () => {
     }))
     expect(Array.from(bytes.slice(0, 4))).toEqual([78, 97, 109, 101])
     expect(Array.from(bytes.slice(25, 30))).toEqual([67, 97, 102, 0xc3, 0xa9])
+  })
+  describe('Export payments', () => {
+    afterEach(() => {
+      delete globalThis.backend
+    })
+
+    it('saves every recorded payment as debt-payments.csv, with the debts named', async () => {
+      const history = [{ id: 2, debtId: 1, paidOn: '2027-02-01', amount: '50.00', balanceBefore: '950.00',
+        balanceAfter: '900.00', createdAt: '2027-02-01T09:00:00Z' }]
+      const History = vi.fn(async () => JSON.stringify(history))
+      globalThis.backend = { ledger: { Payments: { History } } }
+      const wrapper = mountExport([{ id: 1, name: 'Visa, old', type: 'Credit Card', total: 900, interest: 0 }])
+      await wrapper.get('.export-payments').trigger('click')
+      await flushPromises()
+      expect(History).toHaveBeenCalledWith(0)
+      expect(clicked).toEqual([{ href: 'blob:test/1', download: 'debt-payments.csv', attached: true }])
+      expect(await readText(files[0])).toBe('Date,Debt,Amount,Balance before,Balance after,Recorded\r\n' +
+        '2027-02-01,"Visa, old",50.00,950.00,900.00,2027-02-01T09:00:00Z\r\n')
+    })
+
+    it('says so when the payments cannot be read, and saves nothing', async () => {
+      globalThis.backend = { ledger: { Payments: { History: async () => { throw 'database is locked' } } } }
+      const wrapper = mountExport([])
+      await wrapper.get('.export-payments').trigger('click')
+      await flushPromises()
+      expect(clicked).toEqual([])
+      expect(wrapper.get('.export-problem').text()).toBe('The payments could not be read: database is locked')
+    })
   })
 })

@@ -193,6 +193,33 @@ describe('the add and edit dialog', () => {
     expect(w.vm.editedIndex).toBe(-1)
   })
 
+  it('lists the edited debt\'s payments, newest first, and none for a new debt', async () => {
+    const history = [
+      { id: 2, debtId: 7, paidOn: '2027-03-01', amount: '100.00', balanceBefore: '1600.00', balanceAfter: '1500.00' },
+      { id: 1, debtId: 7, paidOn: '2027-02-01', amount: '1234.5', balanceBefore: '2834.50', balanceAfter: '1600.00' },
+    ]
+    const asked = []
+    globalThis.backend = { ledger: { Payments: { History: async (id) => { asked.push(id); return JSON.stringify(history) } } } }
+    try {
+      const w = await mountTable()
+      await rowIcon(w, 'mdi-pencil')
+      await flushPromises()
+      expect(asked).toEqual([7])
+      const section = formCard().find('.debt-payments')
+      expect(section.find('h3').text()).toBe('Payments')
+      expect(section.findAll('tbody tr').map((row) => row.findAll('td').map((cell) => cell.text()))).toEqual([
+        ['2027-03-01', '$100.00', '$1,500.00'],
+        ['2027-02-01', '$1,234.50', '$1,600.00'],
+      ])
+      await press(formCard(), 'Cancel')
+      await w.find('.add-debt').trigger('click')
+      await flushPromises()
+      expect(formCard().find('.debt-payments').exists()).toBe(false)
+    } finally {
+      delete globalThis.backend
+    }
+  })
+
   it('shows a stored type that is not one of the choices', async () => {
     const w = await mountTable([{ ...visa, type: 'Boat Loan' }])
     await rowIcon(w, 'mdi-pencil')

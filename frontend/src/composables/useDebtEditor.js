@@ -2,6 +2,7 @@
 // record the add/edit dialog shows, and the events that send a finished change up.
 import { computed, nextTick, ref, watch } from 'vue'
 import { defaultItem } from '../helpers/debtForm.js'
+import { fetchHistory } from '../services/payments.js'
 
 // `emit` is the table's: the form goes up as addDebt or updateDebt, the debt to delete as
 // deleteDebt.
@@ -11,6 +12,8 @@ export function useDebtEditor(emit) {
   // The id of the debt being edited or deleted; -1 while a new debt is being added.
   const editedIndex = ref(-1)
   const form = ref(defaultItem())
+  // The edited debt's payments, newest first, once read; null otherwise.
+  const payments = ref(null)
 
   const formTitle = computed(() => (editedIndex.value === -1 ? 'New Bill' : 'Edit Bill'))
 
@@ -22,6 +25,10 @@ export function useDebtEditor(emit) {
     editedIndex.value = record.id
     form.value = { ...record }
     dialog.value = true
+    payments.value = null
+    fetchHistory(record.id).then((history) => {
+      if (dialog.value && editedIndex.value === record.id) payments.value = history
+    }, (error) => console.log('payments not read', error))
   }
 
   function deleteItem(record) {
@@ -32,6 +39,7 @@ export function useDebtEditor(emit) {
 
   function close() {
     dialog.value = false
+    payments.value = null
     form.value = defaultItem()
     editedIndex.value = -1
   }
@@ -71,7 +79,7 @@ export function useDebtEditor(emit) {
   })
 
   return {
-    dialog, dialogDelete, editedIndex, form, formTitle,
+    dialog, dialogDelete, editedIndex, form, formTitle, payments,
     setField, editItem, deleteItem, save, close, deleteItemConfirm, closeDelete, discard,
   }
 }
