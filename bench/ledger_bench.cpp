@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -137,9 +138,31 @@ void Progress(benchmark::State& state) {
   }
 }
 
+// What Progress() cannot do without: every payment's row read once, through the C API.
+void BaselineReadPayments(benchmark::State& state) {
+  Fixture& fixture = Shared();
+  for (auto _ : state) {
+    sqlite3* database = nullptr;
+    Check(sqlite3_open(fixture.path().c_str(), &database), database);
+    sqlite3_stmt* select = nullptr;
+    Check(sqlite3_prepare_v2(database, "SELECT `id`,`debt_id`,`paid_on`,`amount`,`balance_before`,`balance_after` "
+                             "FROM `payments`", -1, &select, nullptr), database);
+    size_t bytes = 0;
+    while (sqlite3_step(select) == SQLITE_ROW) {
+      for (int column = 2; column < 6; ++column) {
+        bytes += std::strlen(reinterpret_cast<const char*>(sqlite3_column_text(select, column)));
+      }
+    }
+    sqlite3_finalize(select);
+    sqlite3_close(database);
+    benchmark::DoNotOptimize(bytes);
+  }
+}
+
 BENCHMARK(RecordPayment)->Unit(benchmark::kMillisecond);
 BENCHMARK(BaselineRecord)->Unit(benchmark::kMillisecond);
 BENCHMARK(Progress)->Unit(benchmark::kMillisecond);
+BENCHMARK(BaselineReadPayments)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

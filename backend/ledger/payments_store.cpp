@@ -2,8 +2,11 @@
 
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
+#include <sqlite3.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <memory>
 #include <unordered_map>
 #include <utility>
 #include <variant>
@@ -11,6 +14,7 @@
 #include "backend/debt/sqlite_connection.hpp"
 #include "backend/debt/sqlite_statements.hpp"
 #include "backend/debt/sqlite_store.hpp"
+#include "base/clock.hpp"
 #include "base/log.hpp"
 
 namespace ledger {
@@ -33,6 +37,8 @@ constexpr const char* kEveryPayment =
     "ORDER BY `paid_on` DESC, `id` DESC";
 constexpr const char* kPaymentBalances =
     "SELECT `id`,`debt_id`,`paid_on`,`amount`,`balance_before`,`balance_after` FROM `payments`";
+// As many rows as that, or fewer: what the lists are made room for at once.
+constexpr const char* kLargestPaymentId = "SELECT max(`id`) FROM `payments`";
 constexpr const char* kDebtTotals = "SELECT `id`,`total` FROM `go_bills`";
 constexpr const char* kGoBillsExists =
     "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'go_bills'";
@@ -111,6 +117,21 @@ std::optional<Cents> StoredCents(const char* text) {
     return negative ? -cents : cents;
   }
   return plan::ReadCents(text);
+}
+
+// "YYYY-MM-DD" as this store writes it; the calendar is not checked again.
+std::optional<base::Date> ReadPaidOn(std::string_view text) {
+  if (text.size() != 10 || text[4] != '-' || text[7] != '-') return std::nullopt;
+  int value[3] = {0, 0, 0};
+  const size_t starts[3] = {0, 5, 8};
+  const size_t ends[3] = {4, 7, 10};
+  for (int part = 0; part < 3; ++part) {
+    for (size_t at = starts[part]; at < ends[part]; ++at) {
+      if (text[at] < '0' || text[at] > '9') return std::nullopt;
+      value[part] = value[part] * 10 + (text[at] - '0');
+    }
+  }
+  return base::Date{value[0], value[1], value[2]};
 }
 
 }  // namespace
@@ -230,9 +251,8 @@ base::StatusOr<std::vector<MonthOwed>> OwedByMonth(const std::string& path) {
   using Months = std::vector<MonthOwed>;
   return OnDatabase<Months>(path, "read the payments in", [&](SQLite::Database& database, const char*& sql) -> Outcome<Months> {
     struct Step {
-      int64_t id;
       int64_t debtId;
-      char paidOn[11];
+      uint32_t date;  // YYYYMMDD
       Cents amount;
       Cents before;
       Cents after;
@@ -244,45 +264,74 @@ base::StatusOr<std::vector<MonthOwed>> OwedByMonth(const std::string& path) {
     if (!Exists(database, debt::statements::kPaymentsTableExists)) return months;
     // Each debt's balance as last counted; a debt without payments keeps its total.
     std::unordered_map<int64_t, std::optional<Cents>> balances;
+    balances.reserve(1024);
     sql = kDebtTotals;
     SQLite::Statement totals(database, kDebtTotals);
     while (totals.executeStep()) {
-      const std::optional<Cents> total = StoredCents(totals.getColumn(1).getText());
-      balances[totals.getColumn(0).getInt64()] = total;
+      balances[totals.getColumn(0).getInt64()] = StoredCents(totals.getColumn(1).getText());
     }
+    // In the order of recording (the table's own order), then sorted by date keeping that order
+    // within a day: the key is the date above the step's place.
     std::vector<Step> steps;
-    sql = kPaymentBalances;
-    SQLite::Statement query(database, kPaymentBalances);
-    while (query.executeStep()) {
-      Step step{query.getColumn(0).getInt64(), query.getColumn(1).getInt64(), {}, 0, 0, 0};
-      const std::string_view paidOn = query.getColumn(2).getText();
-      const auto amount = StoredCents(query.getColumn(3).getText());
-      const auto before = StoredCents(query.getColumn(4).getText());
-      const auto after = StoredCents(query.getColumn(5).getText());
-      // Only rows of known debts, as this store writes them.
-      if (paidOn.size() != 10 || !amount || !before || !after || !balances.contains(step.debtId)) continue;
-      paidOn.copy(step.paidOn, 10);
-      step.paidOn[10] = '\0';
-      step.amount = *amount;
-      step.before = *before;
-      step.after = *after;
-      steps.push_back(step);
+    std::vector<uint64_t> order;
+    sql = kLargestPaymentId;
+    {
+      SQLite::Statement largest(database, kLargestPaymentId);
+      if (largest.executeStep() && largest.getColumn(0).getInt64() > 0) {
+        const auto expected = static_cast<size_t>(std::min<int64_t>(largest.getColumn(0).getInt64(), 10'000'000));
+        steps.reserve(expected);
+        order.reserve(expected);
+      }
     }
-    std::sort(steps.begin(), steps.end(), [](const Step& a, const Step& b) {
-      const int order = std::char_traits<char>::compare(a.paidOn, b.paidOn, 10);
-      return order != 0 ? order < 0 : a.id < b.id;
-    });
+    // Through the C API: a hundred thousand rows of six columns are read here, and a column
+    // read through the wrapper shares ownership of its statement each time.
+    sql = kPaymentBalances;
+    sqlite3_stmt* prepared = nullptr;
+    if (sqlite3_prepare_v2(database.getHandle(), kPaymentBalances, -1, &prepared, nullptr) != SQLITE_OK) {
+      throw SQLite::Exception(database.getHandle(), sqlite3_errcode(database.getHandle()));
+    }
+    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> query(prepared, sqlite3_finalize);
+    const auto text = [&](int column) { return reinterpret_cast<const char*>(sqlite3_column_text(prepared, column)); };
+    int stepped = SQLITE_ROW;
+    while ((stepped = sqlite3_step(prepared)) == SQLITE_ROW) {
+      const int64_t debtId = sqlite3_column_int64(prepared, 1);
+      const char* paidOn = text(2);
+      const std::optional<base::Date> date = paidOn ? ReadPaidOn(paidOn) : std::nullopt;
+      const char* amountText = text(3);
+      const char* beforeText = text(4);
+      const char* afterText = text(5);
+      if (!date || !amountText || !beforeText || !afterText) continue;
+      const auto amount = StoredCents(amountText);
+      const auto before = StoredCents(beforeText);
+      const auto after = StoredCents(afterText);
+      // Only rows of known debts, as this store writes them.
+      if (!amount || !before || !after || !balances.contains(debtId)) continue;
+      const uint32_t day = static_cast<uint32_t>(date->year * 10000 + date->month * 100 + date->day);
+      order.push_back(uint64_t{day} << 32 | steps.size());
+      steps.push_back({debtId, day, *amount, *before, *after});
+    }
+    if (stepped != SQLITE_DONE) throw SQLite::Exception(database.getHandle(), stepped);
+    std::sort(order.begin(), order.end());
     // Before its first payment, a debt with payments owed that payment's balance before.
-    for (auto it = steps.rbegin(); it != steps.rend(); ++it) balances[it->debtId] = it->before;
+    for (auto key = order.rbegin(); key != order.rend(); ++key) {
+      const Step& step = steps[*key & 0xffffffff];
+      balances[step.debtId] = step.before;
+    }
     const auto counted = [](Cents balance) { return std::max<Cents>(balance, 0); };
     Cents owed = 0;
     for (const auto& [id, balance] : balances) owed += balance ? counted(*balance) : 0;
-    for (const Step& step : steps) {
+    uint32_t month = 0;  // YYYYMM of months.back()
+    for (const uint64_t key : order) {
+      const Step& step = steps[key & 0xffffffff];
       std::optional<Cents>& balance = balances[step.debtId];
       owed += counted(step.after) - counted(*balance);
       balance = step.after;
-      const std::string_view month(step.paidOn, 7);
-      if (months.empty() || months.back().month != month) months.push_back({std::string(month), 0, 0, 0});
+      if (months.empty() || step.date / 100 != month) {
+        month = step.date / 100;
+        char text[16];
+        std::snprintf(text, sizeof text, "%04u-%02u", month / 100, month % 100);
+        months.push_back({text, 0, 0, 0});
+      }
       months.back().owed = owed;
       months.back().paid += step.amount;
       ++months.back().payments;
