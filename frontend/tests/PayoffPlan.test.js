@@ -3,6 +3,7 @@ import { flushPromises, mount } from '@vue/test-utils'
 import PayoffPlan from '../src/components/PayoffPlan.vue'
 import ThisMonth from '../src/components/ThisMonth.vue'
 import { calendarSummary, currentMonth } from '../src/composables/usePlan'
+import { lastPaymentIn, todayText } from '../src/composables/useMonthPayments'
 import { makeVuetify } from '../src/plugins/vuetify'
 
 // Marked as a module, as the card loads the chart with a dynamic import.
@@ -226,9 +227,67 @@ describe('PayoffPlan', () => {
     expect(panel.element.compareDocumentPosition(wrapper.get('.plan-summary').element) & Node.DOCUMENT_POSITION_FOLLOWING)
       .toBeTruthy()
     const rows = panel.findAll('tbody tr').map((row) => row.findAll('td').map((cell) => cell.text()))
-    expect(rows).toEqual([[`${monthName()} 5`, 'B', '$5.00'], ['no due day', 'A', '$1,055.00']])
-    expect(wrapper.findAll('.this-month-total th').map((cell) => cell.text())).toEqual(['Total', '$1,060.00'])
-    expect(panel.find('.this-month-actions').exists()).toBe(false)
+    expect(rows).toEqual([[`${monthName()} 5`, 'B', '$5.00', 'Record payment'],
+      ['no due day', 'A', '$1,055.00', 'Record payment']])
+    expect(wrapper.findAll('.this-month-total th').map((cell) => cell.text())).toEqual(['Total', '$1,060.00', ''])
+    expect(panel.findAll('.this-month-record').map((button) => button.attributes('aria-label')))
+      .toEqual(['Record payment for B', 'Record payment for A'])
+  })
+
+  it('records a payment from a row, shows it with Undo, and undoes it', async () => {
+    const today = todayText()
+    const stored = []  // the fake ledger's payments
+    const ledger = {
+      Record: vi.fn(async (debtId, amount, paidOn) => {
+        if (Number(amount) > 100) throw 'The payment of $500.00 is more than the balance of B, $50.00.'
+        stored.push({ id: stored.length + 1, debtId, paidOn, amount: Number(amount).toFixed(2) })
+        return '{}'
+      }),
+      Undo: vi.fn(async (debtId) => {
+        stored.splice(stored.findLastIndex((payment) => payment.debtId === debtId), 1)
+        return '{}'
+      }),
+      History: vi.fn(async (debtId) => JSON.stringify(stored.filter((payment) => payment.debtId === debtId).reverse())),
+      Progress: vi.fn(async () => '[]'),
+    }
+    fakePlanner()
+    globalThis.backend.ledger = { Payments: ledger }
+    await import('../src/components/PaymentDialog.vue')
+    const wrapper = mount(PayoffPlan, { props: { bills }, global: { plugins: [makeVuetify()] }, attachTo: document.body })
+    await flushPromises()
+    const row = () => wrapper.findAll('.this-month tbody tr')[0]
+    await row().get('.this-month-record').trigger('click')
+    await flushPromises()
+    const dialog = () => document.querySelector('.payment-form')
+    expect(dialog().querySelector('h2').textContent).toBe('Record payment: B')
+    const amount = dialog().querySelector('.payment-amount input')
+    const date = dialog().querySelector('.payment-date input')
+    expect([amount.value, date.value]).toEqual(['5.00', today])
+    const press = async (name) => {
+      ;[...dialog().querySelectorAll('button')].find((button) => button.textContent.trim() === name).click()
+      await flushPromises()
+    }
+    // Refused: the dialog stays with the reason, and nothing changes.
+    amount.value = '500'
+    amount.dispatchEvent(new Event('input'))
+    await press('Save')
+    expect(dialog().querySelector('.payment-refusal').textContent).toBe('The payment of $500.00 is more than the balance of B, $50.00.')
+    expect(wrapper.emitted('paymentsChanged')).toBeUndefined()
+    amount.value = '5.25'
+    amount.dispatchEvent(new Event('input'))
+    await press('Save')
+    expect(ledger.Record).toHaveBeenLastCalledWith(2, '5.25', today)
+    expect(wrapper.emitted('paymentsChanged')).toHaveLength(1)
+    expect(row().get('.this-month-paid').text()).toBe(`Paid $5.25 on ${monthName()} ${Number(today.slice(8))}`)
+    expect(row().get('.this-month-undo').attributes('aria-label')).toBe('Undo the payment to B')
+    expect(wrapper.findAll('.this-month tbody tr')[1].find('.this-month-paid').exists()).toBe(false)
+    await row().get('.this-month-undo').trigger('click')
+    await flushPromises()
+    expect(ledger.Undo).toHaveBeenCalledWith(2)
+    expect(wrapper.emitted('paymentsChanged')).toHaveLength(2)
+    expect(row().find('.this-month-paid').exists()).toBe(false)
+    expect(document.activeElement).toBe(row().get('.this-month-record').element)
+    wrapper.unmount()
   })
 
   it('says so when there is nothing to pay, and points to the card when the plan is refused', async () => {
@@ -317,5 +376,15 @@ describe('calendarSummary', () => {
       'Saved debt-payments.ics with 1 payment. 3 debts have no due day and are left out.'],
   ])('%j', (text, summary) => {
     expect(calendarSummary(text)).toBe(summary)
+  })
+})
+
+describe('lastPaymentIn', () => {
+  const history = [{ id: 2, paidOn: '2027-03-09' }, { id: 5, paidOn: '2027-02-27' }, { id: 1, paidOn: '2027-02-01' }]
+  it('gives the last recorded payment when it is of the month', () => {
+    expect(lastPaymentIn(history, '2027-02')).toEqual({ id: 5, paidOn: '2027-02-27' })
+    expect(lastPaymentIn(history, '2027-03')).toBe(null)  // recorded before the back-dated one
+    expect(lastPaymentIn([], '2027-03')).toBe(null)
+    expect(todayText(new Date(2027, 0, 5))).toBe('2027-01-05')
   })
 })

@@ -2,12 +2,8 @@
 // the native planner's latest answer, the solver, and the exports (the plan as CSV, its
 // payments as a calendar).
 import { computed, ref, shallowRef, watch } from 'vue'
-<<<<<<< HEAD
 import { fetchBudgetFor, fetchCalendar, fetchPlan, readChoices, saveChoices } from '../services/planner'
-=======
-import { fetchBudgetFor, fetchPlan, readChoices, saveChoices } from '../services/planner'
 import { fetchProgress } from '../services/payments'
->>>>>>> cbc0a90 (Payments: README of each operation, benchmark against a raw update and insert in one transaction; page: bridge wrapper of ledger.Payments, the plan chart's "Owed (recorded)" line and the table's column, read again whenever the debts change)
 import { planCsv, strategies, toCents } from '../helpers/planText'
 
 const saveDelayMs = 400
@@ -222,11 +218,8 @@ export function usePlan(bills) {
   }
 
   return {
-<<<<<<< HEAD
-    strategy, budget, order, extras, answer, refusal, solved, solveProblem, calendarNote, calendarProblem, minimums, budgetRange,
-=======
-    strategy, budget, order, extras, answer, recorded, refusal, solved, solveProblem, minimums, budgetRange,
->>>>>>> cbc0a90 (Payments: README of each operation, benchmark against a raw update and insert in one transaction; page: bridge wrapper of ledger.Payments, the plan chart's "Owed (recorded)" line and the table's column, read again whenever the debts change)
+    strategy, budget, order, extras, answer, recorded, refusal, solved, solveProblem, calendarNote, calendarProblem,
+    minimums, budgetRange,
     orderedDebts, budgetShown, start, reload, setBudget, move, addExtra, removeExtra, solve,
     useSolvedBudget, exportPlan, exportCalendar,
   }

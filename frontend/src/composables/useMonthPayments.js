@@ -1,0 +1,66 @@
+// The payments recorded from the "This month" panel: which of the month's debts have one,
+// and recording or undoing one. After either, `changed` is called so that the debt list is
+// reloaded, as after an edit; the plan and this state follow the new list.
+import { ref, shallowRef, watch } from 'vue'
+import { fetchHistory, recordPayment, undoPayment } from '../services/payments'
+
+// The page's own today, YYYY-MM-DD.
+export function todayText(now = new Date()) {
+  const two = (number) => String(number).padStart(2, '0')
+  return `${now.getFullYear()}-${two(now.getMonth() + 1)}-${two(now.getDate())}`
+}
+
+// The debt's last recorded payment (the one Undo takes back) when it falls in `month`
+// (YYYY-MM); `history` is newest first by date, so the last recorded is the largest id.
+export function lastPaymentIn(history, month) {
+  const last = history.reduce((latest, payment) => (!latest || payment.id > latest.id ? payment : latest), null)
+  return last && last.paidOn.startsWith(`${month}-`) ? last : null
+}
+
+// `debtIds`: a getter of the ids of the month's rows; `month`: a getter of their month
+// (YYYY-MM); `changed`: called after a payment was recorded or undone.
+export function useMonthPayments(debtIds, month, changed) {
+  const recorded = shallowRef(new Map())  // debt id -> its last payment, when it is this month's
+  const problem = ref('')
+  let latest = 0
+
+  async function refresh() {
+    const ids = debtIds()
+    const asked = ++latest
+    const found = new Map()
+    try {
+      const histories = await Promise.all(ids.map((id) => fetchHistory(id).catch(() => [])))
+      histories.forEach((history, at) => {
+        const payment = lastPaymentIn(history, month())
+        if (payment) found.set(ids[at], payment)
+      })
+    } finally {
+      if (asked === latest) recorded.value = found
+    }
+  }
+
+  // Answers '' when recorded, else the reason it was refused (the dialog shows it).
+  async function record(debtId, amount, paidOn) {
+    try {
+      await recordPayment(debtId, amount, paidOn)
+    } catch (reason) {
+      return String(reason)
+    }
+    problem.value = ''
+    await changed()
+    return ''
+  }
+
+  async function undo(debtId) {
+    try {
+      await undoPayment(debtId)
+      problem.value = ''
+    } catch (reason) {
+      problem.value = String(reason)
+    }
+    await changed()
+  }
+
+  watch(() => [debtIds().join(), month()], refresh)
+  return { recorded, problem, refresh, record, undo }
+}
