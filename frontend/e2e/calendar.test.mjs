@@ -62,13 +62,13 @@ test('the panel lists February\'s payments by due date, the debt without one las
   const { firstMonth } = await nativePlan({ budget: '', start: '2027-02' })
   const amount = (name) => money(firstMonth.payments.find((payment) => payment.name === name).amount)
   assert.deepEqual(rows, [
-    ['February 5', debts[1][5], amount(debts[1][5])],
-    ['February 28', 'Card', amount('Card')],
-    ['February 28', 'Car', amount('Car')],
-    ['no due day', 'Gym', '$50.00'],
+    ['February 5', debts[1][5], amount(debts[1][5]), 'Record payment'],
+    ['February 28', 'Card', amount('Card'), 'Record payment'],
+    ['February 28', 'Car', amount('Car'), 'Record payment'],
+    ['no due day', 'Gym', '$50.00', 'Record payment'],
   ])
   assert.equal(firstMonth.total, '425.00')
-  assert.deepEqual(await page.locator('.this-month-total th').allInnerTexts(), ['Total', '$425.00'])
+  assert.deepEqual(await page.locator('.this-month-total th').allInnerTexts(), ['Total', '$425.00', ''])
 })
 
 test('Export calendar saves the plan on screen as debt-payments.ics, which reads back event by event', async () => {

@@ -1,5 +1,6 @@
-// Payments against the real native ledger: two pages recording at once, the history in the
-// Edit dialog, and the payments CSV saved and read back.
+// Payments against the real native ledger: a payment recorded from "This month" and undone,
+// two pages recording at once, the history in the Edit dialog, and the payments CSV saved and
+// read back.
 import { after, before, test } from 'node:test'
 import assert from 'node:assert/strict'
 import { readFile, rm } from 'node:fs/promises'
@@ -35,6 +36,51 @@ const today = () => {
 }
 
 const stored = (page) => page.evaluate(async () => globalThis.backend.debt.Debt.RetrieveDebts())
+
+test('a payment recorded from "This month" changes the table, the totals and the plan, and Undo takes it back',
+  async () => {
+    const { page } = sessions[0]
+    await page.reload()
+    await appMounted(page)
+    await page.getByLabel('Group by Type').uncheck()
+    const loanRow = () => page.locator('.debts-table tbody tr', { hasText: 'Loan' })
+    const monthRow = () => page.locator('.this-month tbody tr', { hasText: 'Loan' })
+    const summary = page.locator('.plan-summary')
+    await monthRow().waitFor()
+    const planBefore = await summary.innerText()
+    assert.match(await page.locator('.total-debt').innerText(), /\$1,500\.00/)
+
+    await page.getByRole('button', { name: 'Record payment for Loan' }).click()
+    const dialog = page.getByRole('dialog', { name: 'Record payment: Loan' })
+    const amount = dialog.getByLabel('Amount')
+    await amount.waitFor()
+    assert.equal(await page.evaluate(() => document.activeElement.closest('.payment-amount') !== null), true)
+    const planned = await monthRow().locator('.this-month-amount').innerText()
+    assert.equal(`$${await amount.inputValue()}`, planned)
+    assert.equal(await dialog.getByLabel('Date').inputValue(), today())
+    // More than the balance: refused in the dialog, which stays open.
+    await amount.fill('600')
+    await dialog.getByRole('button', { name: 'Save' }).click()
+    await dialog.getByRole('alert').filter({ hasText: 'is more than the balance of Loan, $500.00' }).waitFor()
+    await amount.fill('450')
+    await dialog.getByRole('button', { name: 'Save' }).click()
+    await dialog.waitFor({ state: 'hidden' })
+
+    await loanRow().filter({ hasText: '$50.00' }).first().waitFor()
+    await page.locator('.total-debt').filter({ hasText: '$1,050.00' }).waitFor()
+    await monthRow().locator('.this-month-paid').filter({ hasText: `Paid $450.00 on ` }).waitFor()
+    await page.waitForFunction((before) => document.querySelector('.plan-summary')?.innerText !== before, planBefore)
+    // The focus is back on the button that opened the dialog.
+    assert.equal(await page.evaluate(() => document.activeElement.getAttribute('aria-label')), 'Record payment for Loan')
+
+    await page.getByRole('button', { name: 'Undo the payment to Loan' }).click()
+    await page.locator('.total-debt').filter({ hasText: '$1,500.00' }).waitFor()
+    await loanRow().filter({ hasText: '$500.00' }).first().waitFor()
+    await monthRow().locator('.this-month-paid').waitFor({ state: 'detached' })
+    await page.waitForFunction((before) => document.querySelector('.plan-summary')?.innerText === before, planBefore)
+    assert.equal((await stored(page)).find((debt) => debt.name === 'Loan').total, '500.00')
+    assert.equal(await page.evaluate(async () => JSON.parse(await globalThis.backend.ledger.Payments.History(2)).length), 0)
+  })
 
 test('two pages recording at once lose no payment and keep every balance exact', async () => {
   const record = (page, count) => page.evaluate(async ({ count, paidOn }) => {
