@@ -58,15 +58,19 @@ test('the panel lists February\'s payments by due date, the debt without one las
   const { page } = session
   assert.equal(await page.locator('.this-month caption').innerText(), 'Payments of February 2027, by due date')
   const rows = await page.locator('.this-month tbody tr').evaluateAll((trs) =>
-    trs.map((tr) => [...tr.querySelectorAll('td')].map((td) => td.innerText)))
+    trs.map((tr) => [...tr.querySelectorAll('td')].slice(0, 3).map((td) => td.innerText)))
   const { firstMonth } = await nativePlan({ budget: '', start: '2027-02' })
   const amount = (name) => money(firstMonth.payments.find((payment) => payment.name === name).amount)
   assert.deepEqual(rows, [
-    ['February 5', debts[1][5], amount(debts[1][5]), 'Record payment'],
-    ['February 28', 'Card', amount('Card'), 'Record payment'],
-    ['February 28', 'Car', amount('Car'), 'Record payment'],
-    ['no due day', 'Gym', '$50.00', 'Record payment'],
+    ['February 5', debts[1][5], amount(debts[1][5])],
+    ['February 28', 'Card', amount('Card')],
+    ['February 28', 'Car', amount('Car')],
+    ['no due day', 'Gym', '$50.00'],
   ])
+  // Each row ends with its button to record the payment.
+  assert.deepEqual(await page.locator('.this-month tbody tr .this-month-record').evaluateAll((buttons) =>
+    buttons.map((button) => button.getAttribute('aria-label'))),
+  [debts[1][5], 'Card', 'Car', 'Gym'].map((name) => `Record payment for ${name}`))
   assert.equal(firstMonth.total, '425.00')
   assert.deepEqual(await page.locator('.this-month-total th').allInnerTexts(), ['Total', '$425.00', ''])
 })

@@ -66,7 +66,7 @@ TEST(BridgeInTheWebView, UsingEveryPanelAsksNothingOfOtherOriginsAndEveryOtherOr
   const nlohmann::json out = nlohmann::json::parse(driver.Stdout());
   ASSERT_FALSE(out.contains("scriptError")) << out.dump();
   EXPECT_EQ(out["done"], nlohmann::json::parse(R"(["edit dialog", "delete dialog", "add dialog",
-      "table", "themes", "totals", "notes", "export", "calendar"])"));
+      "table", "themes", "totals", "notes", "export", "calendar", "payment"])"));
   EXPECT_EQ(out["notes"], "kept offline");
   EXPECT_EQ(out["roboto"], true) << "the page's own Roboto did not load";
   EXPECT_EQ(out["debts"], nlohmann::json::parse(R"(["Visa", "Car", "Gym"])"));
