@@ -1,6 +1,5 @@
 #include "backend/ledger/payments.hpp"
 
-#include <chrono>
 #include <optional>
 #include <variant>
 
@@ -61,23 +60,6 @@ Answer BillAnswer(const base::StatusOr<debt::GoBill>& bill) {
 }
 
 }  // namespace
-
-std::optional<base::Date> ReadDate(std::string_view text) {
-  if (text.size() != 10 || text[4] != '-' || text[7] != '-') return std::nullopt;
-  int parts[3] = {0, 0, 0};
-  const size_t starts[3] = {0, 5, 8};
-  const size_t lengths[3] = {4, 2, 2};
-  for (int i = 0; i < 3; ++i) {
-    for (size_t c = starts[i]; c < starts[i] + lengths[i]; ++c) {
-      if (text[c] < '0' || text[c] > '9') return std::nullopt;
-      parts[i] = parts[i] * 10 + (text[c] - '0');
-    }
-  }
-  const std::chrono::year_month_day date{std::chrono::year(parts[0]), std::chrono::month(parts[1]),
-                                         std::chrono::day(parts[2])};
-  if (!date.ok()) return std::nullopt;
-  return base::Date{parts[0], parts[1], parts[2]};
-}
 
 Payments::Payments(debt::Debt& debts, std::string database, Today today)
     : debts_(debts), database_(std::move(database)), today_(std::move(today)) {

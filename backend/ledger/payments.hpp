@@ -41,7 +41,4 @@ class Payments {
   const Today today_;
 };
 
-// `text` as a date YYYY-MM-DD that exists in the calendar, or nothing.
-std::optional<base::Date> ReadDate(std::string_view text);
-
 }  // namespace ledger

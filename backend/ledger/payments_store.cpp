@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <unordered_map>
@@ -119,8 +120,9 @@ std::optional<Cents> StoredCents(const char* text) {
   return plan::ReadCents(text);
 }
 
-// "YYYY-MM-DD" as this store writes it; the calendar is not checked again.
-std::optional<base::Date> ReadPaidOn(std::string_view text) {
+}  // namespace
+
+std::optional<base::Date> ReadDate(std::string_view text) {
   if (text.size() != 10 || text[4] != '-' || text[7] != '-') return std::nullopt;
   int value[3] = {0, 0, 0};
   const size_t starts[3] = {0, 5, 8};
@@ -131,10 +133,11 @@ std::optional<base::Date> ReadPaidOn(std::string_view text) {
       value[part] = value[part] * 10 + (text[at] - '0');
     }
   }
+  const std::chrono::year_month_day date{std::chrono::year(value[0]), std::chrono::month(value[1]),
+                                         std::chrono::day(value[2])};
+  if (!date.ok()) return std::nullopt;
   return base::Date{value[0], value[1], value[2]};
 }
-
-}  // namespace
 
 base::Status EnsurePaymentsTable(const std::string& path) {
   const base::StatusOr<bool> ensured = OnDatabase<bool>(path, "prepare payments in", [](SQLite::Database& database, const char*& sql) -> Outcome<bool> {
@@ -296,7 +299,7 @@ base::StatusOr<std::vector<MonthOwed>> OwedByMonth(const std::string& path) {
     while ((stepped = sqlite3_step(prepared)) == SQLITE_ROW) {
       const int64_t debtId = sqlite3_column_int64(prepared, 1);
       const char* paidOn = text(2);
-      const std::optional<base::Date> date = paidOn ? ReadPaidOn(paidOn) : std::nullopt;
+      const std::optional<base::Date> date = paidOn ? ReadDate(paidOn) : std::nullopt;
       const char* amountText = text(3);
       const char* beforeText = text(4);
       const char* afterText = text(5);

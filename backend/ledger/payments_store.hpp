@@ -7,6 +7,7 @@
 
 #include "backend/debt/go_bill.hpp"
 #include "backend/plan/money.hpp"
+#include "base/clock.hpp"
 #include "base/status.hpp"
 
 namespace ledger {
@@ -38,6 +39,9 @@ struct MonthOwed {
 
   bool operator==(const MonthOwed&) const = default;
 };
+
+// `text` as a date written YYYY-MM-DD that exists in the calendar, or nothing.
+std::optional<base::Date> ReadDate(std::string_view text);
 
 // Creates the table and its index when the database holds `go_bills` but not them yet; a
 // missing file or one without `go_bills` is left as it is.
