@@ -22,7 +22,8 @@ namespace app {
 // The objects the page can call through the bridge, built on the user's files in the home
 // directory: the debt service on debt.db, the notes object on debt-notes.txt, the payoff
 // planner (its choices in the config folder) and the payments recorded in debt.db. The one
-// place that knows which objects the page sees: a new object is a member here and is built and bound in bound_objects.cpp.
+// place that knows which objects the page sees: a new object is a member here and is built
+// and bound in bound_objects.cpp.
 class BoundObjects {
  public:
   // Loads the debt list at once: the first run creates debt.db and imports debt.json.
