@@ -172,7 +172,8 @@ TEST_F(RealProgram, FirstRunCreatesThePrivateDatabaseAndImportsTheLegacyDebts) {
   std::vector<std::string> indexes;
   Query(db, "SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL",
         [&](sqlite3_stmt* s) { indexes.push_back(Text(s, 0)); });
-  EXPECT_EQ(indexes, std::vector<std::string>{"idx_go_bills_id"});
+  // The debts' own index, and that of the payments table the program adds beside them.
+  EXPECT_EQ(indexes, (std::vector<std::string>{"idx_go_bills_id", "idx_payments_debt_id"}));
 
   std::vector<Row> rows;
   Query(db, "SELECT * FROM go_bills ORDER BY id", [&](sqlite3_stmt* s) {
