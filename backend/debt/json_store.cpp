@@ -1,30 +1,16 @@
 #include "backend/debt/json_store.hpp"
 
-#include <sys/stat.h>
-
-#include <cerrno>
-#include <filesystem>
-
 #include "backend/debt/go_bill_json.hpp"
 #include "base/atomic_file.hpp"
+#include "base/file_system.hpp"
 #include "base/home.hpp"
 #include "base/log.hpp"
 
 namespace debt {
-namespace {
-
-bool FileMissing(const std::string& path) {
-  struct stat info {};
-  return stat(path.c_str(), &info) != 0 && (errno == ENOENT || errno == ENOTDIR);
-}
-
-}  // namespace
-
 std::vector<GoBill> LoadJsonFile(const std::string& path) {
-  const std::filesystem::path file(path);
-  const std::string directory = file.parent_path().string();
-  const std::string fileName = file.filename().string();
-  if (FileMissing(path)) {
+  const std::string directory = base::FolderOf(path);
+  const std::string fileName = base::FileNameOf(path);
+  if (base::PathMissing(path)) {
     base::LogWarning("File does not exist");
     CreateJsonFileStore(directory, fileName);
     base::LogInfo(fileName + " created\n");

@@ -1,20 +1,16 @@
 #include "backend/debt/legacy_import.hpp"
 
-#include <sys/stat.h>
-
-#include <filesystem>
-
 #include "backend/debt/go_bill_json.hpp"
 #include "backend/debt/sqlite_store.hpp"
 #include "base/atomic_file.hpp"
+#include "base/file_system.hpp"
 #include "base/home.hpp"
 #include "base/log.hpp"
 
 namespace debt {
 
 std::vector<OldDebtItem> OldLoadJsonFile(const std::string& path) {
-  const std::filesystem::path file(path);
-  return OldGetJsonFileDebts(file.parent_path().string(), file.filename().string());
+  return OldGetJsonFileDebts(base::FolderOf(path), base::FileNameOf(path));
 }
 
 std::vector<OldDebtItem> OldGetJsonFileDebts(const std::string& directory,
@@ -41,14 +37,12 @@ void ConvertOldJsonToSqlite(const std::string& legacyPath, const std::string& da
 }
 
 void ImportLegacyFile(const std::string& legacyPath, const std::string& databasePath) {
-  const std::filesystem::path legacy(legacyPath);
-  struct stat info {};
-  if (stat(legacyPath.c_str(), &info) != 0) {
-    const std::filesystem::path withoutExtension = legacy.parent_path() / legacy.stem();
-    base::LogWarning("No " + withoutExtension.string() + " found. Creating empty db.\n");
+  if (!base::PathExists(legacyPath)) {
+    const std::string withoutExtension = base::JoinPath(base::FolderOf(legacyPath), base::StemOf(legacyPath));
+    base::LogWarning("No " + withoutExtension + " found. Creating empty db.\n");
     return;
   }
-  base::LogInfo("Converting " + legacy.filename().string() + " to sqlite\n");
+  base::LogInfo("Converting " + base::FileNameOf(legacyPath) + " to sqlite\n");
   ConvertOldJsonToSqlite(legacyPath, databasePath);
 }
 

@@ -1,23 +1,21 @@
 #include "backend/debt/sqlite_connection.hpp"
 
-#include <fcntl.h>
 #include <sqlite3.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <ctime>
 
+#include "base/file_system.hpp"
+#include "base/local_time.hpp"
 #include "base/log_sinks.hpp"
 
 namespace debt {
 namespace {
 
 std::string LocalTimestamp() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
+  const base::LocalTime local = base::LocalTimeAt(std::time(nullptr));
   char text[32];
-  std::strftime(text, sizeof text, "%Y/%m/%d %H:%M:%S", &local);
+  std::strftime(text, sizeof text, "%Y/%m/%d %H:%M:%S", &local.fields);
   return text;
 }
 
@@ -44,19 +42,11 @@ int ReportSlowStatement(unsigned event, void*, void* statement, void* elapsed) {
   return 0;
 }
 
-// True when the file did not exist and has now been created, empty, with the bits 0600.
-bool CreatePrivateFile(const std::string& path) {
-  const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd < 0) return false;
-  close(fd);
-  return true;
-}
-
 }  // namespace
 
 OpenedDatabase OpenDatabase(const std::string& path, WhenMissing whenMissing) {
   const bool create = whenMissing == WhenMissing::Create;
-  const bool created = create && CreatePrivateFile(path);
+  const bool created = create && base::CreateNewPrivateFile(path);
   OpenedDatabase opened;
   try {
     // Each connection serves one operation on one thread: SQLite's own mutex is not needed.
@@ -67,7 +57,7 @@ OpenedDatabase OpenDatabase(const std::string& path, WhenMissing whenMissing) {
                      nullptr);
   } catch (const SQLite::Exception& error) {
     opened.database.reset();
-    if (created) unlink(path.c_str());
+    if (created) base::RemoveFile(path);
     opened.status = base::Status::Failure(error.what());
   }
   return opened;

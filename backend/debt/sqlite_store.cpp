@@ -1,10 +1,6 @@
 #include "backend/debt/sqlite_store.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <filesystem>
+#include <algorithm>
 #include <numeric>
 
 #include <SQLiteCpp/Statement.h>
@@ -12,6 +8,8 @@
 
 #include "backend/debt/sqlite_connection.hpp"
 #include "backend/debt/sqlite_statements.hpp"
+#include "base/file_system.hpp"
+#include "base/home.hpp"
 #include "base/log.hpp"
 
 namespace debt {
@@ -30,15 +28,9 @@ constexpr const char* kCreateIndexSql =
 
 constexpr const char* kDeleteSql = "DELETE FROM `go_bills` WHERE `id` = ?";
 
-bool FileStatusReadable(const std::string& path) {
-  struct stat info {};
-  return stat(path.c_str(), &info) == 0;
-}
+bool FileStatusReadable(const std::string& path) { return base::PathExists(path); }
 
-bool IsEmptyFile(const std::string& path) {
-  struct stat info {};
-  return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size == 0;
-}
+bool IsEmptyFile(const std::string& path) { return base::RegularFileSize(path) == uint64_t{0}; }
 
 // Runs `work`; a database error is reported as a failed statement and returned.
 template <typename Work>
@@ -135,7 +127,7 @@ base::Status UpsertAt(SQLite::Database& database, const std::vector<GoBill>& bil
 }
 
 std::string FileName(const std::string& path) {
-  return std::filesystem::path(path).filename().string();
+  return base::FileNameOf(path);
 }
 
 base::Status OpenFailure(const std::string& path, const base::Status& cause) {
@@ -150,7 +142,7 @@ std::unique_ptr<SQLite::Database> CreateOnFirstRun(const std::string& path,
   auto database = CreateSQLiteStore(path, &whyNot);
   if (!database) {
     // An empty file left behind would never get its table: the next start tries again.
-    if (IsEmptyFile(path)) unlink(path.c_str());
+    if (IsEmptyFile(path)) base::RemoveFile(path);
     if (!whyNot.empty()) base::LogError("create " + path + ": " + whyNot);
     return nullptr;
   }
@@ -194,27 +186,19 @@ base::StatusOr<std::vector<GoBill>> LoadSqliteDB(const std::string& path,
   return ReadAllRows(*database, path);
 }
 
-bool FileMark::operator==(const FileMark& other) const {
-  const auto same = [](const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; };
-  return device == other.device && inode == other.inode && size == other.size && same(modified, other.modified) &&
-         same(changed, other.changed) && changeCounter == other.changeCounter;
-}
-
 std::optional<FileMark> MarkOf(const std::string& path) {
-  struct stat info {};
   for (const char* beside : {"-journal", "-wal"}) {
-    if (stat((path + beside).c_str(), &info) == 0) return std::nullopt;
+    if (base::PathExists(path + beside)) return std::nullopt;
   }
-  if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
-  FileMark mark{info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim, 0};
-  const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (file < 0) return std::nullopt;
-  unsigned char counter[4] = {};  // big-endian, 24 bytes into the database header
-  const ssize_t read = ::pread(file, counter, sizeof counter, 24);
-  ::close(file);
-  if (read < 0) return std::nullopt;
-  mark.changeCounter = uint32_t{counter[0]} << 24 | uint32_t{counter[1]} << 16 | uint32_t{counter[2]} << 8 | counter[3];
-  return mark;
+  const std::optional<base::FileIdentity> identity = base::IdentityOf(path);
+  if (!identity) return std::nullopt;
+  // Big-endian, 24 bytes into the database header; a file shorter than that reads as 0.
+  const std::optional<std::string> header = base::ReadFileAt(path, 24, 4);
+  if (!header) return std::nullopt;
+  unsigned char counter[4] = {};
+  std::copy(header->begin(), header->end(), counter);
+  return FileMark{*identity, uint32_t{counter[0]} << 24 | uint32_t{counter[1]} << 16 |
+                                 uint32_t{counter[2]} << 8 | counter[3]};
 }
 
 std::unique_ptr<SQLite::Database> CreateSQLiteStore(const std::string& path,
@@ -249,7 +233,7 @@ base::Status SaveSQLiteDebts(const std::string& path, std::vector<GoBill>& bills
 // The log names the store by its file's base name ("debt"), not by the path.
 base::Status SaveSQLiteDebts(const std::string& path, std::vector<GoBill>& bills,
                                 const std::vector<size_t>& positions) {
-  base::LogInfo("Saving to sqlite db at " + std::filesystem::path(path).stem().string() + "...");
+  base::LogInfo("Saving to sqlite db at " + base::StemOf(path) + "...");
   OpenedDatabase opened = OpenForWriting(path);
   if (!opened.status.ok()) return opened.status;
   if (positions.empty()) return base::Status::Ok();

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include <SQLiteCpp/Database.h>
-#include <sys/stat.h>
 
 #include "backend/debt/go_bill.hpp"
 #include "backend/debt/store.hpp"
+#include "base/file_system.hpp"
 #include "base/status.hpp"
 
 namespace debt {
@@ -59,14 +59,10 @@ void EnsurePaymentsTable(SQLite::Database& database);
 // identity, size and times, and SQLite's file change counter, which every committed write
 // raises (so a change within one tick of the file clock is seen too).
 struct FileMark {
-  dev_t device = 0;
-  ino_t inode = 0;
-  off_t size = 0;
-  timespec modified{};
-  timespec changed{};
+  base::FileIdentity identity;
   uint32_t changeCounter = 0;
 
-  bool operator==(const FileMark& other) const;
+  bool operator==(const FileMark&) const = default;
 };
 
 // The mark of the database at `path`; nothing when it is missing, is no regular file, or a

@@ -1,10 +1,7 @@
 #include "backend/notes/note.hpp"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-
 #include "base/atomic_file.hpp"
+#include "base/file_system.hpp"
 #include "base/home.hpp"
 #include "base/log.hpp"
 
@@ -13,9 +10,10 @@ namespace {
 
 std::string NotesPath(const std::string& title) { return base::HomePath(title + ".txt"); }
 
-// A title is a file name: a separator or a NUL byte would make it point somewhere else.
+// A title is a file name: a separator (either one, on Windows) or a NUL byte would make it
+// point somewhere else.
 bool IsFileName(const std::string& title) {
-  return title.find('/') == std::string::npos && title.find('\0') == std::string::npos;
+  return base::FileNameOf(title) == title && title.find('\0') == std::string::npos;
 }
 
 base::Status LogIfFailed(base::Status status) {
@@ -75,10 +73,7 @@ base::Status Note::UpdateNotesTitle(std::string title) {
   if (!IsFileName(title) || !IsFileName(title_)) {
     return LogIfFailed(InvalidTitle("rename", from + " " + to));
   }
-  if (std::rename(from.c_str(), to.c_str()) != 0) {
-    return LogIfFailed(base::Status::Failure("rename " + from + " " + to + ": " +
-                                        std::strerror(errno)));
-  }
+  if (base::Status renamed = base::RenameFile(from, to); !renamed) return LogIfFailed(renamed);
   title_ = std::move(title);
   return base::Status::Ok();
 }

@@ -1,17 +1,15 @@
 #include "backend/plan/planner.hpp"
 
 #include <nlohmann/json.hpp>
-#include <sys/stat.h>
 
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
 #include <ctime>
 
 #include "backend/plan/calendar.hpp"
 #include "backend/plan/plan.hpp"
 #include "base/atomic_file.hpp"
+#include "base/file_system.hpp"
 #include "base/home.hpp"
+#include "base/local_time.hpp"
 #include "base/log.hpp"
 
 namespace plan {
@@ -20,9 +18,7 @@ namespace {
 using nlohmann::json;
 
 MonthIndex CurrentMonth() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
+  const std::tm local = base::LocalTimeAt(std::time(nullptr)).fields;
   return (local.tm_year + 1900) * 12 + local.tm_mon;
 }
 
@@ -32,26 +28,10 @@ const json& DefaultChoices() {
   return defaults;
 }
 
-// Creates `path` (0700) and its missing parents; a failure names the folder and the reason.
-base::Status MakeFolders(const std::string& path) {
-  for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
-    const std::string folder = path.substr(0, slash);
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-      return base::Status::Failure("mkdir " + folder + ": " + std::strerror(errno));
-    }
-    if (slash == std::string::npos) return base::Status::Ok();
-  }
-}
-
-std::string Folder(const std::string& path) { return path.substr(0, path.rfind('/')); }
-
 }  // namespace
 
 std::string ChoicesPath() {
-  const char* config = std::getenv("XDG_CONFIG_HOME");
-  const std::string configHome =
-      config != nullptr && config[0] == '/' ? config : base::HomePath(".config");
-  return base::JoinPath(base::JoinPath(configHome, "tallowin"), "plan.json");
+  return base::JoinPath(base::JoinPath(base::UserConfigDirectory(), "tallowin"), "plan.json");
 }
 
 Planner::Planner(debt::Debt& debts) : debts_(debts) {}
@@ -102,7 +82,7 @@ base::Status Planner::SaveChoices(std::string choices) {
   }
   std::lock_guard lock(choicesMutex_);
   const std::string path = ChoicesPath();
-  base::Status saved = MakeFolders(Folder(path));
+  base::Status saved = base::CreatePrivateFolders(base::FolderOf(path));
   if (saved) saved = base::WriteFileAtomically(path, choices);
   if (!saved) base::LogError(saved.message());
   else damageLogged_ = false;

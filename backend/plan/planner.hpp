@@ -39,8 +39,9 @@ class Planner {
   bool damageLogged_ = false;
 };
 
+// tallowin/plan.json in the user's settings folder (base::UserConfigDirectory):
 // $XDG_CONFIG_HOME/tallowin/plan.json, or ~/.config/tallowin/plan.json when it is unset or
-// not an absolute path.
+// not an absolute path; %APPDATA%\tallowin\plan.json on Windows.
 std::string ChoicesPath();
 
 }  // namespace plan

@@ -2,11 +2,12 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "tests/support/temp_home.hpp"
 
@@ -31,28 +32,30 @@ TEST(WriteFileAtomically, NewFileGetsTheBytesAndMode0600) {
   const std::string data("a\0b\r\n\xff", 6);
   ASSERT_TRUE(base::WriteFileAtomically(path, data).ok());
   EXPECT_EQ(Contents(path), data);
-  EXPECT_EQ(PermissionBits(path), 0600);
+  EXPECT_MODE_BITS(path, 0600);
   EXPECT_EQ(EntriesIn(home.path()), 1u);  // no temporary file left beside it
 }
 
 TEST(WriteFileAtomically, UnderUmaskZeroANewFileIsStillPrivate) {
+  SKIP_ON_WINDOWS("mode bits");
   TempDirectory directory;
   const std::string path = directory.File("new.txt");
   const mode_t previous = umask(0);
   const base::Status written = base::WriteFileAtomically(path, "x");
   umask(previous);
   ASSERT_TRUE(written.ok()) << written.message();
-  EXPECT_EQ(PermissionBits(path), 0600);
+  EXPECT_MODE_BITS(path, 0600);
 }
 
 TEST(WriteFileAtomically, ExistingFileIsReplacedWholeAndKeepsItsMode) {
+  SKIP_ON_WINDOWS("mode bits");
   TempHome home;
   const std::string path = home.File("kept.txt");
   std::ofstream(path) << "a much longer old content than the new one";
-  chmod(path.c_str(), 0640);
+  fs::permissions(path, fs::perms(0640));
   ASSERT_TRUE(base::WriteFileAtomically(path, "new").ok());
   EXPECT_EQ(Contents(path), "new");
-  EXPECT_EQ(PermissionBits(path), 0640);
+  EXPECT_MODE_BITS(path, 0640);
 }
 
 TEST(WriteFileAtomically, EmptyDataGivesAZeroByteFile) {
@@ -64,6 +67,7 @@ TEST(WriteFileAtomically, EmptyDataGivesAZeroByteFile) {
 }
 
 TEST(WriteFileAtomically, SymbolicLinkStaysAndItsTargetIsWritten) {
+  SKIP_ON_WINDOWS("symbolic links");
   TempHome home;
   const std::string target = home.File("target.txt");
   const std::string link = home.File("link.txt");
@@ -75,6 +79,7 @@ TEST(WriteFileAtomically, SymbolicLinkStaysAndItsTargetIsWritten) {
 }
 
 TEST(WriteFileAtomically, FailuresNameOperationPathAndReasonAndLeaveNoTemporary) {
+  SKIP_ON_WINDOWS("POSIX error texts");
   TempHome home;
   const std::string directoryInTheWay = home.File("taken");
   fs::create_directory(directoryInTheWay);
@@ -92,6 +97,7 @@ TEST(WriteFileAtomically, FailuresNameOperationPathAndReasonAndLeaveNoTemporary)
 }
 
 TEST(ReadWholeFile, ReadsEveryByteAndReportsFailures) {
+  SKIP_ON_WINDOWS("POSIX error texts");
   TempHome home;
   const std::string path = home.File("data.bin");
   std::string big(200000, 'x');
@@ -109,6 +115,107 @@ TEST(ReadWholeFile, ReadsEveryByteAndReportsFailures) {
   fs::create_directory(home.path() / "dir");
   const base::Status directory = base::ReadWholeFile(home.File("dir"), contents);
   EXPECT_EQ(directory.message(), "read " + home.File("dir") + ": Is a directory");
+}
+
+// The cases below hold on every platform; on Windows they are what the skipped ones above
+// mean there.
+
+TEST(WriteFileAtomically, ReplacesAnExistingFileWithExactlyTheNewBytes) {
+  TempHome home;
+  const std::string path = home.File("kept.txt");
+  std::ofstream(path, std::ios::binary) << "a much longer old content\r\n than the new one";
+  const std::string data("a\0b\r\n\xff\n", 7);
+  const base::Status written = base::WriteFileAtomically(path, data);
+  ASSERT_TRUE(written.ok()) << written.message();
+  EXPECT_EQ(Contents(path), data);
+  EXPECT_EQ(EntriesIn(home.path()), 1u);  // no temporary file left beside it
+}
+
+// Another handle holds the old file open: the replace goes ahead and that reader keeps the
+// old contents whole, or (where the system refuses to replace a file held open) it fails
+// saying so, and the old file is kept whole with no temporary beside it.
+TEST(WriteFileAtomically, AFileHeldOpenForReadingIsReplacedOrKeptWhole) {
+  TempHome home;
+  const std::string path = home.File("held.txt");
+  const std::string before(100000, 'o');
+  std::ofstream(path, std::ios::binary) << before;
+  std::ifstream reader(base::NativePath(path), std::ios::binary);
+  ASSERT_TRUE(reader.is_open());
+  const base::Status written = base::WriteFileAtomically(path, "new");
+  std::stringstream seen;
+  seen << reader.rdbuf();
+  EXPECT_EQ(seen.str(), before);
+  if (written.ok()) {
+    EXPECT_EQ(Contents(path), "new");
+  } else {
+    EXPECT_EQ(written.message().find("rename "), 0u) << written.message();
+    EXPECT_NE(written.message().find(path), std::string::npos) << written.message();
+    EXPECT_EQ(Contents(path), before);
+  }
+  reader.close();
+  EXPECT_EQ(EntriesIn(home.path()), 1u);
+}
+
+// Readers that come and go while the file is replaced again and again see one version whole.
+TEST(WriteFileAtomically, ConcurrentReadersSeeTheOldOrTheNewContentsWhole) {
+  TempHome home;
+  const std::string path = home.File("busy.txt");
+  const std::string versions[] = {std::string(300000, 'a'), std::string(200000, 'b')};
+  ASSERT_TRUE(base::WriteFileAtomically(path, versions[0]).ok());
+  std::atomic<bool> done{false};
+  std::atomic<int> torn{0};
+  std::thread reader([&] {
+    while (!done) {
+      std::string contents;
+      if (base::ReadWholeFile(path, contents).ok() && contents != versions[0] && contents != versions[1]) ++torn;
+    }
+  });
+  int failed = 0;
+  for (int i = 0; i < 100; ++i) {
+    if (!base::WriteFileAtomically(path, versions[i % 2]).ok()) ++failed;
+  }
+  done = true;
+  reader.join();
+  EXPECT_EQ(torn, 0);
+  EXPECT_EQ(failed, 0);
+  EXPECT_EQ(Contents(path), versions[1]);
+}
+
+TEST(WriteFileAtomically, FailuresNameTheOperationAndPathAndLeaveNoTemporary) {
+  TempHome home;
+  const std::string directoryInTheWay = home.File("taken");
+  fs::create_directory(directoryInTheWay);
+  const base::Status overDirectory = base::WriteFileAtomically(directoryInTheWay, "x");
+  ASSERT_FALSE(overDirectory.ok());
+  EXPECT_EQ(overDirectory.message().find("rename "), 0u) << overDirectory.message();
+  EXPECT_NE(overDirectory.message().find(directoryInTheWay + ": "), std::string::npos);
+  EXPECT_EQ(EntriesIn(home.path()), 1u);
+
+  const std::string missingParent = home.File("no-such-dir/file.txt");
+  const base::Status noParent = base::WriteFileAtomically(missingParent, "x");
+  ASSERT_FALSE(noParent.ok());
+  EXPECT_EQ(noParent.message().find("open " + missingParent + ": "), 0u) << noParent.message();
+  EXPECT_GT(noParent.message().size(), ("open " + missingParent + ": ").size());
+
+  std::string contents = "stale";
+  const base::Status notThere = base::ReadWholeFile(home.File("missing.txt"), contents);
+  EXPECT_EQ(notThere.message().find("open " + home.File("missing.txt") + ": "), 0u) << notThere.message();
+  EXPECT_TRUE(contents.empty());
+}
+
+TEST(WriteFileAtomically, AFolderNamedWithLettersBeyondAsciiWorks) {
+  TempHome home("Zo\xc3\xab \xc3\x85ngstr\xc3\xb6m");
+  const std::string path = base::HomePath("debt-notes.txt");
+  EXPECT_EQ(path, home.File("debt-notes.txt"));
+  ASSERT_NE(path.find("Zo\xc3\xab \xc3\x85ngstr\xc3\xb6m"), std::string::npos);
+  const base::Status written = base::WriteFileAtomically(path, "caf\xc3\xa9");
+  ASSERT_TRUE(written.ok()) << written.message();
+  ASSERT_TRUE(base::WriteFileAtomically(path, "again").ok());
+  std::string contents;
+  ASSERT_TRUE(base::ReadWholeFile(path, contents).ok());
+  EXPECT_EQ(contents, "again");
+  EXPECT_TRUE(fs::exists(home.path() / base::NativePath("debt-notes.txt")));
+  EXPECT_EQ(EntriesIn(home.path()), 1u);
 }
 
 }  // namespace

@@ -2,35 +2,28 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 #include "tests/support/temp_home.hpp"
 
 namespace {
 
-// Sets $HOME (or unsets it for nullptr) for the life of the object.
-class HomeVariable {
+// Sets the home variable ($HOME, %USERPROFILE%), or unsets it for nullptr, for the life of
+// the object.
+class HomeVariable : public EnvironmentVariable {
  public:
-  explicit HomeVariable(const char* value) {
-    if (const char* previous = std::getenv("HOME")) previous_ = previous;
-    if (value != nullptr) setenv("HOME", value, 1);
-    else unsetenv("HOME");
-  }
-  ~HomeVariable() {
-    if (previous_) setenv("HOME", previous_->c_str(), 1);
-    else unsetenv("HOME");
-  }
-
- private:
-  std::optional<std::string> previous_;
+  explicit HomeVariable(const char* value)
+      : EnvironmentVariable(std::string(base::HomeVariable()),
+                            value != nullptr ? std::optional<std::string>(value) : std::nullopt) {}
 };
 
-TEST(HomePath, JoinsTheHomeDirectoryWithOneSeparatorAndCleans) {
-  struct Case {
-    const char* home;
-    const char* path;
-  };
-  const Case cases[] = {
+bool OnWindows() { return base::CurrentPlatform() == base::Platform::Windows; }
+
+struct JoinCase {
+  const char* home;
+  const char* path;
+};
+
+const std::vector<JoinCase>& JoinCases() {
+  static const std::vector<JoinCase> posix = {
       {"/home/ann", "/home/ann/debt.db"},
       {"/home/ann/", "/home/ann/debt.db"},
       {"/home//ann/./", "/home/ann/debt.db"},
@@ -38,7 +31,22 @@ TEST(HomePath, JoinsTheHomeDirectoryWithOneSeparatorAndCleans) {
       {"/", "/debt.db"},
       {"relative/dir", "relative/dir/debt.db"},
   };
-  for (const Case& c : cases) {
+  // Either separator comes in; the platform's own goes out.
+  static const std::vector<JoinCase> windows = {
+      {"C:\\Users\\ann", "C:\\Users\\ann\\debt.db"},
+      {"C:\\Users\\ann\\", "C:\\Users\\ann\\debt.db"},
+      {"C:/Users/ann", "C:\\Users\\ann\\debt.db"},
+      {"C:\\Users\\\\ann\\.\\", "C:\\Users\\ann\\debt.db"},
+      {"C:\\Users\\bob\\..\\ann", "C:\\Users\\ann\\debt.db"},
+      {"C:\\", "C:\\debt.db"},
+      {"\\\\server\\share\\ann", "\\\\server\\share\\ann\\debt.db"},
+      {"relative/dir", "relative\\dir\\debt.db"},
+  };
+  return OnWindows() ? windows : posix;
+}
+
+TEST(HomePath, JoinsTheHomeDirectoryWithOneSeparatorAndCleans) {
+  for (const JoinCase& c : JoinCases()) {
     HomeVariable home(c.home);
     EXPECT_EQ(base::HomeDirectory(), std::optional<std::string>(c.home));
     EXPECT_EQ(base::HomePath("debt.db"), c.path) << c.home;
@@ -60,7 +68,42 @@ TEST(HomePath, FollowsTheTemporaryHome) {
 
 TEST(JoinPath, EmptyDirectoryGivesTheBareName) {
   EXPECT_EQ(base::JoinPath("", "debt.json"), "debt.json");
-  EXPECT_EQ(base::JoinPath("/tmp/x", "debt.json"), "/tmp/x/debt.json");
+  EXPECT_EQ(base::JoinPath("/tmp/x", "debt.json"), OnWindows() ? "\\tmp\\x\\debt.json" : "/tmp/x/debt.json");
+}
+
+TEST(PathParts, NameFolderAndStemOfAPath) {
+  EXPECT_EQ(base::FileNameOf("/home/ann/debt.db"), "debt.db");
+  EXPECT_EQ(base::FolderOf("/home/ann/debt.db"), "/home/ann");
+  EXPECT_EQ(base::StemOf("/home/ann/debt.db"), "debt");
+  EXPECT_EQ(base::FileNameOf("debt.json"), "debt.json");
+  EXPECT_EQ(base::FolderOf("debt.json"), "");
+  EXPECT_EQ(base::StemOf("debt-notes.txt"), "debt-notes");
+}
+
+TEST(PathParts, WindowsTakesEitherSeparator) {
+  SKIP_UNLESS_WINDOWS("a backslash is a separator only there");
+  EXPECT_EQ(base::FileNameOf("C:\\Users\\ann\\debt.db"), "debt.db");
+  EXPECT_EQ(base::FolderOf("C:\\Users\\ann\\debt.db"), "C:\\Users\\ann");
+  EXPECT_EQ(base::FileNameOf("C:\\Users/ann\\debt.db"), "debt.db");
+  EXPECT_EQ(base::FolderOf("C:/Users/ann/debt.db"), "C:/Users/ann");
+  EXPECT_EQ(base::StemOf("C:\\Users\\ann\\debt.db"), "debt");
+}
+
+TEST(HomePath, AHomeNamedWithLettersBeyondAsciiIsKeptAsUtf8) {
+  TempHome home("Zo\xc3\xab \xc3\x85ngstr\xc3\xb6m");
+  EXPECT_EQ(base::HomeDirectory(), home.Path());
+  EXPECT_EQ(base::FileNameOf(*base::HomeDirectory()), "Zo\xc3\xab \xc3\x85ngstr\xc3\xb6m");
+  EXPECT_EQ(base::HomePath("debt.db"), home.File("debt.db"));
+}
+
+TEST(UserConfigDirectory, IsTheSettingsFolderOfThePlatform) {
+  TempHome home;
+  EnvironmentVariable xdg("XDG_CONFIG_HOME", std::nullopt);
+  EnvironmentVariable appData("APPDATA", std::nullopt);
+  EXPECT_EQ(base::UserConfigDirectory(), OnWindows() ? home.File("AppData/Roaming") : home.File(".config"));
+  const std::string elsewhere = home.File("elsewhere");
+  EnvironmentVariable set(OnWindows() ? "APPDATA" : "XDG_CONFIG_HOME", elsewhere);
+  EXPECT_EQ(base::UserConfigDirectory(), elsewhere);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <regex>
 #include <thread>
 
+#include "base/environment.hpp"
 #include "tests/support/log_capture.hpp"
 #include "tests/support/temp_home.hpp"
 
@@ -62,31 +63,46 @@ TEST(LogValue, QuotedValuesReadBackUnchanged) {
 class TimeZone : public ::testing::Test {
  protected:
   void SetZone(const char* zone) {
-    setenv("TZ", zone, 1);
+    base::SetEnvironmentValue("TZ", zone);
     tzset();
   }
   void TearDown() override {
-    if (previous_) setenv("TZ", previous_->c_str(), 1);
-    else unsetenv("TZ");
+    base::SetEnvironmentValue("TZ", previous_);
     tzset();
   }
 
  private:
-  std::optional<std::string> previous_ =
-      std::getenv("TZ") ? std::optional<std::string>(std::getenv("TZ")) : std::nullopt;
+  std::optional<std::string> previous_ = base::EnvironmentValue("TZ");
+};
+
+struct ZoneCase {
+  const char* zone;
+  long long seconds;
+  const char* written;
 };
 
 TEST_F(TimeZone, TimeIsLocalRfc3339WithWholeSecondsAndOffset) {
-  struct ZoneCase {
-    const char* zone;
-    long long seconds;
-    const char* written;
-  };
+  SKIP_ON_WINDOWS("POSIX TZ strings");
   const ZoneCase cases[] = {
       {"UTC0", 0, "1970-01-01T00:00:00Z"},
       {"<+0530>-5:30", 1700000000, "2023-11-15T03:43:20+05:30"},
       {"<-03>3", 1700000000, "2023-11-14T19:13:20-03:00"},
       {"<-0930>9:30", 86399, "1970-01-01T14:29:59-09:30"},
+  };
+  for (const ZoneCase& c : cases) {
+    SetZone(c.zone);
+    EXPECT_EQ(base::FormatLogTime(c.seconds), c.written) << c.zone;
+  }
+}
+
+// The C runtime's own TZ form on Windows: a name, the hours west of UTC, no rules.
+TEST_F(TimeZone, OnWindowsTheOffsetIsWorkedOutFromTheLocalTime) {
+  SKIP_UNLESS_WINDOWS("the C runtime's TZ form");
+  const ZoneCase cases[] = {
+      {"UTC0", 0, "1970-01-01T00:00:00Z"},
+      {"IST-5:30", 1700000000, "2023-11-15T03:43:20+05:30"},
+      {"BRT3", 1700000000, "2023-11-14T19:13:20-03:00"},
+      {"MIT9:30", 86399, "1970-01-01T14:29:59-09:30"},
   };
   for (const ZoneCase& c : cases) {
     SetZone(c.zone);

@@ -322,7 +322,7 @@ TEST_F(DebtService, TheLegacyFileNameDoesNotFollowTheStoreName) {
 
 TEST_F(DebtService, WithoutAHomeDirectoryTheSqliteStoreUsesTheBareFileNameInTheWorkingDirectory) {
   WorkingDirectory inHome(home_.path());
-  unsetenv("HOME");
+  EnvironmentVariable noHome(std::string(base::HomeVariable()), std::nullopt);
   const std::unique_ptr<debt::DebtStore> store = debt::OpenStore(debt::store{"debt", "sqlite"});
   {
     LogCapture capture;
@@ -339,7 +339,7 @@ TEST_F(DebtService, WithoutAHomeDirectoryTheSqliteStoreUsesTheBareFileNameInTheW
 
 TEST_F(DebtService, WithoutAHomeDirectoryTheJsonStoreSaysSoAndWritesTheBareName) {
   WorkingDirectory inHome(home_.path());
-  unsetenv("HOME");
+  EnvironmentVariable noHome(std::string(base::HomeVariable()), std::nullopt);
   LogCapture capture;
   std::vector<GoBill> none;
   const base::Status saved = debt::OpenStore(debt::store{"debts", "json"})->Save(none);

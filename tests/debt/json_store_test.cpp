@@ -33,7 +33,7 @@ TEST_F(JsonStore, FirstLoadCreatesAnEmptyPrivateFileAndTheNextLoadReportsItCanno
               (Entries{{"warning", "File does not exist"}, {"info", "debts.json created\n"}}));
   }
   EXPECT_EQ(fs::file_size(StoreFile()), 0u);
-  EXPECT_EQ(PermissionBits(StoreFile()), 0600);
+  EXPECT_MODE_BITS(StoreFile(), 0600);
   LogCapture capture(LogLevel::Debug);
   EXPECT_TRUE(debt::LoadJsonFile(StoreFile()).empty());
   const Entries entries = capture.Entries();
@@ -44,6 +44,7 @@ TEST_F(JsonStore, FirstLoadCreatesAnEmptyPrivateFileAndTheNextLoadReportsItCanno
 }
 
 TEST_F(JsonStore, UnderUmaskZeroNewFilesAreStillPrivate) {
+  SKIP_ON_WINDOWS("mode bits");
   const mode_t previous = umask(0);
   {
     LogCapture quiet;
@@ -51,8 +52,8 @@ TEST_F(JsonStore, UnderUmaskZeroNewFilesAreStillPrivate) {
     debt::SaveJsonFileDebts(directory_.File("saved.json"), {Bill(1, "a")});
   }
   umask(previous);
-  EXPECT_EQ(PermissionBits(StoreFile()), 0600);
-  EXPECT_EQ(PermissionBits(directory_.File("saved.json")), 0600);
+  EXPECT_MODE_BITS(StoreFile(), 0600);
+  EXPECT_MODE_BITS(directory_.File("saved.json"), 0600);
 }
 
 TEST_F(JsonStore, SaveWritesTheFileLayoutAndLoadReadsItBack) {
@@ -63,7 +64,7 @@ TEST_F(JsonStore, SaveWritesTheFileLayoutAndLoadReadsItBack) {
   EXPECT_EQ(text.substr(0, 6), "[\n    ");
   EXPECT_EQ(text.substr(text.size() - 8), "\n    }\n]");
   EXPECT_NE(text.find(R"("name": "\u003cVisa\u003e \u0026 Co")"), std::string::npos);
-  EXPECT_EQ(PermissionBits(StoreFile()), 0600);
+  EXPECT_MODE_BITS(StoreFile(), 0600);
   EXPECT_EQ(debt::LoadJsonFile(StoreFile()), bills);
   EXPECT_TRUE(capture.Messages(LogLevel::Error).empty());
 }
@@ -76,11 +77,11 @@ TEST_F(JsonStore, SavingAnEmptyListWritesBrackets) {
 
 TEST_F(JsonStore, ASaveReplacesTheWholeFileAndKeepsItsMode) {
   WriteTextFile(StoreFile(), std::string(5000, ' ') + "[]");
-  chmod(StoreFile().c_str(), 0640);
+  fs::permissions(StoreFile(), fs::perms(0640));
   LogCapture quiet;
   ASSERT_TRUE(debt::SaveJsonFileDebts(StoreFile(), {Bill(1, "a")}).ok());
   EXPECT_EQ(ReadTextFile(StoreFile()), debt::EncodeGoBillsIndented({Bill(1, "a")}));
-  EXPECT_EQ(PermissionBits(StoreFile()), 0640);
+  EXPECT_MODE_BITS(StoreFile(), 0640);
 }
 
 TEST_F(JsonStore, AFailedWriteIsLoggedAndReturnedAndLeavesNoFileBehind) {

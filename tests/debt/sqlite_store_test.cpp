@@ -69,7 +69,7 @@ TEST_F(SqliteStore, FirstRunCreatesTheSchemaAndLogsInOrder) {
             (Entries{{"warning", "File does not exist"},
                      {"info", "debt.db created\n"},
                      {"warning", "No " + directory_.File("debt") + " found. Creating empty db.\n"}}));
-  EXPECT_EQ(PermissionBits(DatabaseFile()), 0600);
+  EXPECT_MODE_BITS(DatabaseFile(), 0600);
 
   SQLite::Database database(DatabaseFile(), SQLite::OPEN_READONLY);
   SQLite::Statement columns(database, "PRAGMA table_info(go_bills)");
@@ -393,15 +393,17 @@ TEST_F(SqliteStore, ASaveWaitsForALockHeldByAnotherConnectionAndReportsTheSlowSt
 }
 
 TEST_F(SqliteStore, TheJournalGetsTheDatabaseFilesPrivateBits) {
+  SKIP_ON_WINDOWS("mode bits");
   CreateDatabase();
   debt::OpenedDatabase opened = debt::OpenDatabase(DatabaseFile(), debt::WhenMissing::Fail);
   ASSERT_TRUE(opened.status.ok());
   SQLite::Transaction transaction(*opened.database);
   opened.database->exec("INSERT INTO go_bills (name) VALUES ('x')");
-  EXPECT_EQ(PermissionBits(DatabaseFile() + "-journal"), 0600);
+  EXPECT_MODE_BITS(DatabaseFile() + "-journal", 0600);
 }
 
 TEST_F(SqliteStore, UnderUmaskZeroTheDatabaseAndItsJournalAreStillPrivate) {
+  SKIP_ON_WINDOWS("mode bits");
   const mode_t previous = umask(0);
   CreateDatabase();
   debt::OpenedDatabase opened = debt::OpenDatabase(DatabaseFile(), debt::WhenMissing::Fail);
@@ -409,18 +411,18 @@ TEST_F(SqliteStore, UnderUmaskZeroTheDatabaseAndItsJournalAreStillPrivate) {
   ASSERT_TRUE(opened.status.ok());
   SQLite::Transaction transaction(*opened.database);
   opened.database->exec("INSERT INTO go_bills (name) VALUES ('x')");
-  EXPECT_EQ(PermissionBits(DatabaseFile()), 0600);
-  EXPECT_EQ(PermissionBits(DatabaseFile() + "-journal"), 0600);
+  EXPECT_MODE_BITS(DatabaseFile(), 0600);
+  EXPECT_MODE_BITS(DatabaseFile() + "-journal", 0600);
 }
 
 TEST_F(SqliteStore, AnExistingDatabaseFileKeepsItsPermissionBits) {
   ExecuteInFile(DatabaseFile(), "CREATE TABLE IF NOT EXISTS t (x)");
-  chmod(DatabaseFile().c_str(), 0640);
+  fs::permissions(DatabaseFile(), fs::perms(0640));
   LogCapture quiet;
   Load();
   std::vector<GoBill> none;
   debt::SaveSQLiteDebts(DatabaseFile(), none);
-  EXPECT_EQ(PermissionBits(DatabaseFile()), 0640);
+  EXPECT_MODE_BITS(DatabaseFile(), 0640);
 }
 
 }  // namespace

@@ -19,7 +19,7 @@ using test_support::LogCapture;
 using base::LogLevel;
 
 std::string Contents(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(base::NativePath(path), std::ios::binary);
   std::stringstream buffer;
   buffer << in.rdbuf();
   return buffer.str();
@@ -35,6 +35,7 @@ class NoteFile : public ::testing::Test {
 };
 
 TEST_F(NoteFile, FirstReadGivesEmptyTextLogsOneErrorAndCreatesNothing) {
+  SKIP_ON_WINDOWS("POSIX error texts");
   notes::Note note("debt-notes", "stale body");
   LogCapture capture;
   EXPECT_EQ(note.ReadNotes(), "");
@@ -71,21 +72,23 @@ TEST_F(NoteFile, EmptyBodyTruncatesTheFileToZeroBytes) {
 
 TEST_F(NoteFile, ANewFileIsPrivateAndAnExistingOneKeepsItsBits) {
   ASSERT_TRUE(note_.UpdateNotesBody("x").ok());
-  EXPECT_EQ(PermissionBits(NotesFile()), 0600);
-  chmod(NotesFile().c_str(), 0644);
+  EXPECT_MODE_BITS(NotesFile(), 0600);
+  fs::permissions(NotesFile(), fs::perms(0644));
   ASSERT_TRUE(note_.UpdateNotesBody("y").ok());
-  EXPECT_EQ(PermissionBits(NotesFile()), 0644);
+  EXPECT_MODE_BITS(NotesFile(), 0644);
 }
 
 TEST_F(NoteFile, UnderUmaskZeroANewFileIsStillPrivate) {
+  SKIP_ON_WINDOWS("mode bits");
   const mode_t previous = umask(0);
   const base::Status saved = note_.UpdateNotesBody("x");
   umask(previous);
   ASSERT_TRUE(saved.ok()) << saved.message();
-  EXPECT_EQ(PermissionBits(NotesFile()), 0600);
+  EXPECT_MODE_BITS(NotesFile(), 0600);
 }
 
 TEST_F(NoteFile, AFailedSaveIsLoggedAndReturnedAndTheBodyIsKept) {
+  SKIP_ON_WINDOWS("POSIX error texts");
   fs::create_directory(NotesFile());
   LogCapture capture;
   const base::Status saved = note_.UpdateNotesBody("kept in memory");
@@ -113,7 +116,8 @@ TEST_F(NoteFile, NotesUpToTheLimitAreStoredAndLargerOnesRefusedLeavingTheStoredN
 }
 
 TEST_F(NoteFile, ASaveIntoAMissingDirectoryNamesThePathAndReason) {
-  setenv("HOME", home_.File("missing").c_str(), 1);
+  SKIP_ON_WINDOWS("POSIX error texts");
+  EnvironmentVariable home(std::string(base::HomeVariable()), home_.File("missing"));
   LogCapture capture;
   const base::Status saved = note_.Save();
   ASSERT_FALSE(saved.ok());
@@ -122,6 +126,7 @@ TEST_F(NoteFile, ASaveIntoAMissingDirectoryNamesThePathAndReason) {
 }
 
 TEST_F(NoteFile, AFailedReadOfAnExistingPathEmptiesTheBody) {
+  SKIP_ON_WINDOWS("POSIX error texts");
   fs::create_directory(NotesFile());
   notes::Note note("debt-notes", "old");
   LogCapture capture;
@@ -143,6 +148,7 @@ TEST_F(NoteFile, SaveWritesWhateverTheBodyHoldsEvenAfterAFailedRead) {
 }
 
 TEST_F(NoteFile, RenamingBeforeAnySaveFailsAndKeepsTheTitle) {
+  SKIP_ON_WINDOWS("POSIX error texts");
   LogCapture capture;
   const base::Status renamed = note_.UpdateNotesTitle("other");
   ASSERT_FALSE(renamed.ok());
@@ -201,6 +207,49 @@ TEST_F(NoteFile, OverlappingCallsAlwaysLeaveOneWholeBodyInTheFile) {
   const std::string final = Contents(NotesFile());
   EXPECT_TRUE(final == bodies[0] || final == bodies[1]);
   EXPECT_EQ(std::distance(fs::directory_iterator(home_.path()), fs::directory_iterator()), 1);
+}
+
+// What the skipped cases above check, without the system's own wording: a failure names the
+// operation and the path, then the system's reason.
+TEST_F(NoteFile, FailuresNameTheOperationThePathAndAReason) {
+  LogCapture capture;
+  EXPECT_EQ(note_.ReadNotes(), "");
+  const std::vector<std::string> errors = capture.Messages(LogLevel::Error);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0].find("open " + NotesFile() + ": "), 0u) << errors[0];
+  EXPECT_FALSE(fs::exists(NotesFile()));
+
+  const base::Status renamed = note_.UpdateNotesTitle("other");
+  ASSERT_FALSE(renamed.ok());
+  EXPECT_EQ(renamed.message().find("rename " + NotesFile() + " " + NotesFile("other") + ": "), 0u)
+      << renamed.message();
+  EXPECT_EQ(note_.Title(), "debt-notes");
+
+  fs::create_directory(NotesFile());
+  const base::Status saved = note_.UpdateNotesBody("kept in memory");
+  ASSERT_FALSE(saved.ok());
+  EXPECT_EQ(saved.message().find("rename "), 0u) << saved.message();
+  EXPECT_NE(saved.message().find(NotesFile() + ": "), std::string::npos) << saved.message();
+  EXPECT_EQ(note_.Body(), "kept in memory");
+}
+
+TEST(NoteInAProfile, AHomeNamedWithLettersBeyondAsciiKeepsTheNotes) {
+  TempHome home("Zo\xc3\xab \xc3\x85ngstr\xc3\xb6m");
+  notes::Note note("debt-notes", "");
+  const std::string text = "\xef\xbb\xbfline\r\nnot UTF-8: \xff\xc3(\r\n";
+  ASSERT_TRUE(note.UpdateNotesBody(text).ok());
+  EXPECT_EQ(Contents(home.File("debt-notes.txt")), text);
+  notes::Note fresh("debt-notes", "");
+  EXPECT_EQ(fresh.ReadNotes(), text);
+}
+
+TEST(NoteInAProfile, WithoutAHomeTheNotesAreTheBareFileInTheWorkingDirectory) {
+  TempDirectory directory;
+  WorkingDirectory inside(directory.path());
+  EnvironmentVariable noHome(std::string(base::HomeVariable()), std::nullopt);
+  notes::Note note("debt-notes", "");
+  ASSERT_TRUE(note.UpdateNotesBody("here").ok());
+  EXPECT_EQ(Contents(directory.File("debt-notes.txt")), "here");
 }
 
 }  // namespace

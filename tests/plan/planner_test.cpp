@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "backend/plan/planner.hpp"
+#include "base/home.hpp"
 #include "base/log.hpp"
 #include "tests/support/log_capture.hpp"
 #include "tests/support/temp_home.hpp"
@@ -14,13 +15,19 @@ namespace {
 
 using nlohmann::json;
 
+bool OnWindows() { return base::CurrentPlatform() == base::Platform::Windows; }
+
+// The variable that names the settings folder: APPDATA on Windows, XDG_CONFIG_HOME elsewhere.
+std::string ConfigVariable() { return OnWindows() ? "APPDATA" : "XDG_CONFIG_HOME"; }
+
 class PlannerTest : public testing::Test {
  protected:
-  PlannerTest() { unsetenv("XDG_CONFIG_HOME"); }
-  ~PlannerTest() override { unsetenv("XDG_CONFIG_HOME"); }
+  // Without the variable, the settings folder is the home's own.
+  std::string DefaultPath() const {
+    return home_.File(OnWindows() ? "AppData/Roaming/tallowin/plan.json" : ".config/tallowin/plan.json");
+  }
 
-  std::string DefaultPath() const { return home_.File(".config/tallowin/plan.json"); }
-
+  EnvironmentVariable config_{ConfigVariable(), std::nullopt};
   TempHome home_;
   std::unique_ptr<debt::Debt> debts_ = debt::NewDebt("debt");
   plan::Planner planner_{*debts_};
@@ -51,8 +58,8 @@ TEST_F(PlannerTest, ChoicesDefaultThenComeBackAsSaved) {
   const std::string choices = R"({"strategy":"custom","budget":"700.00","order":[2,1],"extras":[{"month":2,"amount":"50"}]})";
   ASSERT_TRUE(planner_.SaveChoices(choices).ok());
   EXPECT_EQ(json::parse(planner_.ReadChoices().first), json::parse(choices));
-  EXPECT_EQ(PermissionBits(DefaultPath()), 0600);
-  EXPECT_EQ(PermissionBits(home_.File(".config/tallowin")), 0700);
+  EXPECT_MODE_BITS(DefaultPath(), 0600);
+  EXPECT_MODE_BITS(base::FolderOf(DefaultPath()), 0700);
   // A key of the wrong kind falls back to its default; unknown keys are dropped.
   ASSERT_TRUE(planner_.SaveChoices(R"({"strategy":3,"budget":"5","theme":"dark"})").ok());
   EXPECT_EQ(json::parse(planner_.ReadChoices().first),
@@ -60,16 +67,28 @@ TEST_F(PlannerTest, ChoicesDefaultThenComeBackAsSaved) {
 }
 
 TEST_F(PlannerTest, TheConfigFolderComesFromXdgConfigHome) {
-  setenv("XDG_CONFIG_HOME", home_.File("elsewhere").c_str(), 1);
-  EXPECT_EQ(plan::ChoicesPath(), home_.File("elsewhere/tallowin/plan.json"));
-  ASSERT_TRUE(planner_.SaveChoices(R"({"budget":"1"})").ok());
-  EXPECT_TRUE(std::filesystem::exists(home_.File("elsewhere/tallowin/plan.json")));
-  setenv("XDG_CONFIG_HOME", "relative/path", 1);
+  SKIP_ON_WINDOWS("XDG_CONFIG_HOME is the POSIX desktops' settings folder");
+  {
+    EnvironmentVariable config("XDG_CONFIG_HOME", home_.File("elsewhere"));
+    EXPECT_EQ(plan::ChoicesPath(), home_.File("elsewhere/tallowin/plan.json"));
+    ASSERT_TRUE(planner_.SaveChoices(R"({"budget":"1"})").ok());
+    EXPECT_TRUE(std::filesystem::exists(home_.File("elsewhere/tallowin/plan.json")));
+  }
+  EnvironmentVariable config("XDG_CONFIG_HOME", "relative/path");
   EXPECT_EQ(plan::ChoicesPath(), DefaultPath());
 }
 
+TEST_F(PlannerTest, OnWindowsTheChoicesLiveInAppData) {
+  SKIP_UNLESS_WINDOWS("%APPDATA% is the Windows settings folder");
+  EnvironmentVariable config("APPDATA", home_.File("Roaming Zo\xc3\xab"));
+  EXPECT_EQ(plan::ChoicesPath(), home_.File("Roaming Zo\xc3\xab\\tallowin\\plan.json"));
+  ASSERT_TRUE(planner_.SaveChoices(R"({"budget":"1"})").ok());
+  EXPECT_EQ(json::parse(planner_.ReadChoices().first)["budget"], "1");
+  EXPECT_TRUE(std::filesystem::exists(home_.path() / base::NativePath("Roaming Zo\xc3\xab/tallowin/plan.json")));
+}
+
 TEST_F(PlannerTest, ADamagedFileIsLoggedOnceAndLeftInPlace) {
-  std::filesystem::create_directories(home_.File(".config/tallowin"));
+  std::filesystem::create_directories(base::NativePath(base::FolderOf(DefaultPath())));
   std::ofstream(DefaultPath()) << "{\"strategy\":";
   test_support::LogCapture log;
   for (int i = 0; i < 3; ++i) EXPECT_EQ(json::parse(planner_.ReadChoices().first)["strategy"], "avalanche");
@@ -88,8 +107,8 @@ TEST_F(PlannerTest, SavesThatCannotBeMadeAreRefused) {
   EXPECT_FALSE(planner_.SaveChoices("{}").ok());
   EXPECT_EQ(log.Messages(base::LogLevel::Error).size(), 1u);
   std::filesystem::remove(DefaultPath());
-  std::ofstream(home_.File(".config/tallowin-file")) << "";
-  setenv("XDG_CONFIG_HOME", home_.File(".config/tallowin-file").c_str(), 1);  // a file as the parent
+  std::ofstream(home_.File("settings-file")) << "";
+  EnvironmentVariable config(ConfigVariable(), home_.File("settings-file"));  // a file as the parent
   EXPECT_FALSE(planner_.SaveChoices("{}").ok());
 }
 
