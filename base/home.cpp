@@ -10,14 +10,6 @@ std::optional<std::string> HomeDirectory() {
   return home;
 }
 
-std::string JoinPath(std::string_view directory, std::string_view fileName) {
-  if (directory.empty()) return std::string(fileName);
-  const std::filesystem::path joined = NativePath(directory) / NativePath(fileName);
-  std::filesystem::path cleaned = joined.lexically_normal();
-  if (!cleaned.has_filename() && cleaned.has_relative_path()) cleaned = cleaned.parent_path();
-  return Utf8Path(cleaned);
-}
-
 std::string HomePath(std::string_view fileName) {
   return JoinPath(HomeDirectory().value_or(""), fileName);
 }

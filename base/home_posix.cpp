@@ -11,6 +11,13 @@ std::string UserConfigDirectory() {
   return HomePath(".config");
 }
 
+std::string JoinPath(std::string_view directory, std::string_view fileName) {
+  if (directory.empty()) return std::string(fileName);
+  std::filesystem::path cleaned = (NativePath(directory) / NativePath(fileName)).lexically_normal();
+  if (!cleaned.has_filename() && cleaned.has_relative_path()) cleaned = cleaned.parent_path();
+  return Utf8Path(cleaned);
+}
+
 std::filesystem::path NativePath(std::string_view path) { return std::filesystem::path(path); }
 
 std::string Utf8Path(const std::filesystem::path& path) { return path.string(); }

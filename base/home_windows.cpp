@@ -12,6 +12,27 @@ std::string UserConfigDirectory() {
   return HomePath("AppData\\Roaming");
 }
 
+namespace {
+
+bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
+
+}  // namespace
+
+// A network path (\\server\share\...) keeps both of its leading separators, which the
+// standard library's cleaning folds into one.
+std::string JoinPath(std::string_view directory, std::string_view fileName) {
+  if (directory.empty()) return std::string(fileName);
+  const std::filesystem::path joined = NativePath(directory) / NativePath(fileName);
+  std::filesystem::path cleaned = joined.lexically_normal();
+  if (!cleaned.has_filename() && cleaned.has_relative_path()) cleaned = cleaned.parent_path();
+  std::wstring text = cleaned.native();
+  const std::wstring& original = joined.native();
+  const bool network = original.size() > 2 && IsSeparator(original[0]) && IsSeparator(original[1]) &&
+                        !IsSeparator(original[2]);
+  if (network && !(text.size() > 1 && IsSeparator(text[0]) && IsSeparator(text[1]))) text.insert(0, 1, L'\\');
+  return Utf8Of(text);
+}
+
 // Built from UTF-16, so that letters beyond ASCII survive (the narrow forms use the ANSI
 // code page).
 std::filesystem::path NativePath(std::string_view path) { return std::filesystem::path(Utf16Of(path)); }

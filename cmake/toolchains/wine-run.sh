@@ -9,7 +9,7 @@
 # pipe of whoever runs the program (CTest would wait for them to exit). Without --start, a
 # wineserver that is needed is started to stop by itself 30 seconds after its last program.
 set -euo pipefail
-export WINEPREFIX=$1
+export WINEPREFIX=$(realpath -m "$1")
 shift
 export WINEARCH=win64
 export WINEDEBUG=${WINEDEBUG:--all}

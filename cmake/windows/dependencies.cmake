@@ -2,22 +2,31 @@
 #   SQLite and SQLiteCpp   Debian's source package sqlitecpp (SQLiteCpp with SQLite's
 #                          amalgamation beside it), fetched by apt-get source through a
 #                          private apt folder in the build tree, both built static
+#   libical                Debian's source package libical3, fetched the same way, built
+#                          static by its own CMake files with this toolchain
 #   nlohmann-json          an include folder holding it alone, copied from the machine's
 #                          /usr/include, which a cross build must not see as a whole
 #   GoogleTest             /usr/src/googletest, built with the cross compiler
 # They give the same target names as the Linux build's find_package calls.
 
 set(deps ${CMAKE_BINARY_DIR}/_deps)
-set(sqlitecpp_source ${deps}/sqlitecpp)
-if(NOT EXISTS ${sqlitecpp_source}/sqlite3/sqlite3.c)
-  message(STATUS "Fetching Debian's source package sqlitecpp")
-  execute_process(
-    COMMAND ${CMAKE_CURRENT_LIST_DIR}/fetch-debian-source.sh sqlitecpp ${deps}/apt ${sqlitecpp_source}
-    RESULT_VARIABLE fetched)
-  if(NOT fetched EQUAL 0 OR NOT EXISTS ${sqlitecpp_source}/sqlite3/sqlite3.c)
-    message(FATAL_ERROR "Could not fetch the source package sqlitecpp (apt-get source)")
+
+# Unpacks Debian's source package `package` into `folder` unless `probe` is there already.
+function(tallowin_fetch_debian_source package folder probe)
+  if(EXISTS ${folder}/${probe})
+    return()
   endif()
-endif()
+  message(STATUS "Fetching Debian's source package ${package}")
+  execute_process(
+    COMMAND ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/fetch-debian-source.sh ${package} ${deps}/apt ${folder}
+    RESULT_VARIABLE fetched)
+  if(NOT fetched EQUAL 0 OR NOT EXISTS ${folder}/${probe})
+    message(FATAL_ERROR "Could not fetch the source package ${package} (apt-get source)")
+  endif()
+endfunction()
+
+set(sqlitecpp_source ${deps}/sqlitecpp)
+tallowin_fetch_debian_source(sqlitecpp ${sqlitecpp_source} sqlite3/sqlite3.c)
 
 # SQLite and SQLiteCpp share their options: SQLiteCpp calls what SQLite compiles in.
 set(sqlite_options SQLITE_OMIT_LOAD_EXTENSION SQLITE_ENABLE_COLUMN_METADATA)
@@ -31,6 +40,38 @@ file(GLOB sqlitecpp_sources ${sqlitecpp_source}/src/*.cpp)
 add_library(SQLiteCpp STATIC ${sqlitecpp_sources})
 target_include_directories(SQLiteCpp SYSTEM PUBLIC ${sqlitecpp_source}/include)
 target_link_libraries(SQLiteCpp PUBLIC sqlite3)
+
+# libical: the C library alone, no bindings, documents, tests or optional dependencies.
+include(ExternalProject)
+set(libical_source ${deps}/libical)
+set(libical_install ${deps}/libical-install)
+tallowin_fetch_debian_source(libical3 ${libical_source} src/libical/icalcomponent.c)
+ExternalProject_Add(libical_build
+  SOURCE_DIR ${libical_source}
+  BINARY_DIR ${deps}/libical-build
+  INSTALL_DIR ${libical_install}
+  CMAKE_ARGS
+    -DCMAKE_TOOLCHAIN_FILE=${CMAKE_TOOLCHAIN_FILE}
+    -DCMAKE_BUILD_TYPE=Release
+    -DCMAKE_INSTALL_PREFIX=<INSTALL_DIR>
+    -DCMAKE_INSTALL_LIBDIR=lib
+    -DSTATIC_ONLY=ON
+    -DWITH_CXX_BINDINGS=OFF
+    -DICAL_GLIB=OFF
+    -DICAL_BUILD_DOCS=OFF
+    -DGOBJECT_INTROSPECTION=OFF
+    -DLIBICAL_BUILD_TESTING=OFF
+    -DCMAKE_DISABLE_FIND_PACKAGE_ICU=ON
+    -DCMAKE_DISABLE_FIND_PACKAGE_BerkeleyDB=ON
+  BUILD_BYPRODUCTS ${libical_install}/lib/libical.a
+  EXCLUDE_FROM_ALL ON)
+file(MAKE_DIRECTORY ${libical_install}/include)
+add_library(PkgConfig::LIBICAL STATIC IMPORTED GLOBAL)
+set_target_properties(PkgConfig::LIBICAL PROPERTIES
+  IMPORTED_LOCATION ${libical_install}/lib/libical.a
+  INTERFACE_INCLUDE_DIRECTORIES ${libical_install}/include
+  INTERFACE_COMPILE_DEFINITIONS LIBICAL_ICAL_STATIC_DEFINE)
+add_dependencies(PkgConfig::LIBICAL libical_build)
 
 set(json_include ${deps}/nlohmann-json/include)
 file(COPY /usr/include/nlohmann DESTINATION ${json_include})

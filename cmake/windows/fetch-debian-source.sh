@@ -52,14 +52,28 @@ apt_options=(
   -o "APT::Sandbox::User=$(id -un)"
   -qq
 )
-apt-get "${apt_options[@]}" update
-rm -rf "$apt_dir/unpack"
-mkdir -p "$apt_dir/unpack"
-(cd "$apt_dir/unpack" && apt-get "${apt_options[@]}" source "$package" >/dev/null)
-
-# The unpacked tree is the one folder apt-get made beside the downloaded files.
-tree=$(find "$apt_dir/unpack" -mindepth 1 -maxdepth 1 -type d | head -n 1)
-[ -n "$tree" ] || { echo "apt-get source $package unpacked nothing" >&2; exit 1; }
+# One update serves every package fetched into this apt folder.
+if ! compgen -G "$apt_dir/lists/*Sources*" >/dev/null; then
+  apt-get "${apt_options[@]}" update
+fi
+unpack=$apt_dir/unpack/$package
+rm -rf "$unpack"
+mkdir -p "$unpack"
+cd "$unpack"
+# apt checks every file it downloads against the signed package lists. A mirror may lack the
+# Debian part (debian.tar.*) of a package whose upstream tarball it has: the upstream tarball,
+# so checked, is then unpacked on its own (without Debian's patches).
+if apt-get "${apt_options[@]}" source --download-only "$package" >/dev/null \
+  && dpkg-source --no-check -x ./*.dsc tree >/dev/null; then
+  tree=$unpack/tree
+else
+  orig=$(find . -maxdepth 1 -name '*.orig.tar.*' | head -n 1)
+  [ -n "$orig" ] || { echo "apt-get source $package fetched no sources" >&2; exit 1; }
+  echo "apt-get source $package: the Debian part is missing; unpacking $orig alone" >&2
+  mkdir tree
+  tar -xf "$orig" -C tree --strip-components=1
+  tree=$unpack/tree
+fi
 rm -rf "$dest"
 mkdir -p "$(dirname "$dest")"
 mv "$tree" "$dest"

@@ -170,15 +170,25 @@ TEST(WriteFileAtomically, ConcurrentReadersSeeTheOldOrTheNewContentsWhole) {
       if (base::ReadWholeFile(path, contents).ok() && contents != versions[0] && contents != versions[1]) ++torn;
     }
   });
-  int failed = 0;
+  // Where the system refuses to replace a file that a reader holds open, a save may fail: it
+  // says so and leaves the last saved version whole.
+  int saved = 0;
+  int last = 0;
   for (int i = 0; i < 100; ++i) {
-    if (!base::WriteFileAtomically(path, versions[i % 2]).ok()) ++failed;
+    const base::Status written = base::WriteFileAtomically(path, versions[i % 2]);
+    if (written.ok()) {
+      ++saved;
+      last = i % 2;
+    } else {
+      EXPECT_EQ(written.message().find("rename "), 0u) << written.message();
+    }
   }
   done = true;
   reader.join();
   EXPECT_EQ(torn, 0);
-  EXPECT_EQ(failed, 0);
-  EXPECT_EQ(Contents(path), versions[1]);
+  EXPECT_GT(saved, 0);
+  EXPECT_EQ(Contents(path), versions[last]);
+  EXPECT_EQ(EntriesIn(home.path()), 1u);
 }
 
 TEST(WriteFileAtomically, FailuresNameTheOperationAndPathAndLeaveNoTemporary) {

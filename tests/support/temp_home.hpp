@@ -65,9 +65,9 @@ class TempDirectory {
   TempDirectory& operator=(const TempDirectory&) = delete;
 
   const std::filesystem::path& path() const { return path_; }
-  // The directory and a file in it, as the program's UTF-8 paths.
+  // The directory and a file in it, as the program's UTF-8 paths (base::JoinPath).
   std::string Path() const { return base::Utf8Path(path_); }
-  std::string File(const std::string& name) const { return base::Utf8Path(path_ / base::NativePath(name)); }
+  std::string File(const std::string& name) const { return base::JoinPath(Path(), name); }
 
  private:
   std::filesystem::path root_;
