@@ -1,8 +1,10 @@
 #include "backend/plan/plan.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <future>
 #include <set>
+#include <tuple>
 
 namespace plan {
 namespace {
@@ -15,6 +17,22 @@ Cents SumOf(const std::vector<PlannedDebt>& debts, Cents PlannedDebt::*amount) {
     if (Owing(debt)) sum += debt.*amount;
   }
   return sum;
+}
+
+// What the debts owing demand in the first month: their minimums, or all that is due.
+Cents FirstMonthSum(const std::vector<PlannedDebt>& debts, bool allDue) {
+  Cents sum = 0;
+  for (const PlannedDebt& debt : debts) {
+    if (!Owing(debt)) continue;
+    const FirstMonth first = FirstMonthOf(debt);
+    sum += allDue ? debt.balance + first.interest : first.minimum;
+  }
+  return sum;
+}
+
+Cents FirstMonthBudget(const Request& request, Cents budget) {
+  return !request.budgetSteps.empty() && request.budgetSteps.front().month == 1 ? request.budgetSteps.front().budget
+                                                                                 : budget;
 }
 
 base::Status ShortOfMinimums(Cents budget, Cents minimums) {
@@ -57,11 +75,11 @@ std::vector<Warning> Warnings(const Portfolio& portfolio, const Run& run) {
   for (size_t i = 0; i < portfolio.debts.size(); ++i) {
     const PlannedDebt& debt = portfolio.debts[i];
     if (!Owing(debt)) continue;
-    const Cents interest = MonthlyInterest(debt.balance, debt.rate);
-    if (debt.minimum < interest) {
+    const auto [interest, minimum] = FirstMonthOf(debt);
+    if (minimum < interest) {
       const Cents sixty = SixtyMonthPayment(debt.balance, debt.rate);
       warnings.push_back({debt.id, debt.name,
-                          debt.name + ": the minimum payment of " + GroupedCentsText(debt.minimum) +
+                          debt.name + ": the minimum payment of " + GroupedCentsText(minimum) +
                               " does not cover the first month's interest of " + GroupedCentsText(interest) +
                               ". Paying " + GroupedCentsText(interest) + " a month covers the interest; " +
                               GroupedCentsText(sixty) + " a month pays it off in 60 months.",
@@ -74,11 +92,43 @@ std::vector<Warning> Warnings(const Portfolio& portfolio, const Run& run) {
   return warnings;
 }
 
+std::optional<ShortBudget> ShortBudgetOf(const Run& run) {
+  if (run.shortMonths == 0) return std::nullopt;
+  const std::string by = GroupedCentsText(run.largestShortfall);
+  const std::string from = std::to_string(run.firstShortMonth);
+  const std::string text =
+      run.shortMonths == 1
+          ? "In payment " + from + " the budget falls " + by + " short of the minimum payments"
+          : "In " + std::to_string(run.shortMonths) + " months from payment " + from +
+                " on, the budget falls short of the minimum payments, by up to " + by;
+  return ShortBudget{text + "; every minimum is paid in full all the same.", run.firstShortMonth, run.shortMonths,
+                     run.largestShortfall};
+}
+
+const Run& RunOf(const Plan& plan, Strategy strategy) {
+  for (const auto& [which, run] : plan.compare) {
+    if (which == strategy) return run;
+  }
+  return plan.run;
+}
+
+// The statement's figures of every debt: what paying only the minimums gives comes from the
+// "minimums" baseline; the 36-month payments are searched for here (on a thread of their own
+// in MakePlan).
+std::vector<StatementFigures> ClearingFigures(const std::vector<PlannedDebt>& debts) {
+  std::vector<StatementFigures> figures(debts.size());
+  for (size_t i = 0; i < debts.size(); ++i) {
+    if (Owing(debts[i])) std::tie(figures[i].in36Payment, figures[i].in36Paid) = ClearingPayment(debts[i], kStatementMonths);
+  }
+  return figures;
+}
+
 // The rules of `strategy` for the request, the custom order already checked.
 Rules RulesFor(Strategy strategy, Cents budget, const Request& request, std::vector<size_t> customOrder) {
   Rules rules;
   rules.strategy = strategy;
   rules.budget = budget;
+  rules.budgetSteps = request.budgetSteps;
   if (strategy == Strategy::Custom) rules.customOrder = std::move(customOrder);
   for (const Extra& extra : request.extras) {
     if (rules.extras.size() < static_cast<size_t>(extra.month)) rules.extras.resize(extra.month, 0);
@@ -112,55 +162,132 @@ std::string_view StrategyName(Strategy strategy) {
   return "";
 }
 
+void ApplyTerms(const Request& request, Portfolio& portfolio, std::vector<Notice>& leftOut) {
+  leftOut.clear();
+  if (request.terms.empty()) return;
+  const auto termsOf = [&](int64_t id) {
+    const auto found = request.terms.find(id);
+    return found == request.terms.end() ? nullptr : &found->second;
+  };
+  std::erase_if(portfolio.debts, [&](PlannedDebt& debt) {
+    const Terms* terms = termsOf(debt.id);
+    if (terms == nullptr) return false;
+    if (terms->leftOut) {
+      leftOut.push_back({debt.id, debt.name, "", debt.row});
+      return true;
+    }
+    debt.minimumRule = terms->minimum;
+    debt.intro = terms->intro;
+    return false;
+  });
+  std::erase_if(portfolio.skipped, [&](const Notice& skipped) {
+    const Terms* terms = termsOf(skipped.id);
+    if (terms == nullptr || !terms->leftOut) return false;
+    leftOut.push_back({skipped.id, skipped.name, "", skipped.row});
+    return true;
+  });
+  std::stable_sort(leftOut.begin(), leftOut.end(), [](const Notice& a, const Notice& b) { return a.row < b.row; });
+}
+
+// The "current" baseline pays min(balance, max(Monthly Actual, minimum)): with the payment as
+// the Monthly Actual, a run of the debt alone is the fixed payment's.
+std::pair<Cents, Cents> ClearingPayment(const PlannedDebt& debt, int months) {
+  if (!Owing(debt)) return {0, 0};
+  std::vector<PlannedDebt> alone = {debt};
+  Rules rules;
+  rules.strategy = Strategy::Current;
+  rules.lastMonth = months;
+  Run run;
+  const auto clears = [&](Cents payment) {
+    alone[0].actual = payment;
+    Simulate(alone, rules, run);
+    return run.months.has_value();
+  };
+  const FirstMonth first = FirstMonthOf(debt);
+  Cents low = first.minimum;
+  Cents high = debt.balance + first.interest;  // all of it in the first month
+  if (!clears(low)) {
+    while (high - low > 1) {  // `low` falls short, `high` is enough
+      const Cents middle = low + (high - low) / 2;
+      (clears(middle) ? high : low) = middle;
+    }
+    low = high;
+    clears(low);
+  }
+  return {low, run.paid};
+}
+
 base::Status MakePlan(Portfolio portfolio, const Request& request, Plan& plan) {
-  const Cents minimums = SumOf(portfolio.debts, &PlannedDebt::minimum);
+  std::vector<Notice> leftOut;
+  ApplyTerms(request, portfolio, leftOut);
+  const Cents minimums = FirstMonthSum(portfolio.debts, false);
   const Cents budget = request.budget.value_or(SumOf(portfolio.debts, &PlannedDebt::actual));
-  if (budget < minimums) return ShortOfMinimums(budget, minimums);
+  const Cents firstBudget = FirstMonthBudget(request, budget);
+  if (firstBudget < minimums) return ShortOfMinimums(firstBudget, minimums);
   Rules rules;
   const base::Status checked = RequestRules(portfolio, request, budget, rules);
   if (!checked) return checked;
   std::vector<Strategy> compared = {Strategy::Avalanche, Strategy::Snowball, Strategy::Interest,
                                     Strategy::Minimums, Strategy::Current};
   if (request.strategy == Strategy::Custom) compared.push_back(Strategy::Custom);
-  // The runs compared with the plan are independent of it and of each other: they run on
-  // threads of their own while this one makes the plan with its schedule. (Where no thread
-  // can be started, a run is made when its result is asked for.)
+  // The runs compared with the plan, and the statement figures' searches, are independent of
+  // the plan and of each other: they run on threads of their own while this one makes the
+  // plan with its schedule. (Where no thread can be started, a run is made when its result
+  // is asked for.)
+  constexpr auto kAsync = std::launch::async | std::launch::deferred;
   std::vector<std::pair<Strategy, std::future<Run>>> others;
   for (const Strategy strategy : compared) {
     if (strategy == request.strategy) continue;
-    others.emplace_back(strategy, std::async(std::launch::async | std::launch::deferred, [&, strategy] {
+    others.emplace_back(strategy, std::async(kAsync, [&, strategy] {
                           return Simulate(portfolio.debts, RulesFor(strategy, budget, request, {}));
                         }));
   }
+  std::future<std::vector<StatementFigures>> clearing = std::async(kAsync, [&] { return ClearingFigures(portfolio.debts); });
   rules.keepSchedule = true;
   Simulate(portfolio.debts, rules, plan.run);
   plan.compare.clear();
   for (auto& [strategy, run] : others) plan.compare.emplace_back(strategy, run.get());
+  plan.figures = clearing.get();
+  const Run& minimumsOnly = RunOf(plan, Strategy::Minimums);
+  for (size_t i = 0; i < portfolio.debts.size(); ++i) {
+    const PlannedDebt& debt = portfolio.debts[i];
+    if (!Owing(debt)) {
+      plan.figures[i].minimumsOnlyMonths = 0;
+      continue;
+    }
+    plan.figures[i].minimumsOnlyMonths = minimumsOnly.payoffMonth[i];
+    plan.figures[i].minimumsOnlyPaid = debt.balance + minimumsOnly.interestByDebt[i] - minimumsOnly.leftOver[i];
+  }
   plan.warnings = Warnings(portfolio, plan.run);
+  plan.shortBudget = ShortBudgetOf(plan.run);
   plan.request = request;
   plan.budget = budget;
   plan.portfolio = std::move(portfolio);
+  plan.leftOut = std::move(leftOut);
   return base::Status::Ok();
 }
 
-base::Status SolveBudget(const Portfolio& portfolio, const Request& request, MonthIndex debtFree, Cents& budget) {
+base::Status SolveBudget(const Portfolio& stored, const Request& request, MonthIndex debtFree, Cents& budget) {
   if (debtFree < request.start) {
     return base::Status::Failure("The month " + MonthText(debtFree) + " is before the first payment month " +
                                     MonthText(request.start) + ".");
   }
+  Portfolio portfolio = stored;
+  std::vector<Notice> leftOut;
+  ApplyTerms(request, portfolio, leftOut);
   Rules rules;
   const base::Status checked = RequestRules(portfolio, request, 0, rules);
   if (!checked) return checked;
+  rules.budgetSteps.clear();  // one budget for every month is what is asked for
   rules.lastMonth = std::min(debtFree - request.start + 1, kMaxMonths);
+  Run run;
   const auto debtFreeWith = [&](Cents candidate) {
     rules.budget = candidate;
-    return Simulate(portfolio.debts, rules).months.has_value();
+    Simulate(portfolio.debts, rules, run);
+    return run.months.has_value();
   };
-  Cents low = SumOf(portfolio.debts, &PlannedDebt::minimum);
-  Cents high = low;
-  for (const PlannedDebt& debt : portfolio.debts) {
-    if (Owing(debt)) high += debt.balance + MonthlyInterest(debt.balance, debt.rate);  // all in the first month
-  }
+  Cents low = FirstMonthSum(portfolio.debts, false);
+  Cents high = low + FirstMonthSum(portfolio.debts, true);  // all of it in the first month
   if (debtFreeWith(low)) {
     budget = low;
     return base::Status::Ok();
@@ -195,7 +322,9 @@ std::pair<std::string, base::Status> BudgetAnswer(const Portfolio& portfolio, st
   if (status && !debtFree) status = base::Status::Failure("The debt-free month must be written YYYY-MM.");
   Cents budget = 0;
   if (status) status = SolveBudget(portfolio, request, *debtFree, budget);
-  return {status ? R"({"budget":")" + CentsText(budget) + "\"}" : std::string(), status};
+  if (!status) return {std::string(), status};
+  return {R"({"budget":")" + CentsText(budget) + (request.budgetSteps.empty() ? "\"}" : R"(","stepsIgnored":true})"),
+          status};
 }
 
 }  // namespace plan

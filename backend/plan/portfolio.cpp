@@ -18,7 +18,8 @@ std::optional<std::string> Problem(const std::string& what, const LeadingNumber&
 
 Portfolio ReadPortfolio(const std::vector<debt::GoBill>& bills) {
   Portfolio portfolio;
-  for (const debt::GoBill& bill : bills) {
+  for (size_t row = 0; row < bills.size(); ++row) {
+    const debt::GoBill& bill = bills[row];
     const LeadingNumber total = ReadLeadingNumber(bill.Total);
     const LeadingNumber rate = ReadLeadingNumber(bill.Interest);
     const LeadingNumber minimum = ReadLeadingNumber(bill.MonthlyMin);
@@ -29,12 +30,20 @@ Portfolio ReadPortfolio(const std::vector<debt::GoBill>& bills) {
     if (!problem) problem = Problem("interest rate", rate, rateValue, false);
     if (!problem) problem = Problem("minimum payment", minimum, minimumCents, false);
     if (problem) {
-      portfolio.skipped.push_back({bill.ID, bill.Name, *problem});
+      portfolio.skipped.push_back({bill.ID, bill.Name, *problem, row});
       continue;
     }
     const Cents actual = ReadCents(bill.MonthlyActual).value_or(0);
-    portfolio.debts.push_back(
-        {bill.ID, bill.Name, *totalCents, *minimumCents, actual < 0 ? 0 : actual, *rateValue, bill.DueDay});
+    PlannedDebt planned;
+    planned.id = bill.ID;
+    planned.name = bill.Name;
+    planned.balance = *totalCents;
+    planned.minimum = *minimumCents;
+    planned.actual = actual < 0 ? 0 : actual;
+    planned.rate = *rateValue;
+    planned.dueDay = bill.DueDay;
+    planned.row = row;
+    portfolio.debts.push_back(std::move(planned));
   }
   return portfolio;
 }

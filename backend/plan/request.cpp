@@ -2,6 +2,7 @@
 // long plan has a large schedule).
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 
@@ -74,6 +75,123 @@ base::Status ReadExtras(const json& request, Request& out) {
     const base::Status amount = ReadAmount(extra["amount"], "An extra payment's amount", read.amount);
     if (!amount) return amount;
     out.extras.push_back(read);
+  }
+  return base::Status::Ok();
+}
+
+// A rate or percent as a JSON string (or number), to a millionth of a percent.
+base::Status ReadPercent(const json& value, const std::string& what, MicroPercent& percent) {
+  if (!value.is_string() && !value.is_number()) return Rejected(what + " must be a number such as \"2\".");
+  const LeadingNumber number = ReadLeadingNumber(value.is_string() ? value.get<std::string>() : value.dump());
+  if (number.kind == LeadingNumber::Kind::NotANumber) return Rejected(what + " is not a number.");
+  const std::optional<int64_t> read = ScaledValue(number, 6, kMaxRate);
+  if (!read) return Rejected(what + " is too large.");
+  if (*read < 0) return Rejected(what + " is negative.");
+  percent = *read;
+  return base::Status::Ok();
+}
+
+// `key` of `object` as true or false; absent or null is false.
+base::Status ReadFlag(const json& object, const char* key, const std::string& where, bool& flag) {
+  const auto found = object.find(key);
+  if (found == object.end() || found->is_null()) return base::Status::Ok();
+  if (!found->is_boolean()) return Rejected(where + "\"" + key + "\" must be true or false.");
+  flag = found->get<bool>();
+  return base::Status::Ok();
+}
+
+// A part of a debt's terms: absent or null is none; anything else must be an object.
+const json* TermsPart(const json& terms, const char* key) {
+  const auto found = terms.find(key);
+  return found == terms.end() || found->is_null() ? nullptr : &*found;
+}
+
+base::Status ReadMinimumRule(const json& minimum, const std::string& where, MinimumRule& rule) {
+  if (!minimum.is_object()) return Rejected(where + "\"minimum\" must be an object with a \"percent\".");
+  if (!minimum.contains("percent")) return Rejected(where + "the minimum needs a \"percent\".");
+  base::Status status = ReadPercent(minimum["percent"], where + "the minimum's percent", rule.percent);
+  if (status && (rule.percent == 0 || rule.percent > 100'000'000)) {
+    status = Rejected(where + "the minimum's percent must be more than 0 and at most 100.");
+  }
+  if (status && minimum.contains("floor") && !minimum["floor"].is_null()) {
+    status = ReadAmount(minimum["floor"], where + "the minimum's floor", rule.floor);
+  }
+  if (status) status = ReadFlag(minimum, "plusInterest", where, rule.plusInterest);
+  return status;
+}
+
+base::Status ReadIntro(const json& intro, const std::string& where, IntroRate& read) {
+  if (!intro.is_object()) return Rejected(where + "\"intro\" must be an object with a \"rate\" and \"months\".");
+  base::Status status = base::Status::Ok();
+  if (intro.contains("rate") && !intro["rate"].is_null()) status = ReadPercent(intro["rate"], where + "the intro rate", read.rate);
+  if (!status) return status;
+  const auto months = intro.find("months");
+  if (months == intro.end() || !months->is_number_integer() || months->get<int64_t>() < 1 ||
+      months->get<int64_t>() > kMaxMonths) {
+    return Rejected(where + "the intro's months must be a whole number from 1 to 1200.");
+  }
+  read.months = static_cast<int>(months->get<int64_t>());
+  return ReadFlag(intro, "deferred", where, read.deferred);
+}
+
+// A debt id written as a JSON object key: a whole number and nothing else.
+std::optional<int64_t> IdKey(const std::string& key) {
+  int64_t id = 0;
+  const auto [end, error] = std::from_chars(key.data(), key.data() + key.size(), id);
+  if (error != std::errc() || end != key.data() + key.size()) return std::nullopt;
+  return id;
+}
+
+base::Status ReadTerms(const json& request, Request& out) {
+  const auto found = request.find("terms");
+  if (found == request.end() || found->is_null()) return base::Status::Ok();
+  if (!found->is_object()) return Rejected("\"terms\" must be an object keyed by debt id.");
+  for (const auto& [key, value] : found->items()) {
+    const std::optional<int64_t> id = IdKey(key);
+    if (!id) return Rejected("The terms are keyed by debt id: \"" + key + "\" is not a whole number.");
+    const std::string where = "The terms of debt " + key + ": ";
+    if (!value.is_object()) return Rejected(where + "they must be an object.");
+    Terms terms;
+    base::Status status = base::Status::Ok();
+    if (const json* minimum = TermsPart(value, "minimum")) {
+      terms.minimum.emplace();
+      status = ReadMinimumRule(*minimum, where, *terms.minimum);
+    }
+    if (const json* intro = TermsPart(value, "intro"); status && intro) {
+      terms.intro.emplace();
+      status = ReadIntro(*intro, where, *terms.intro);
+    }
+    if (status) status = ReadFlag(value, "leftOut", where, terms.leftOut);
+    if (!status) return status;
+    out.terms[*id] = terms;
+  }
+  return base::Status::Ok();
+}
+
+base::Status ReadBudgetSteps(const json& request, Request& out) {
+  const auto found = request.find("budgetSteps");
+  if (found == request.end() || found->is_null()) return base::Status::Ok();
+  if (!found->is_array()) return Rejected("\"budgetSteps\" must be a list of {\"month\",\"budget\"}.");
+  if (found->size() > kMaxBudgetSteps) return Rejected("There are more than 1,200 budget changes.");
+  for (const json& step : *found) {
+    if (!step.is_object() || !step.contains("month") || !step.contains("budget")) {
+      return Rejected("Each budget change needs a \"month\" and a \"budget\".");
+    }
+    const json& month = step["month"];
+    if (!month.is_number_integer() || month.get<int64_t>() < 1 || month.get<int64_t>() > kMaxMonths) {
+      return Rejected("A budget change's month must be a whole number from 1 to 1200.");
+    }
+    BudgetStep read{static_cast<int>(month.get<int64_t>()), 0};
+    const base::Status budget = ReadAmount(step["budget"], "A budget change's budget", read.budget);
+    if (!budget) return budget;
+    out.budgetSteps.push_back(read);
+  }
+  std::stable_sort(out.budgetSteps.begin(), out.budgetSteps.end(),
+                   [](const BudgetStep& a, const BudgetStep& b) { return a.month < b.month; });
+  const auto repeated = std::adjacent_find(out.budgetSteps.begin(), out.budgetSteps.end(),
+                                           [](const BudgetStep& a, const BudgetStep& b) { return a.month == b.month; });
+  if (repeated != out.budgetSteps.end()) {
+    return Rejected("There are two budget changes from payment " + std::to_string(repeated->month) + ".");
   }
   return base::Status::Ok();
 }
@@ -158,7 +276,12 @@ void AppendDebts(std::string& out, const Plan& plan) {
     AppendAmount(out += ',', "interest", plan.run.interestByDebt[i]);
     const int rank = plan.run.rank[i];
     AppendOptionalInt(out += ',', "rank", rank > 0 ? std::optional<int>(rank) : std::nullopt);
-    out += '}';
+    const StatementFigures& figures = plan.figures[i];
+    AppendOptionalInt(out += ",\"minimumsOnly\":{", "months", figures.minimumsOnlyMonths);
+    AppendAmount(out += ',', "paid", figures.minimumsOnlyPaid);
+    AppendAmount(out += "},\"in36\":{", "payment", figures.in36Payment);
+    AppendAmount(out += ',', "paid", figures.in36Paid);
+    out += "}}";
   }
   out += ']';
 }
@@ -218,10 +341,25 @@ void AppendNotices(std::string& out, const Plan& plan) {
     if (warning.inSixtyMonths) AppendAmount(out += ',', "inSixtyMonths", *warning.inSixtyMonths);
     out += '}';
   }
+  if (const auto& short_ = plan.shortBudget) {
+    if (out.back() != '[') out += ',';
+    out += "{\"text\":";
+    base::AppendJsonString(out, short_->text);
+    out += ",\"firstMonth\":" + std::to_string(short_->firstMonth) + ",\"months\":" + std::to_string(short_->months);
+    AppendAmount(out += ',', "short", short_->shortfall);
+    out += '}';
+  }
   out += "],\"skipped\":[";
   for (const Notice& skipped : plan.portfolio.skipped) {
     if (out.back() != '[') out += ',';
     AppendNotice(out, skipped.id, skipped.name, skipped.text);
+    out += '}';
+  }
+  out += "],\"leftOut\":[";
+  for (const Notice& left : plan.leftOut) {
+    if (out.back() != '[') out += ',';
+    out += "{\"id\":" + std::to_string(left.id) + ",\"name\":";
+    base::AppendJsonString(out, left.name);
     out += '}';
   }
   out += ']';
@@ -282,7 +420,7 @@ base::Status ReadRequest(std::string_view text, MonthIndex currentMonth, Request
     if (!named) return Rejected("Unknown strategy: use avalanche, snowball, interest or custom.");
     out.strategy = *named;
   }
-  for (const auto read : {ReadBudget, ReadOrder, ReadExtras, ReadStart, ReadScheduleDetail}) {
+  for (const auto read : {ReadBudget, ReadOrder, ReadExtras, ReadTerms, ReadBudgetSteps, ReadStart, ReadScheduleDetail}) {
     const base::Status status = read(request, out);
     if (!status) return status;
   }

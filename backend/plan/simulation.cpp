@@ -8,29 +8,69 @@ namespace plan {
 namespace {
 
 constexpr int64_t kRateDivisor = 1200 * 1'000'000;  // months a year x millionths in a percent
+constexpr int64_t kPercentDivisor = 100 * 1'000'000;  // a hundred percent in millionths
 
 __int128 MonthlyWeight(const PlannedDebt& debt) { return static_cast<__int128>(debt.balance) * debt.rate; }
+
+// The largest balance whose product with `factor` (plus rounding) stays within 64 bits.
+Cents FastLimit(int64_t factor, int64_t divisor) {
+  return factor == 0 ? std::numeric_limits<Cents>::max() : (std::numeric_limits<int64_t>::max() - divisor) / factor;
+}
+
+// What the month loop needs of one debt, kept together so a month touches one place a debt.
+// A fixed minimum is a floor with no percent, so both kinds of minimum take the same path.
+struct DebtTerms {
+  MicroPercent rate = 0;  // this month's: the intro rate during the intro, then its own
+  Cents fastLimit = 0;    // balances up to this size take the 64-bit interest path, at either rate
+  MicroPercent percent = 0;
+  Cents percentLimit = 0;  // the same for the percent of the balance
+  Cents floor = 0;
+  Cents plusInterest = 0;  // all ones when the month's interest is added to the minimum, else 0
+  Cents atLeast = 0;       // the "current" baseline pays at least the Monthly Actual
+  MicroPercent ownRate = 0;
+};
+
+DebtTerms TermsOf(const PlannedDebt& debt, Strategy strategy) {
+  DebtTerms terms;
+  terms.ownRate = debt.rate;
+  terms.rate = debt.intro ? debt.intro->rate : debt.rate;
+  terms.fastLimit = FastLimit(std::max(terms.rate, terms.ownRate), kRateDivisor);
+  terms.floor = debt.minimum;
+  if (debt.minimumRule) {
+    terms.percent = debt.minimumRule->percent;
+    terms.floor = debt.minimumRule->floor;
+    terms.plusInterest = debt.minimumRule->plusInterest ? ~Cents{0} : 0;
+  }
+  terms.percentLimit = FastLimit(terms.percent, kPercentDivisor);
+  terms.atLeast = strategy == Strategy::Current ? debt.actual : 0;
+  return terms;
+}
+
+// The month an intro ends in (the first month at the debt's own rate) for one debt.
+struct IntroEnd {
+  int month = 0;
+  size_t debt = 0;
+  bool deferred = false;
+};
 
 // The state of one run, with the debts still owing kept apart so that paid-off debts cost
 // nothing in later months.
 class Month {
  public:
   Month(const std::vector<PlannedDebt>& debts, const Rules& rules, Run& run)
-      : rules_(rules), run_(run), balance_(debts.size()), fastLimit_(debts.size()), rate_(debts.size()),
-        fixedPayment_(debts.size()) {
+      : rules_(rules), run_(run), balance_(debts.size()), terms_(debts.size()), budget_(rules.budget) {
     Restart();
     run_.payoffMonth.assign(debts.size(), std::nullopt);
     run_.interestByDebt.assign(debts.size(), 0);
     run_.rank.assign(debts.size(), 0);
     for (size_t i = 0; i < debts.size(); ++i) {
       balance_[i] = std::max<Cents>(debts[i].balance, 0);
-      rate_[i] = debts[i].rate;
-      fixedPayment_[i] = rules.strategy == Strategy::Current ? debts[i].actual : debts[i].minimum;
-      fastLimit_[i] = debts[i].rate == 0 ? std::numeric_limits<Cents>::max()
-                                         : (std::numeric_limits<int64_t>::max() - kRateDivisor) / debts[i].rate;
+      terms_[i] = TermsOf(debts[i], rules.strategy);
       if (balance_[i] == 0) run_.payoffMonth[i] = 0;
       else owing_.push_back(i);
+      if (balance_[i] > 0 && debts[i].intro) Intro(i, *debts[i].intro);
     }
+    std::stable_sort(introEnds_.begin(), introEnds_.end(), [](const IntroEnd& a, const IntroEnd& b) { return a.month < b.month; });
     if (MovesPaymentsOn(rules.strategy)) {
       order_ = rules.strategy == Strategy::Custom ? rules.customOrder : PaymentOrder(debts, rules.strategy);
       for (size_t place = 0; place < order_.size(); ++place) run_.rank[order_[place]] = static_cast<int>(place) + 1;
@@ -45,6 +85,7 @@ class Month {
 
   void Finish() {
     if (owing_.empty()) run_.months = run_.scheduledMonths;
+    run_.leftOver = balance_;
   }
 
   bool Done() const { return owing_.empty() || run_.scheduledMonths >= rules_.lastMonth; }
@@ -52,8 +93,15 @@ class Month {
   void Step() {
     const int month = ++run_.scheduledMonths;
     ClearPaidOff();
-    const Cents spent = AccrueAndPayFixedAmounts();
-    const Cents moved = MovesPaymentsOn(rules_.strategy) ? MoveOn(rules_.budget - spent + ExtraFor(month)) : 0;
+    FollowBudgetSteps(month);
+    EndIntros(month);
+    KeepDeferredInterest();
+    const Cents spent = carried_.empty() ? AccrueAndPayMinimums<false>() : AccrueAndPayMinimums<true>();
+    Cents moved = 0;
+    if (MovesPaymentsOn(rules_.strategy)) {
+      if (spent > budget_) CountShortMonth(month, spent - budget_);
+      moved = MoveOn(budget_ - spent + ExtraFor(month));
+    }
     Settle(month, spent + moved);
     if (rules_.keepSchedule) Record();
   }
@@ -67,35 +115,99 @@ class Month {
     run_.interest = 0;
     run_.paid = 0;
     run_.scheduledMonths = 0;
+    run_.shortMonths = 0;
+    run_.firstShortMonth = 0;
+    run_.largestShortfall = 0;
     for (auto* column : Columns()) column->clear();
+  }
+
+  void Intro(size_t i, const IntroRate& intro) {
+    introEnds_.push_back({intro.months + 1, i, intro.deferred});
+    if (intro.deferred) {
+      deferring_.push_back(i);
+      if (deferred_.empty()) {
+        deferred_.assign(balance_.size(), 0);
+        carriedAmount_.assign(balance_.size(), 0);
+      }
+    }
   }
 
   Cents ExtraFor(int month) const {
     return static_cast<size_t>(month) <= rules_.extras.size() ? rules_.extras[month - 1] : 0;
   }
 
-  // Interest first, then each debt's fixed payment; the sums are kept locally so the loop
-  // stays in registers (a run is millions of debt-months).
-  Cents AccrueAndPayFixedAmounts() {
+  void FollowBudgetSteps(int month) {
+    for (; nextStep_ < rules_.budgetSteps.size() && rules_.budgetSteps[nextStep_].month <= month; ++nextStep_) {
+      budget_ = rules_.budgetSteps[nextStep_].budget;
+    }
+  }
+
+  // From the first month after an intro the debt's own rate applies; a deferred intro that
+  // left a balance charges the interest it put off, added before this month's own interest.
+  void EndIntros(int month) {
+    for (; nextIntroEnd_ < introEnds_.size() && introEnds_[nextIntroEnd_].month <= month; ++nextIntroEnd_) {
+      const IntroEnd& end = introEnds_[nextIntroEnd_];
+      terms_[end.debt].rate = terms_[end.debt].ownRate;
+      if (!end.deferred) continue;
+      std::erase(deferring_, end.debt);
+      if (balance_[end.debt] > 0 && deferred_[end.debt] > 0) {
+        carried_.push_back(end.debt);
+        carriedAmount_[end.debt] = deferred_[end.debt];
+      }
+    }
+  }
+
+  // What the debt's own rate would charge on this month's opening balance, kept for a
+  // deferred intro.
+  void KeepDeferredInterest() {
+    for (const size_t i : deferring_) {
+      const Cents balance = balance_[i];
+      if (balance > 0 && balance <= kBalanceCeiling) deferred_[i] += MonthlyInterest(balance, terms_[i].ownRate);
+    }
+  }
+
+  // Interest first, then each debt's minimum (or for "current" its actual payment when that
+  // is more); the sums are kept locally so the loop stays in registers (a run is millions of
+  // debt-months). `kCarried`: some debt is charged its deferred interest this month.
+  template <bool kCarried>
+  Cents AccrueAndPayMinimums() {
+    if constexpr (kCarried) {
+      for (const size_t i : carried_) balance_[i] += carriedAmount_[i];
+    }
     Cents interestSum = 0;
     Cents spent = 0;
     Cents* interestByDebt = run_.interestByDebt.data();
     for (const size_t i : owing_) {
+      const DebtTerms& terms = terms_[i];
       const Cents balance = balance_[i];
-      const Cents interest = balance > kBalanceCeiling ? 0
-                             : balance <= fastLimit_[i] ? (balance * rate_[i] + kRateDivisor / 2) / kRateDivisor
-                                                        : MonthlyInterest(balance, rate_[i]);
+      Cents interest = balance > kBalanceCeiling ? 0
+                       : balance <= terms.fastLimit ? (balance * terms.rate + kRateDivisor / 2) / kRateDivisor
+                                                     : MonthlyInterest(balance, terms.rate);
+      const Cents due = balance + interest;
+      if constexpr (kCarried) interest += carriedAmount_[i];
+      const Cents share = due <= terms.percentLimit ? (due * terms.percent + kPercentDivisor / 2) / kPercentDivisor
+                                                    : PercentOf(due, terms.percent);
+      const Cents minimum = std::max(terms.floor, share + (interest & terms.plusInterest));
+      const Cents payment = std::min(std::max(minimum, terms.atLeast), due);
       interestThisMonth_[i] = interest;
       interestByDebt[i] += interest;
       interestSum += interest;
-      const Cents payment = std::min(fixedPayment_[i], balance + interest);
       paidThisMonth_[i] = payment;
-      balance_[i] = balance + interest - payment;
+      balance_[i] = due - payment;
       spent += payment;
       if (balance_[i] == 0) justPaidOff_.push_back(i);
     }
     run_.interest += interestSum;
+    if constexpr (kCarried) {
+      for (const size_t i : carried_) carriedAmount_[i] = 0;
+      carried_.clear();
+    }
     return spent;
+  }
+
+  void CountShortMonth(int month, Cents shortfall) {
+    if (run_.shortMonths++ == 0) run_.firstShortMonth = month;
+    run_.largestShortfall = std::max(run_.largestShortfall, shortfall);
   }
 
   // The rest of the month's money, debt by debt in the strategy's order; the amount moved.
@@ -139,9 +251,15 @@ class Month {
   const Rules& rules_;
   Run& run_;
   std::vector<Cents> balance_;
-  std::vector<Cents> fastLimit_;  // balances up to this size take the 64-bit interest path
-  std::vector<MicroPercent> rate_;
-  std::vector<Cents> fixedPayment_;  // the minimum, or for "current" the actual payment
+  std::vector<DebtTerms> terms_;
+  Cents budget_;  // this month's
+  size_t nextStep_ = 0;
+  std::vector<IntroEnd> introEnds_;  // in month order
+  size_t nextIntroEnd_ = 0;
+  std::vector<size_t> deferring_;  // debts in a deferred intro
+  std::vector<Cents> deferred_;     // the interest each has put off so far
+  std::vector<size_t> carried_;       // the debts charged their deferred interest this month
+  std::vector<Cents> carriedAmount_;  // and how much, by debt
   std::vector<size_t> owing_;
   std::vector<size_t> justPaidOff_;
   std::vector<size_t> order_;
@@ -154,6 +272,22 @@ class Month {
 
 Cents MonthlyInterest(Cents balance, MicroPercent rate) {
   return static_cast<Cents>((static_cast<__int128>(balance) * rate + kRateDivisor / 2) / kRateDivisor);
+}
+
+Cents PercentOf(Cents balance, MicroPercent percent) {
+  return static_cast<Cents>((static_cast<__int128>(balance) * percent + kPercentDivisor / 2) / kPercentDivisor);
+}
+
+Cents MinimumDue(const PlannedDebt& debt, Cents due, Cents interest) {
+  if (!debt.minimumRule) return std::min(debt.minimum, due);
+  const MinimumRule& rule = *debt.minimumRule;
+  return std::min(due, std::max(rule.floor, PercentOf(due, rule.percent) + (rule.plusInterest ? interest : 0)));
+}
+
+FirstMonth FirstMonthOf(const PlannedDebt& debt) {
+  const Cents balance = std::max<Cents>(debt.balance, 0);
+  const Cents interest = balance > kBalanceCeiling ? 0 : MonthlyInterest(balance, debt.intro ? debt.intro->rate : debt.rate);
+  return {interest, MinimumDue(debt, balance + interest, interest)};
 }
 
 bool MovesPaymentsOn(Strategy strategy) {

@@ -18,9 +18,16 @@ inline constexpr Cents kBalanceCeiling = 100'000'000'000'000;
 // debt a fixed amount and move nothing on.
 enum class Strategy { Avalanche, Snowball, Interest, Custom, Minimums, Current };
 
+// From `month` (1 = the first payment month) on, the budget is `budget`.
+struct BudgetStep {
+  int month = 1;
+  Cents budget = 0;
+};
+
 struct Rules {
   Strategy strategy = Strategy::Avalanche;
   Cents budget = 0;                // the ordered strategies only
+  std::vector<BudgetStep> budgetSteps;  // in month order, months all different
   std::vector<size_t> customOrder;  // indices of the owing debts, for Custom
   std::vector<Cents> extras;        // one-off extras by month (index 0 = month 1)
   int lastMonth = kMaxMonths;
@@ -39,10 +46,29 @@ struct Run {
   std::vector<Cents> payments;
   std::vector<Cents> interestCharged;
   std::vector<Cents> balances;
+  std::vector<Cents> leftOver;  // each debt's balance at the end
+  // Months whose budget fell short of their minimums (which were paid in full all the same).
+  int shortMonths = 0;
+  int firstShortMonth = 0;
+  Cents largestShortfall = 0;
 };
 
 // Interest of one month on `balance` at `rate`, rounded half up to the cent.
 Cents MonthlyInterest(Cents balance, MicroPercent rate);
+
+// `percent` of `balance`, rounded half up to the cent.
+Cents PercentOf(Cents balance, MicroPercent percent);
+
+// The minimum of a month whose interest has been added: `due` is the balance with it,
+// `interest` that month's interest.
+Cents MinimumDue(const PlannedDebt& debt, Cents due, Cents interest);
+
+// The interest and the minimum of the first month.
+struct FirstMonth {
+  Cents interest = 0;
+  Cents minimum = 0;
+};
+FirstMonth FirstMonthOf(const PlannedDebt& debt);
 
 // The owing debts (indices) in the order the strategy pays them; ties keep the table order.
 // Custom and the baselines give the table order.

@@ -75,9 +75,14 @@ TEST(PlanRequest, TheAnswerCarriesThePlanTheDebtsTheScheduleAndTheComparison) {
   EXPECT_EQ(answer["budget"], "60.00");
   EXPECT_EQ(answer["start"], "2027-11");
   EXPECT_EQ(answer["plan"], json::parse(R"({"months":3,"debtFree":"2028-01","interest":"2.22","paid":"152.22"})"));
-  EXPECT_EQ(answer["debts"], json::parse(R"([{"id":3,"name":"A","payoffMonth":3,"interest":"2.22","rank":2},
-      {"id":5,"name":"B","payoffMonth":1,"interest":"0.00","rank":1},
-      {"id":8,"name":"Paid","payoffMonth":0,"interest":"0.00","rank":null}])"));
+  // Paying only the minimums clears A in 11 months and B in 10, so the least payment that
+  // clears either within 36 months is its minimum.
+  EXPECT_EQ(answer["debts"], json::parse(R"([{"id":3,"name":"A","payoffMonth":3,"interest":"2.22","rank":2,
+        "minimumsOnly":{"months":11,"paid":"105.90"},"in36":{"payment":"10.00","paid":"105.90"}},
+      {"id":5,"name":"B","payoffMonth":1,"interest":"0.00","rank":1,
+        "minimumsOnly":{"months":10,"paid":"50.00"},"in36":{"payment":"5.00","paid":"50.00"}},
+      {"id":8,"name":"Paid","payoffMonth":0,"interest":"0.00","rank":null,
+        "minimumsOnly":{"months":0,"paid":"0.00"},"in36":{"payment":"0.00","paid":"0.00"}}])"));
   ASSERT_EQ(answer["schedule"].size(), 3u);
   EXPECT_EQ(answer["schedule"][0], json::parse(R"({"month":1,"date":"2027-11","payments":["10.00","50.00","0.00"],
       "interest":["1.00","0.00","0.00"],"balances":["91.00","0.00","0.00"]})"));
@@ -89,6 +94,7 @@ TEST(PlanRequest, TheAnswerCarriesThePlanTheDebtsTheScheduleAndTheComparison) {
   EXPECT_EQ(answer["compare"]["minimums"], json::parse(R"({"months":11,"debtFree":"2028-09","interest":"5.90","paid":"155.90"})"));
   EXPECT_EQ(answer["warnings"], json::array());
   EXPECT_EQ(answer["skipped"], json::parse(R"([{"id":9,"name":"Broken","text":"the total is not a number"}])"));
+  EXPECT_EQ(answer["leftOut"], json::array());
 }
 
 // The balances-only schedule is the full one without the payments and interest of each month.
