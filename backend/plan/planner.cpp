@@ -24,7 +24,8 @@ MonthIndex CurrentMonth() {
 
 const json& DefaultChoices() {
   static const json defaults = {{"strategy", "avalanche"}, {"budget", ""}, {"order", json::array()},
-                                {"extras", json::array()}};
+                                {"extras", json::array()}, {"terms", json::object()},
+                                {"budgetSteps", json::array()}};
   return defaults;
 }
 

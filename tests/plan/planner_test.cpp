@@ -54,16 +54,18 @@ TEST_F(PlannerTest, AnUnreadableStoreRefusesThePlanWithItsReason) {
 
 TEST_F(PlannerTest, ChoicesDefaultThenComeBackAsSaved) {
   EXPECT_EQ(json::parse(planner_.ReadChoices().first),
-            json::parse(R"({"strategy":"avalanche","budget":"","order":[],"extras":[]})"));
-  const std::string choices = R"({"strategy":"custom","budget":"700.00","order":[2,1],"extras":[{"month":2,"amount":"50"}]})";
+            json::parse(R"({"strategy":"avalanche","budget":"","order":[],"extras":[],"terms":{},"budgetSteps":[]})"));
+  const std::string choices = R"({"strategy":"custom","budget":"700.00","order":[2,1],"extras":[{"month":2,"amount":"50"}],
+      "terms":{"1":{"minimum":{"percent":"2","floor":"25","plusInterest":false},"leftOut":false}},
+      "budgetSteps":[{"month":7,"budget":"1200.00"}]})";
   ASSERT_TRUE(planner_.SaveChoices(choices).ok());
   EXPECT_EQ(json::parse(planner_.ReadChoices().first), json::parse(choices));
   EXPECT_MODE_BITS(DefaultPath(), 0600);
   EXPECT_MODE_BITS(base::FolderOf(DefaultPath()), 0700);
   // A key of the wrong kind falls back to its default; unknown keys are dropped.
-  ASSERT_TRUE(planner_.SaveChoices(R"({"strategy":3,"budget":"5","theme":"dark"})").ok());
+  ASSERT_TRUE(planner_.SaveChoices(R"({"strategy":3,"budget":"5","theme":"dark","terms":[]})").ok());
   EXPECT_EQ(json::parse(planner_.ReadChoices().first),
-            json::parse(R"({"strategy":"avalanche","budget":"5","order":[],"extras":[]})"));
+            json::parse(R"({"strategy":"avalanche","budget":"5","order":[],"extras":[],"terms":{},"budgetSteps":[]})"));
 }
 
 TEST_F(PlannerTest, TheConfigFolderComesFromXdgConfigHome) {

@@ -22,6 +22,11 @@ TEST(PlanRequest, BadRequestsAreRefusedWithWhatIsWrong) {
     for (int i = 0; i < 1201; ++i) extras.push_back({{"month", 1}, {"amount", "1"}});
     return json{{"extras", extras}}.dump();
   }();
+  const std::string manySteps = [] {
+    json steps = json::array();
+    for (int i = 1; i <= 1201; ++i) steps.push_back({{"month", i}, {"budget", "100"}});
+    return json{{"budgetSteps", steps}}.dump();
+  }();
   const struct {
     std::string request;
     std::string refusal;
@@ -55,6 +60,33 @@ TEST(PlanRequest, BadRequestsAreRefusedWithWhatIsWrong) {
       {R"({"start":"27-01"})", "The start must be a month written YYYY-MM."},
       {R"({"start":"2027-1x"})", "The start must be a month written YYYY-MM."},
       {R"({"start":202701})", "The start must be a month written YYYY-MM."},
+      {R"({"terms":[]})", "\"terms\" must be an object keyed by debt id."},
+      {R"({"terms":{"card":{}}})", "The terms are keyed by debt id: \"card\" is not a whole number."},
+      {R"({"terms":{"3.5":{}}})", "The terms are keyed by debt id: \"3.5\" is not a whole number."},
+      {R"({"terms":{"":{}}})", "The terms are keyed by debt id: \"\" is not a whole number."},
+      {R"({"terms":{"3":true}})", "The terms of debt 3: they must be an object."},
+      {R"({"terms":{"3":{"minimum":{"percent":"0"}}}})", "The terms of debt 3: the minimum's percent must be more than 0 and at most 100."},
+      {R"({"terms":{"3":{"minimum":{"percent":"100.000001"}}}})", "The terms of debt 3: the minimum's percent must be more than 0 and at most 100."},
+      {R"({"terms":{"3":{"minimum":{"percent":"-2"}}}})", "The terms of debt 3: the minimum's percent is negative."},
+      {R"({"terms":{"3":{"minimum":{"percent":"two"}}}})", "The terms of debt 3: the minimum's percent is not a number."},
+      {R"({"terms":{"3":{"minimum":{"floor":"25"}}}})", "The terms of debt 3: the minimum needs a \"percent\"."},
+      {R"({"terms":{"3":{"minimum":{"percent":"2","floor":"-25"}}}})", "The terms of debt 3: the minimum's floor is negative."},
+      {R"({"terms":{"3":{"minimum":{"percent":"2","plusInterest":"yes"}}}})", "The terms of debt 3: \"plusInterest\" must be true or false."},
+      {R"({"terms":{"3":{"minimum":"2%"}}})", "The terms of debt 3: \"minimum\" must be an object with a \"percent\"."},
+      {R"({"terms":{"3":{"intro":{"rate":"-1","months":12}}}})", "The terms of debt 3: the intro rate is negative."},
+      {R"({"terms":{"3":{"intro":{"rate":"0","months":0}}}})", "The terms of debt 3: the intro's months must be a whole number from 1 to 1200."},
+      {R"({"terms":{"3":{"intro":{"rate":"0","months":1201}}}})", "The terms of debt 3: the intro's months must be a whole number from 1 to 1200."},
+      {R"({"terms":{"3":{"intro":{"rate":"0"}}}})", "The terms of debt 3: the intro's months must be a whole number from 1 to 1200."},
+      {R"({"terms":{"3":{"intro":{"months":12,"deferred":1}}}})", "The terms of debt 3: \"deferred\" must be true or false."},
+      {R"({"terms":{"3":{"leftOut":"true"}}})", "The terms of debt 3: \"leftOut\" must be true or false."},
+      {R"({"budgetSteps":{"month":1}})", "\"budgetSteps\" must be a list of {\"month\",\"budget\"}."},
+      {R"({"budgetSteps":[{"month":3}]})", "Each budget change needs a \"month\" and a \"budget\"."},
+      {R"({"budgetSteps":[{"month":0,"budget":"5"}]})", "A budget change's month must be a whole number from 1 to 1200."},
+      {R"({"budgetSteps":[{"month":1201,"budget":"5"}]})", "A budget change's month must be a whole number from 1 to 1200."},
+      {R"({"budgetSteps":[{"month":3,"budget":"-5"}]})", "A budget change's budget is negative."},
+      {R"({"budgetSteps":[{"month":7,"budget":"50"},{"month":3,"budget":"60"},{"month":7,"budget":"70"}]})",
+       "There are two budget changes from payment 7."},
+      {manySteps, "There are more than 1,200 budget changes."},
       {R"({"schedule":"payments"})", "\"schedule\" must be \"full\" or \"balances\"."},
       {R"({"schedule":true})", "\"schedule\" must be \"full\" or \"balances\"."},
   };
@@ -95,6 +127,25 @@ TEST(PlanRequest, TheAnswerCarriesThePlanTheDebtsTheScheduleAndTheComparison) {
   EXPECT_EQ(answer["warnings"], json::array());
   EXPECT_EQ(answer["skipped"], json::parse(R"([{"id":9,"name":"Broken","text":"the total is not a number"}])"));
   EXPECT_EQ(answer["leftOut"], json::array());
+}
+
+TEST(PlanRequest, TermsAndBudgetStepsAreReadAndUnknownIdsIgnored) {
+  const auto [text, status] = plan::PlanAnswer(
+      TwoDebts(),
+      R"({"budget":"60","start":"2027-01","terms":{"3":{"minimum":{"percent":"10","floor":"12.5","plusInterest":true},
+          "intro":{"rate":"0","months":2,"deferred":true}},"5":{"leftOut":true},"-4":{"leftOut":true},"70":{}},
+          "budgetSteps":[{"month":2,"budget":"20"}]})",
+      kDecember2026);
+  ASSERT_TRUE(status.ok()) << status.message();
+  const json answer = json::parse(text);
+  EXPECT_EQ(answer["leftOut"], json::parse(R"([{"id":5,"name":"B"}])"));
+  // A alone: month 1 at 0%, minimum max(12.50, 10.00 + 0) = 12.50, the budget of 60.00 leaves
+  // 40.00. Month 2 (budget 20.00): 40.00, minimum 12.50, all 20.00 paid: 20.00. Month 3: the
+  // deferred 1.00 + 0.40 (12% on 100.00 and 40.00) makes 21.40 + 0.21 interest = 21.61, of
+  // which 20.00 is paid. Month 4: 1.61 + 0.02 interest, paid.
+  EXPECT_EQ(answer["schedule"][0]["payments"], json::parse(R"(["60.00","0.00"])"));
+  EXPECT_EQ(answer["schedule"][2]["interest"], json::parse(R"(["1.61","0.00"])"));
+  EXPECT_EQ(answer["plan"], json::parse(R"({"months":4,"debtFree":"2027-04","interest":"1.63","paid":"101.63"})"));
 }
 
 // The balances-only schedule is the full one without the payments and interest of each month.
