@@ -11,6 +11,12 @@ vi.mock('../src/components/PlanChart.vue', () => ({ __esModule: true, default: {
 
 const summary = (months, debtFree, interest) => ({ months, debtFree, interest, paid: '0.00' })
 
+// Statement figures that tell a debt with terms from one without.
+function figures(request, id) {
+  const months = request.terms?.[id]?.minimum ? 88 : 11
+  return { minimumsOnly: { months, paid: '1750.66' }, in36: { payment: '35.66', paid: '1283.41' } }
+}
+
 function answerFor(request) {
   return {
     strategy: request.strategy,
@@ -18,9 +24,9 @@ function answerFor(request) {
     start: '2027-01',
     plan: summary(3, '2027-03', '1.46'),
     debts: [
-      { id: 1, name: 'A', payoffMonth: 2, interest: '1.46', rank: 1 },
-      { id: 2, name: 'B', payoffMonth: 3, interest: '0.00', rank: 2 },
-    ],
+      { id: 1, name: 'A', payoffMonth: 2, interest: '1.46', rank: 1, ...figures(request, 1) },
+      { id: 2, name: 'B', payoffMonth: 3, interest: '0.00', rank: 2, ...figures(request, 2) },
+    ].filter((debt) => !request.terms?.[debt.id]?.leftOut),
     schedule: [{ month: 1, date: '2027-01', payments: ['55.00', '5.00'], interest: ['1.00', '0.00'], balances: ['46.00', '45.00'] }],
     compare: { avalanche: summary(3, '2027-03', '1.46'), minimums: summary(11, '2027-11', '5.90'), current: summary(6, '2027-06', '3.11') },
     warnings: [{ id: 2, name: 'B', text: 'B is not paid off within 100 years.' }],
@@ -151,7 +157,9 @@ describe('PayoffPlan', () => {
     await flushPromises()
     expect(wrapper.find('.plan-extra').exists()).toBe(false)
     vi.advanceTimersByTime(1000)
-    expect(JSON.parse(planner.SaveChoices.mock.calls.at(-1)[0])).toEqual({ strategy: 'avalanche', budget: '812.34', order: [], extras: [] })
+    expect(JSON.parse(planner.SaveChoices.mock.calls.at(-1)[0])).toEqual({
+      strategy: 'avalanche', budget: '812.34', order: [], extras: [], terms: {}, budgetSteps: [],
+    })
   })
 
   it('shows balances only and exports every column of the plan the card shows', async () => {
@@ -332,6 +340,136 @@ describe('PayoffPlan', () => {
     expect(wrapper.find('.calendar-note').exists()).toBe(false)
     expect(clicked).toHaveLength(1)
     click.mockRestore()
+  })
+
+  it('sets a debt\'s terms in its dialog, sends them, shows its figures and saves them', async () => {
+    vi.useFakeTimers()
+    const planner = fakePlanner()
+    const wrapper = await mountCard()
+    const figuresOfA = () => wrapper.findAll('.plan-debts tbody tr')[0].findAll('.plan-statement').map((line) => line.text())
+    expect(figuresOfA()).toEqual(['Minimums only: 11 months, $1,750.66', 'Clear in 36 months: $35.66 a month, $1,283.41'])
+    await wrapper.get('[aria-label="Terms of A"]').trigger('click')
+    await flushPromises()
+    const dialog = () => document.querySelector('.plan-terms-form')
+    expect(dialog().textContent).toContain('Terms of A')
+    const field = (selector) => dialog().querySelector(`${selector} input`)
+    const type = async (selector, value) => {
+      field(selector).value = value
+      field(selector).dispatchEvent(new Event('input'))
+      await flushPromises()
+    }
+    const click = async (element) => {
+      element.click()
+      await flushPromises()
+    }
+    await click(dialog().querySelectorAll('.terms-minimum-kind input')[1])
+    await type('.terms-percent', '2')
+    await type('.terms-floor', '25')
+    await click(field('.terms-has-intro'))
+    await type('.terms-intro-months', '0')
+    expect(dialog().textContent).toContain('A whole number from 1 to 1200')
+    expect(dialog().querySelector('.terms-save').disabled).toBe(true)
+    await type('.terms-intro-months', '12')
+    await click(field('.terms-deferred'))
+    await click(dialog().querySelector('.terms-save'))
+    expect(planner.requests.at(-1).terms).toEqual({
+      1: { minimum: { percent: '2', floor: '25', plusInterest: false }, intro: { rate: '0', months: 12, deferred: true } },
+    })
+    vi.advanceTimersByTime(1000)
+    await flushPromises()
+    expect(figuresOfA()[0]).toBe('Minimums only: 7 years 4 months, $1,750.66')
+    expect(JSON.parse(planner.SaveChoices.mock.calls.at(-1)[0]).terms).toEqual(planner.requests.at(-1).terms)
+    // Opened again, the dialog shows what was saved.
+    await wrapper.get('[aria-label="Terms of A"]').trigger('click')
+    await flushPromises()
+    expect(field('.terms-percent').value).toBe('2')
+    expect(field('.terms-intro-months').value).toBe('12')
+    expect(field('.terms-deferred').checked).toBe(true)
+    wrapper.unmount()
+  })
+
+  it('leaves a debt out through its terms and brings it back from the Left out line', async () => {
+    vi.stubGlobal('requestAnimationFrame', (callback) => setTimeout(callback))
+    const planner = fakePlanner()
+    const wrapper = await mountCard()
+    expect(wrapper.find('.plan-left-out').exists()).toBe(false)
+    await wrapper.get('[aria-label="Terms of B"]').trigger('click')
+    await flushPromises()
+    document.querySelector('.plan-terms-form .terms-left-out input').click()
+    await flushPromises()
+    document.querySelector('.plan-terms-form .terms-save').click()
+    await flushPromises()
+    expect(planner.requests.at(-1).terms).toEqual({ 2: { leftOut: true } })
+    expect(wrapper.findAll('.plan-left-out-debt').map((debt) => debt.text().replace(/\s+/g, ' '))).toEqual(['B Bring back'])
+    await new Promise((resolve) => setTimeout(resolve, 10))
+    expect(wrapper.findAll('.plan-debts tbody tr').map((row) => row.find('td:nth-child(2)').text())).toEqual([
+      expect.stringContaining('A'),
+    ])
+    await wrapper.get('[aria-label="Bring B back into the plan"]').trigger('click')
+    await flushPromises()
+    expect(planner.requests.at(-1).terms).toBeUndefined()
+    expect(wrapper.find('.plan-left-out').exists()).toBe(false)
+    wrapper.unmount()
+  })
+
+  it('restores saved terms and budget changes, and saves only the terms of stored debts', async () => {
+    vi.useFakeTimers()
+    const planner = fakePlanner({
+      strategy: 'avalanche', budget: '', order: [], extras: [],
+      terms: { 1: { leftOut: true }, 70: { minimum: { percent: '2', floor: '0', plusInterest: true } } },
+      budgetSteps: [{ month: 7, budget: '1200.00' }],
+    })
+    const wrapper = await mountCard()
+    expect(planner.requests.at(-1).budgetSteps).toEqual([{ month: 7, budget: '1200.00' }])
+    expect(wrapper.findAll('.plan-left-out-debt').map((debt) => debt.text().replace(/\s+/g, ' '))).toEqual(['A Bring back'])
+    expect(textOf(wrapper, '.plan-budget-step')).toBe('From payment 7: $1,200.00')
+    // A's minimum no longer counts: the slider starts at B's.
+    expect(wrapper.findComponent({ name: 'VSlider' }).props('min')).toBe(5)
+    await wrapper.get('.plan-budget input').setValue('70')
+    vi.advanceTimersByTime(1000)
+    expect(JSON.parse(planner.SaveChoices.mock.calls.at(-1)[0]).terms).toEqual({ 1: { leftOut: true } })
+  })
+
+  it('adds, changes and removes budget changes', async () => {
+    const planner = fakePlanner()
+    const wrapper = await mountCard()
+    const addChange = async (month, amount) => {
+      await wrapper.get('.plan-step-month input').setValue(String(month))
+      await wrapper.get('.plan-step-budget input').setValue(amount)
+      await wrapper.findAll('button').find((button) => button.text() === 'Add change').trigger('click')
+      await flushPromises()
+    }
+    await addChange(7, '1200')
+    await addChange(3, '900')
+    expect(wrapper.findAll('.plan-budget-step').map((step) => step.text())).toEqual([
+      'From payment 3: $900.00', 'From payment 7: $1,200.00',
+    ])
+    expect(planner.requests.at(-1).budgetSteps).toEqual([{ month: 3, budget: '900' }, { month: 7, budget: '1200' }])
+    await wrapper.get('[aria-label="Change the budget change from payment 7"]').trigger('click')
+    expect(wrapper.get('.plan-step-month input').element.value).toBe('7')
+    expect(wrapper.get('.plan-step-budget input').element.value).toBe('1200')
+    await addChange(7, '1500')
+    expect(planner.requests.at(-1).budgetSteps).toEqual([{ month: 3, budget: '900' }, { month: 7, budget: '1500' }])
+    await wrapper.get('[aria-label="Remove the budget change from payment 3"]').trigger('click')
+    await flushPromises()
+    expect(planner.requests.at(-1).budgetSteps).toEqual([{ month: 7, budget: '1500' }])
+    await wrapper.get('[aria-label="Remove the budget change from payment 7"]').trigger('click')
+    await flushPromises()
+    expect(planner.requests.at(-1).budgetSteps).toBeUndefined()
+  })
+
+  it('shows a warning about the whole plan above the tables', async () => {
+    const planner = fakePlanner()
+    const answer = planner.Plan.getMockImplementation()
+    const text = 'In 7 months from payment 3 on, the budget falls short of the minimum payments, by up to 30.00; ' +
+      'every minimum is paid in full all the same.'
+    planner.Plan.mockImplementation(async (request) => {
+      const planned = JSON.parse(await answer(request))
+      return JSON.stringify({ ...planned, warnings: [...planned.warnings, { text, firstMonth: 3, months: 7, short: '30.00' }] })
+    })
+    const wrapper = await mountCard()
+    expect(textOf(wrapper, '.plan-budget-warning')).toBe(text)
+    expect(wrapper.findAll('.plan-debts .plan-warning').map((warning) => warning.text())).not.toContain(text)
   })
 
   it('plans again when the debts change', async () => {

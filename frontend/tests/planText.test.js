@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest'
 import {
-  chartLabel, compareRows, csvField, debtRows, dueDayText, monthAfter, monthTitle, planCsv, summaryText,
+  budgetStepText, chartLabel, compareRows, csvField, debtRows, dueDayText, durationText, firstMinimumCents, monthAfter,
+  monthTitle, planCsv, planWarnings, statementTexts, summaryText,
 } from '../src/helpers/planText'
 
 const summary = (months, debtFree, interest) => ({ months, debtFree, interest, paid: '0.00' })
@@ -12,8 +13,14 @@ const answer = {
   start: '2027-11',
   plan: summary(3, '2028-01', '2.23'),
   debts: [
-    { id: 3, name: 'Card, "Gold"', payoffMonth: 3, interest: '2.23', rank: 2 },
-    { id: 5, name: 'Medical', payoffMonth: 1, interest: '0.00', rank: 1 },
+    {
+      id: 3, name: 'Card, "Gold"', payoffMonth: 3, interest: '2.23', rank: 2,
+      minimumsOnly: { months: 88, paid: '1750.66' }, in36: { payment: '35.66', paid: '1283.41' },
+    },
+    {
+      id: 5, name: 'Medical', payoffMonth: 1, interest: '0.00', rank: 1,
+      minimumsOnly: { months: null, paid: '123456.70' }, in36: { payment: '1.45', paid: '52.00' },
+    },
   ],
   schedule: [
     { month: 1, date: '2027-11', payments: ['10.00', '50.00'], interest: ['1.00', '0.00'], balances: ['91.00', '0.00'] },
@@ -27,8 +34,12 @@ const answer = {
     minimums: summary(11, '2028-09', '5.90'),
     current: summary(null, null, '1234.00'),
   },
-  warnings: [{ id: 3, name: 'Card, "Gold"', text: 'Card, "Gold" is not paid off within 100 years.' }],
+  warnings: [
+    { id: 3, name: 'Card, "Gold"', text: 'Card, "Gold" is not paid off within 100 years.' },
+    { text: 'In payment 7 the budget falls 5.00 short of the minimum payments; every minimum is paid in full all the same.', firstMonth: 7, months: 1, short: '5.00' },
+  ],
   skipped: [],
+  leftOut: [{ id: 8, name: 'Mortgage' }],
 }
 
 describe('plan texts', () => {
@@ -82,11 +93,58 @@ describe('plan texts', () => {
     const paid = { id: 9, name: 'Old', payoffMonth: 0, interest: '0.00', rank: null }
     const never = { id: 4, name: 'Loan', payoffMonth: null, interest: '10.00', rank: 3 }
     expect(debtRows({ ...answer, debts: [...answer.debts, paid, never] })).toEqual([
-      { id: 3, name: 'Card, "Gold"', rank: '2', payoff: 'January 2028 (payment 3)', interest: '$2.23', warnings: ['Card, "Gold" is not paid off within 100 years.'] },
-      { id: 5, name: 'Medical', rank: '1', payoff: 'November 2027 (payment 1)', interest: '$0.00', warnings: [] },
-      { id: 9, name: 'Old', rank: '—', payoff: 'Paid already', interest: '$0.00', warnings: [] },
-      { id: 4, name: 'Loan', rank: '3', payoff: 'Not within 100 years', interest: '$10.00', warnings: [] },
+      {
+        id: 3, name: 'Card, "Gold"', rank: '2', payoff: 'January 2028 (payment 3)', interest: '$2.23',
+        statement: ['Minimums only: 7 years 4 months, $1,750.66', 'Clear in 36 months: $35.66 a month, $1,283.41'],
+        warnings: ['Card, "Gold" is not paid off within 100 years.'],
+      },
+      {
+        id: 5, name: 'Medical', rank: '1', payoff: 'November 2027 (payment 1)', interest: '$0.00',
+        statement: ['Minimums only: not paid off within 100 years, $123,456.70 paid in that time',
+          'Clear in 36 months: $1.45 a month, $52.00'],
+        warnings: [],
+      },
+      { id: 9, name: 'Old', rank: '—', payoff: 'Paid already', interest: '$0.00', statement: [], warnings: [] },
+      { id: 4, name: 'Loan', rank: '3', payoff: 'Not within 100 years', interest: '$10.00', statement: [], warnings: [] },
     ])
+  })
+
+  it.each([
+    [1, '1 month'], [5, '5 months'], [12, '1 year'], [13, '1 year 1 month'], [88, '7 years 4 months'],
+    [24, '2 years'], [1199, '99 years 11 months'],
+  ])('writes %i months as %j', (months, text) => {
+    expect(durationText(months)).toBe(text)
+  })
+
+  it('shows no statement figures for a debt paid already or an answer without them', () => {
+    const figures = { minimumsOnly: { months: 0, paid: '0.00' }, in36: { payment: '0.00', paid: '0.00' } }
+    expect(statementTexts({ payoffMonth: 0, ...figures })).toEqual([])
+    expect(statementTexts({ payoffMonth: 4 })).toEqual([])
+  })
+
+  it('keeps the warnings about the whole plan apart from those about a debt', () => {
+    expect(planWarnings(answer)).toEqual([answer.warnings[1].text])
+  })
+
+  it('writes a budget change with its amount in dollars', () => {
+    expect(budgetStepText({ month: 7, budget: '1200' })).toBe('From payment 7: $1,200.00')
+    expect(budgetStepText({ month: 1, budget: '99.5' })).toBe('From payment 1: $99.50')
+  })
+
+  // As the planner finds the first month's minimum, in cents.
+  it.each([
+    ['the fixed minimum', { total: 1000, interest: 12, monthlyMin: 25 }, undefined, 2500],
+    ['the fixed minimum, no more than is due', { total: 10, interest: 12, monthlyMin: 25 }, undefined, 1010],
+    ['2% or $25 where the floor decides', { total: 500, interest: 20, monthlyMin: 99 },
+      { minimum: { percent: '2', floor: '25', plusInterest: false } }, 2500],
+    ['3% of 1,015.00', { total: 1000, interest: 18, monthlyMin: 99 },
+      { minimum: { percent: '3', floor: '0', plusInterest: false } }, 3045],
+    ['1% plus interest', { total: 2000, interest: 24, monthlyMin: 99 },
+      { minimum: { percent: '1', floor: '25', plusInterest: true } }, 6040],
+    ['1% plus the intro interest of 0', { total: 2000, interest: 24, monthlyMin: 99 },
+      { minimum: { percent: '1', floor: '0', plusInterest: true }, intro: { rate: '0', months: 12 } }, 2000],
+  ])('takes %s as the first minimum', (_, bill, terms, cents) => {
+    expect(firstMinimumCents(bill, terms)).toBe(cents)
   })
 
   it('gives the chart a label that states the summary', () => {
@@ -117,5 +175,6 @@ describe('debt-plan.csv', () => {
         '3,2028-01,Medical,0.00,0.00,0.00\r\n',
     )
     expect(planCsv({ ...answer, schedule: [] })).toBe('Month,Date,Debt,Payment,Interest,Balance\r\n')
+    expect(planCsv(answer)).not.toContain('Mortgage')  // a debt left out is in no row
   })
 })

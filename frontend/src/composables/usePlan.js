@@ -1,10 +1,10 @@
 // The payoff plan card's state: the user's choices (saved natively and restored at start),
-// the native planner's latest answer, the solver, and the exports (the plan as CSV, its
-// payments as a calendar).
+// among them each debt's terms and the budget's changes, the native planner's latest answer,
+// the solver, and the exports (the plan as CSV, its payments as a calendar).
 import { computed, ref, shallowRef, watch } from 'vue'
 import { fetchBudgetFor, fetchCalendar, fetchPlan, readChoices, saveChoices } from '../services/planner'
 import { fetchProgress } from '../services/payments'
-import { planCsv, strategies, toCents } from '../helpers/planText'
+import { firstMinimumCents, planCsv, strategies, toCents } from '../helpers/planText'
 
 const saveDelayMs = 400
 // Long enough for the web view to have read the file before its address is released.
@@ -23,13 +23,29 @@ function completeOrder(order, debts) {
   return [...kept, ...ids.filter((id) => !kept.includes(id))]
 }
 
+const isObject = (value) => typeof value === 'object' && value !== null && !Array.isArray(value)
+
+function validTerms(saved) {
+  if (!isObject(saved)) return {}
+  return Object.fromEntries(Object.entries(saved).filter(([id, terms]) => /^\d+$/.test(id) && isObject(terms)))
+}
+
 function validChoices(saved) {
   return {
     strategy: strategies.some((strategy) => strategy.value === saved.strategy) ? saved.strategy : 'avalanche',
     budget: typeof saved.budget === 'string' ? saved.budget : '',
     order: Array.isArray(saved.order) ? saved.order.filter(Number.isInteger) : [],
     extras: Array.isArray(saved.extras) ? saved.extras.filter((extra) => Number.isInteger(extra?.month)) : [],
+    terms: validTerms(saved.terms),
+    budgetSteps: Array.isArray(saved.budgetSteps)
+      ? saved.budgetSteps.filter((step) => Number.isInteger(step?.month) && typeof step.budget === 'string')
+      : [],
   }
+}
+
+// Terms with nothing set are no terms.
+function withoutEmpty(terms) {
+  return Object.fromEntries(Object.entries(terms).filter(([, set]) => set.minimum || set.intro || set.leftOut))
 }
 
 // "2027-01": this month by the page's clock, the plan's first month.
@@ -65,6 +81,8 @@ export function usePlan(bills) {
   const budget = ref('')  // '' asks for the default: the sum of the actual payments
   const order = ref([])
   const extras = ref([])
+  const terms = ref({})  // by debt id: { minimum, intro, leftOut }, each part optional
+  const budgetSteps = ref([])  // { month, budget }, in month order, months all different
   const answer = shallowRef(null)  // large and only ever replaced whole: no deep proxies
   const refusal = ref('')
   const solved = ref(null)
@@ -86,8 +104,12 @@ export function usePlan(bills) {
     }
   }
 
-  const owingDebts = computed(() => bills().filter(owing))
-  const minimums = computed(() => owingDebts.value.reduce((sum, bill) => sum + toCents(bill.monthlyMin), 0) / 100)
+  const isLeftOut = (bill) => Boolean(terms.value[bill.id]?.leftOut)
+  const owingDebts = computed(() => bills().filter((bill) => owing(bill) && !isLeftOut(bill)))
+  const leftOutDebts = computed(() => bills().filter(isLeftOut))
+  // The first month's minimums: the least budget the planner takes.
+  const minimums = computed(() => owingDebts.value
+    .reduce((sum, bill) => sum + firstMinimumCents(bill, terms.value[bill.id]), 0) / 100)
   const budgetRange = computed(() => ({ min: minimums.value, max: Math.max(3 * minimums.value, minimums.value + 100) }))
   const orderedDebts = computed(() => {
     const debts = owingDebts.value
@@ -99,7 +121,17 @@ export function usePlan(bills) {
   function request() {
     const asked = { strategy: strategy.value, budget: budget.value, extras: extras.value, start: currentMonth() }
     if (strategy.value === 'custom') asked.order = orderedDebts.value.map((debt) => debt.id)
+    if (Object.keys(terms.value).length) asked.terms = terms.value
+    if (budgetSteps.value.length) asked.budgetSteps = budgetSteps.value
     return asked
+  }
+
+  // The terms of stored debts only: those of a debt since deleted are not saved again. (Until
+  // the debts have been read there is nothing to tell them by.)
+  function keptTerms() {
+    const ids = new Set(bills().map((bill) => String(bill.id)))
+    if (!ids.size) return terms.value
+    return Object.fromEntries(Object.entries(terms.value).filter(([id]) => ids.has(id)))
   }
 
   // One question at a time; changes made meanwhile are asked about once it is answered,
@@ -128,7 +160,10 @@ export function usePlan(bills) {
   let saveTimer = null
   function saveSoon() {
     clearTimeout(saveTimer)
-    const choices = { strategy: strategy.value, budget: budget.value, order: order.value, extras: extras.value }
+    const choices = {
+      strategy: strategy.value, budget: budget.value, order: order.value, extras: extras.value,
+      terms: keptTerms(), budgetSteps: budgetSteps.value,
+    }
     saveTimer = setTimeout(() => saveChoices(choices).catch((error) => console.log('plan choices not saved', error)),
       saveDelayMs)
   }
@@ -140,6 +175,8 @@ export function usePlan(bills) {
       budget.value = saved.budget
       order.value = saved.order
       extras.value = saved.extras
+      terms.value = saved.terms
+      budgetSteps.value = saved.budgetSteps
     } catch (error) {
       console.log('plan choices not read', error)
     }
@@ -148,7 +185,7 @@ export function usePlan(bills) {
     await reload()
   }
 
-  watch([strategy, budget, order, extras], () => {
+  watch([strategy, budget, order, extras, terms, budgetSteps], () => {
     if (!restored.value) return
     saveSoon()
     reload()
@@ -177,6 +214,27 @@ export function usePlan(bills) {
 
   function removeExtra(index) {
     extras.value = extras.value.filter((_, at) => at !== index)
+  }
+
+  // `set` replaces the debt's terms whole; empty terms remove them.
+  function setTerms(id, set) {
+    const { [id]: _, ...others } = terms.value
+    terms.value = withoutEmpty({ ...others, [id]: set })
+  }
+
+  function bringBack(id) {
+    const { leftOut: _, ...rest } = terms.value[id] ?? {}
+    setTerms(id, rest)
+  }
+
+  // A change in a month that already has one replaces it.
+  function addBudgetStep(month, amount) {
+    const kept = budgetSteps.value.filter((step) => step.month !== month)
+    budgetSteps.value = [...kept, { month, budget: amount }].sort((a, b) => a.month - b.month)
+  }
+
+  function removeBudgetStep(index) {
+    budgetSteps.value = budgetSteps.value.filter((_, at) => at !== index)
   }
 
   async function solve(month) {
@@ -218,9 +276,9 @@ export function usePlan(bills) {
   }
 
   return {
-    strategy, budget, order, extras, answer, recorded, refusal, solved, solveProblem, calendarNote, calendarProblem,
-    minimums, budgetRange,
-    orderedDebts, budgetShown, start, reload, setBudget, move, addExtra, removeExtra, solve,
-    useSolvedBudget, exportPlan, exportCalendar,
+    strategy, budget, order, extras, terms, budgetSteps, answer, recorded, refusal, solved, solveProblem, calendarNote,
+    calendarProblem, minimums, budgetRange, orderedDebts, leftOutDebts, budgetShown, start, reload, setBudget, move,
+    addExtra, removeExtra, setTerms, bringBack, addBudgetStep, removeBudgetStep, solve, useSolvedBudget, exportPlan,
+    exportCalendar,
   }
 }

@@ -109,7 +109,30 @@ export function compareRows(answer) {
   })
 }
 
-// The per-debt rows: rank, payoff month in words, interest, and the warnings about the debt.
+// "7 years 4 months", "1 year", "5 months".
+export function durationText(months) {
+  const years = Math.floor(months / 12)
+  const parts = []
+  if (years) parts.push(years === 1 ? '1 year' : `${years} years`)
+  if (months % 12 || !years) parts.push(monthsText(months % 12))
+  return parts.join(' ')
+}
+
+// The two figures a card statement shows, for a debt still owing: paying only the minimum,
+// and the payment that clears it in 36 months.
+export function statementTexts(debt) {
+  if (!debt.minimumsOnly || !debt.in36 || debt.payoffMonth === 0) return []
+  const { months, paid } = debt.minimumsOnly
+  const minimumsOnly = months === null
+    ? `Minimums only: not paid off within 100 years, ${centsMoney(toCents(paid))} paid in that time`
+    : `Minimums only: ${durationText(months)}, ${centsMoney(toCents(paid))}`
+  const in36 = `Clear in 36 months: ${centsMoney(toCents(debt.in36.payment))} a month, ` +
+    `${centsMoney(toCents(debt.in36.paid))}`
+  return [minimumsOnly, in36]
+}
+
+// The per-debt rows: rank, payoff month in words, interest, the statement's figures and the
+// warnings about the debt.
 export function debtRows(answer) {
   return answer.debts.map((debt) => ({
     id: debt.id,
@@ -117,8 +140,33 @@ export function debtRows(answer) {
     rank: debt.rank === null ? '—' : String(debt.rank),
     payoff: payoffText(answer.start, debt.payoffMonth),
     interest: centsMoney(toCents(debt.interest)),
+    statement: statementTexts(debt),
     warnings: answer.warnings.filter((warning) => warning.id === debt.id).map((warning) => warning.text),
   }))
+}
+
+// The warnings about the plan as a whole (a budget short of later months' minimums).
+export function planWarnings(answer) {
+  return answer.warnings.filter((warning) => warning.id === undefined).map((warning) => warning.text)
+}
+
+// "From payment 7: $1,200.00".
+export function budgetStepText(step) {
+  return `From payment ${step.month}: ${moneyText(Number(step.budget))}`
+}
+
+// What a debt's minimum is in the first month, in cents, under its terms (the planner's
+// rule, for the budget slider's lowest value): the interest at the intro rate, if any, is
+// added first; then the fixed minimum, or the percent of the balance with its floor.
+export function firstMinimumCents(bill, terms) {
+  const balance = toCents(bill.total)
+  const rate = terms?.intro ? Number(terms.intro.rate) || 0 : bill.interest
+  const interest = Math.round((balance * rate) / 1200)
+  const due = balance + interest
+  const rule = terms?.minimum
+  if (!rule) return Math.min(toCents(bill.monthlyMin), due)
+  const share = Math.round((due * Number(rule.percent)) / 100)
+  return Math.min(due, Math.max(toCents(rule.floor || 0), share + (rule.plusInterest ? interest : 0)))
 }
 
 function payoffText(start, month) {

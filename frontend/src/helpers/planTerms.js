@@ -1,0 +1,54 @@
+// One debt's terms in the planner, between the dialog's form and the planner's request:
+// { minimum: { percent, floor, plusInterest }, intro: { rate, months, deferred }, leftOut },
+// each part optional, amounts and rates as the texts the user typed.
+import { parseLeadingNumber } from './numbers'
+
+export function termsForm(terms) {
+  const { minimum, intro, leftOut } = terms ?? {}
+  return {
+    kind: minimum ? 'percent' : 'fixed',
+    percent: minimum?.percent ?? '',
+    floor: minimum?.floor ?? '',
+    plusInterest: Boolean(minimum?.plusInterest),
+    hasIntro: Boolean(intro),
+    introRate: intro?.rate ?? '',
+    introMonths: intro ? String(intro.months) : '',
+    deferred: Boolean(intro?.deferred),
+    leftOut: Boolean(leftOut),
+  }
+}
+
+const text = (value) => String(value ?? '').trim()
+
+export function termsFromForm(form) {
+  const terms = {}
+  if (form.kind === 'percent') {
+    terms.minimum = { percent: text(form.percent), floor: text(form.floor) || '0', plusInterest: form.plusInterest }
+  }
+  if (form.hasIntro) {
+    terms.intro = { rate: text(form.introRate) || '0', months: Number(form.introMonths), deferred: form.deferred }
+  }
+  if (form.leftOut) terms.leftOut = true
+  return terms
+}
+
+// What is wrong with each field the form uses, by field; nothing when it can be saved. The
+// planner reads numbers by the same leading-number rule.
+export function termsProblems(form) {
+  const problems = {}
+  const number = (value) => parseLeadingNumber(text(value))
+  if (form.kind === 'percent') {
+    const percent = number(form.percent)
+    if (Number.isNaN(percent)) problems.percent = 'Give the percent of the balance'
+    else if (!(percent > 0 && percent <= 100)) problems.percent = 'More than 0 and at most 100'
+    const floor = text(form.floor) === '' ? 0 : number(form.floor)
+    if (!(floor >= 0 && Number.isFinite(floor))) problems.floor = 'An amount of 0 or more'
+  }
+  if (form.hasIntro) {
+    const rate = text(form.introRate) === '' ? 0 : number(form.introRate)
+    if (!(rate >= 0 && Number.isFinite(rate))) problems.introRate = 'A rate of 0 or more'
+    const months = Number(text(form.introMonths))
+    if (!(Number.isInteger(months) && months >= 1 && months <= 1200)) problems.introMonths = 'A whole number from 1 to 1200'
+  }
+  return problems
+}

@@ -1,0 +1,48 @@
+import { describe, expect, it } from 'vitest'
+import { termsForm, termsFromForm, termsProblems } from '../src/helpers/planTerms'
+
+const form = (changes) => ({ ...termsForm({}), ...changes })
+
+describe('a debt\'s terms between the dialog and the planner', () => {
+  it.each([
+    ['no terms', {}],
+    ['a percent rule', { minimum: { percent: '2', floor: '25', plusInterest: false } }],
+    ['percent plus interest', { minimum: { percent: '1', floor: '0', plusInterest: true } }],
+    ['a deferred intro', { intro: { rate: '0', months: 12, deferred: true } }],
+    ['left out with a rule and an intro', {
+      minimum: { percent: '3', floor: '10', plusInterest: false }, intro: { rate: '4.9', months: 6, deferred: false }, leftOut: true,
+    }],
+  ])('gives back %s as it came', (_, terms) => {
+    expect(termsFromForm(termsForm(terms))).toEqual(terms)
+  })
+
+  it('fills in what was left empty as the planner would read it', () => {
+    expect(termsFromForm(form({ kind: 'percent', percent: ' 2 ', floor: '' }))).toEqual({
+      minimum: { percent: '2', floor: '0', plusInterest: false },
+    })
+    expect(termsFromForm(form({ hasIntro: true, introRate: '', introMonths: '12' }))).toEqual({
+      intro: { rate: '0', months: 12, deferred: false },
+    })
+  })
+
+  it('starts a new form as the fixed minimum with no intro', () => {
+    expect(termsForm(undefined)).toMatchObject({ kind: 'fixed', hasIntro: false, leftOut: false })
+  })
+
+  it.each([
+    ['nothing to check', {}, {}],
+    ['a percent of 0', { kind: 'percent', percent: '0' }, { percent: 'More than 0 and at most 100' }],
+    ['a percent above 100', { kind: 'percent', percent: '100.5' }, { percent: 'More than 0 and at most 100' }],
+    ['no percent', { kind: 'percent', percent: '' }, { percent: 'Give the percent of the balance' }],
+    ['100%', { kind: 'percent', percent: '100' }, {}],
+    ['a negative floor', { kind: 'percent', percent: '2', floor: '-1' }, { floor: 'An amount of 0 or more' }],
+    ['a floor that is no number', { kind: 'percent', percent: '2', floor: 'x' }, { floor: 'An amount of 0 or more' }],
+    ['a negative intro rate', { hasIntro: true, introRate: '-1', introMonths: '12' }, { introRate: 'A rate of 0 or more' }],
+    ['no intro months', { hasIntro: true, introRate: '0', introMonths: '' }, { introMonths: 'A whole number from 1 to 1200' }],
+    ['1201 intro months', { hasIntro: true, introMonths: '1201' }, { introMonths: 'A whole number from 1 to 1200' }],
+    ['half a month', { hasIntro: true, introMonths: '1.5' }, { introMonths: 'A whole number from 1 to 1200' }],
+    ['fields of parts not chosen', { kind: 'fixed', percent: '-5', hasIntro: false, introMonths: '0' }, {}],
+  ])('finds what is wrong with %s', (_, changes, problems) => {
+    expect(termsProblems(form(changes))).toEqual(problems)
+  })
+})
