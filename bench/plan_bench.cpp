@@ -1,7 +1,8 @@
 // The payoff planner on 1,000 debts: one strategy's run beside the whole plan (the chosen
 // strategy with its schedule, the other strategies and both baselines; in fresh and in reused
-// memory) and the answer's JSON, all over the full 1,200 months; the budget solver for
-// several debt-free months; the calendar export of 100 debts over 120 months.
+// memory), the same plan with terms on every debt beside it, and the answer's JSON, all over
+// the full 1,200 months; the budget solver for several debt-free months; the statement
+// figures of 100 debts; the calendar export of 100 debts over 120 months.
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -51,6 +52,27 @@ plan::Request Request(const plan::Portfolio& portfolio) {
   return request;
 }
 
+// Terms on every debt that keep the same 1,000 debts owing for the whole 1,200 months, so
+// that the plan does the same number of debt-months as without them: a minimum of a
+// millionth of a percent plus the interest, and 0% for the first year, deferred on every
+// other debt. The budget is the first month's minimums (a few cents a debt): from the
+// thirteenth month on every month is short of the minimums, which are paid all the same.
+plan::Request WithTerms(const plan::Portfolio& portfolio) {
+  plan::Request request = Request(portfolio);
+  for (const auto& debt : portfolio.debts) {
+    plan::Terms& terms = request.terms[debt.id];
+    terms.minimum = plan::MinimumRule{1, 0, true};
+    terms.intro = plan::IntroRate{0, 12, debt.id % 2 == 0};
+  }
+  plan::Portfolio withTerms = portfolio;
+  std::vector<plan::Notice> leftOut;
+  plan::ApplyTerms(request, withTerms, leftOut);
+  plan::Cents minimums = 0;
+  for (const auto& debt : withTerms.debts) minimums += plan::FirstMonthOf(debt).minimum;
+  request.budget = minimums;
+  return request;
+}
+
 plan::Plan MadePlan() {
   plan::Plan made;
   if (!plan::MakePlan(Stuck(), Request(Stuck()), made)) throw std::runtime_error("refused");
@@ -70,7 +92,7 @@ BENCHMARK(BM_OneStrategyRun)->Unit(benchmark::kMillisecond);
 void BM_WholePlan(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(MadePlan());
 }
-BENCHMARK(BM_WholePlan)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WholePlan)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Each plan in the memory of the one before, as the bound planner makes them.
 void BM_WholePlanReused(benchmark::State& state) {
@@ -80,7 +102,7 @@ void BM_WholePlanReused(benchmark::State& state) {
     benchmark::DoNotOptimize(made);
   }
 }
-BENCHMARK(BM_WholePlanReused)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WholePlanReused)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The bound planner's whole question: the request read, the plan made in reused memory and
 // the answer written.
@@ -91,6 +113,40 @@ void BM_PlanAnswerReused(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(plan::PlanAnswer(Stuck(), request, 0, workspace));
 }
 BENCHMARK(BM_PlanAnswerReused)->Unit(benchmark::kMillisecond);
+
+// The same plan as BM_WholePlanReused with terms on every debt; run side by side with it.
+void BM_WholePlanReusedWithTerms(benchmark::State& state) {
+  const plan::Request request = WithTerms(Stuck());
+  plan::Plan made;
+  for (auto _ : state) {
+    if (!plan::MakePlan(Stuck(), request, made)) throw std::runtime_error("refused");
+    benchmark::DoNotOptimize(made);
+  }
+  state.counters["months"] = made.run.scheduledMonths;
+  state.counters["short_months"] = made.run.shortMonths;
+}
+BENCHMARK(BM_WholePlanReusedWithTerms)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The statement's figures of 100 debts (the first 100 payable ones, a fixed minimum, then
+// with terms): what the 36-month payments' searches cost (the minimums-only figures are read
+// off the "minimums" baseline the plan runs anyway).
+void BM_StatementFigures(benchmark::State& state) {
+  plan::Portfolio hundred = Payable();
+  hundred.debts.resize(100);
+  if (state.range(0) == 1) {
+    plan::Request request;
+    for (const auto& debt : hundred.debts) {
+      request.terms[debt.id].minimum = plan::MinimumRule{2'000'000, 2500, debt.id % 3 == 0};
+      request.terms[debt.id].intro = plan::IntroRate{0, 12, debt.id % 2 == 0};
+    }
+    std::vector<plan::Notice> leftOut;
+    plan::ApplyTerms(request, hundred, leftOut);
+  }
+  for (auto _ : state) {
+    for (const auto& debt : hundred.debts) benchmark::DoNotOptimize(plan::ClearingPayment(debt, plan::kStatementMonths));
+  }
+}
+BENCHMARK(BM_StatementFigures)->ArgName("terms")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_AnswerJson(benchmark::State& state) {
   const plan::Plan made = MadePlan();

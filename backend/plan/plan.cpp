@@ -42,12 +42,17 @@ base::Status ShortOfMinimums(Cents budget, Cents minimums) {
                                   GroupedCentsText(minimums) + ".");
 }
 
-// The custom order as indices: every owing debt exactly once, ids of debts paid already
-// allowed, nothing else.
-base::Status CustomOrder(const std::vector<PlannedDebt>& debts, const std::vector<int64_t>& ids,
-                            std::vector<size_t>& order) {
+bool LeftOut(const Request& request, int64_t id) {
+  const auto found = request.terms.find(id);
+  return found != request.terms.end() && found->second.leftOut;
+}
+
+// The custom order as indices: every owing debt exactly once, ids of debts paid already or
+// left out allowed, nothing else.
+base::Status CustomOrder(const std::vector<PlannedDebt>& debts, const Request& request, std::vector<size_t>& order) {
   std::set<int64_t> seen;
-  for (const int64_t id : ids) {
+  for (const int64_t id : request.order) {
+    if (LeftOut(request, id)) continue;
     size_t i = 0;
     while (i < debts.size() && debts[i].id != id) ++i;
     if (i == debts.size()) return base::Status::Failure("The order names " + std::to_string(id) + ", which is no debt of the plan.");
@@ -141,7 +146,7 @@ Rules RulesFor(Strategy strategy, Cents budget, const Request& request, std::vec
 base::Status RequestRules(const Portfolio& portfolio, const Request& request, Cents budget, Rules& rules) {
   std::vector<size_t> customOrder;
   if (request.strategy == Strategy::Custom) {
-    const base::Status checked = CustomOrder(portfolio.debts, request.order, customOrder);
+    const base::Status checked = CustomOrder(portfolio.debts, request, customOrder);
     if (!checked) return checked;
   }
   rules = RulesFor(request.strategy, budget, request, std::move(customOrder));

@@ -158,7 +158,15 @@ TEST(Terms, ALeftOutDebtTakesNoPartAnywhere) {
     EXPECT_EQ(Compared(made, strategy).interest, Compared(without, strategy).interest) << plan::StrategyName(strategy);
     EXPECT_EQ(Compared(made, strategy).paid, Compared(without, strategy).paid) << plan::StrategyName(strategy);
   }
-  // 300.00 covers the two minimums (85.00); with the mortgage's 200.00 it would not.
+  // A custom order may name the debt left out: it is passed over.
+  request.strategy = Strategy::Custom;
+  request.order = {3, 2, 1};
+  EXPECT_EQ(PlanOf(bills, request).run.rank, (std::vector<int>{2, 1}));
+  request.order = {3, 2};
+  plan::Plan refused;
+  EXPECT_EQ(plan::MakePlan(plan::ReadPortfolio(bills), request, refused).message(), "The order leaves out Card.");
+  request.strategy = Strategy::Avalanche;
+  // 100.00 covers the two minimums (85.00); with the mortgage's 200.00 it would not.
   request.budget = 10000;
   EXPECT_TRUE(PlanOf(bills, request).run.months.has_value());
   const json answer = json::parse(plan::EncodePlan(made));
