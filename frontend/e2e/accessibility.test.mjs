@@ -141,6 +141,35 @@ describe('axe-core and the icons, in both themes', () => {
       },
     },
     {
+      name: 'the terms dialog with a percent minimum and an intro rate',
+      show: async () => {
+        await session.page.getByRole('button', { name: 'Terms of Visa' }).click()
+        await session.page.getByRole('radio', { name: 'Percent of balance' }).check()
+        await session.page.getByRole('checkbox', { name: 'Introductory rate' }).check()
+        await session.page.getByRole('spinbutton', { name: 'For months' }).waitFor()
+      },
+      hide: () => closeDialog('.plan-terms-form'),
+    },
+    {
+      name: 'the planner card with a debt left out and a budget change short of the minimums',
+      show: async () => {
+        await session.page.getByRole('button', { name: 'Terms of Store' }).click()
+        await session.page.getByRole('checkbox', { name: 'Leave out of the plan' }).check()
+        await session.page.locator('.plan-terms-form').getByRole('button', { name: 'Save' }).click()
+        await session.page.getByRole('spinbutton', { name: 'From payment' }).fill('2')
+        await session.page.getByRole('textbox', { name: 'New budget' }).fill('10')
+        await session.page.getByRole('button', { name: 'Add change' }).click()
+        await session.page.locator('.plan-budget-warning').waitFor()
+        await session.page.locator('.plan-left-out').scrollIntoViewIfNeeded()
+      },
+      hide: async () => {
+        await session.page.getByRole('button', { name: 'Remove the budget change from payment 2' }).click()
+        await session.page.getByRole('button', { name: 'Bring back Store' }).click()
+        await session.page.locator('.plan-left-out').waitFor({ state: 'detached' })
+        await session.page.locator('.plan-budget-warning').waitFor({ state: 'detached' })
+      },
+    },
+    {
       name: 'the planner card as a table',
       show: async () => {
         await session.page.getByRole('checkbox', { name: 'Show as table' }).check()

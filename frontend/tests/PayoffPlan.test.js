@@ -405,7 +405,7 @@ describe('PayoffPlan', () => {
     expect(wrapper.findAll('.plan-debts tbody tr').map((row) => row.find('td:nth-child(2)').text())).toEqual([
       expect.stringContaining('A'),
     ])
-    await wrapper.get('[aria-label="Bring B back into the plan"]').trigger('click')
+    await wrapper.get('[aria-label="Bring back B"]').trigger('click')
     await flushPromises()
     expect(planner.requests.at(-1).terms).toBeUndefined()
     expect(wrapper.find('.plan-left-out').exists()).toBe(false)
