@@ -440,6 +440,12 @@ describe('PayoffPlan', () => {
       await flushPromises()
     }
     await addChange(7, '1200')
+    planner.BudgetFor.mockResolvedValueOnce('{"budget":"812.34","stepsIgnored":true}')
+    await wrapper.get('.plan-debt-free-by input').setValue('2028-06')
+    await wrapper.findAll('button').find((button) => button.text() === 'Find budget').trigger('click')
+    await flushPromises()
+    expect(textOf(wrapper, '.plan-solved')).toContain('A budget of $812.34 a month makes you debt-free by June 2028. ' +
+      'It is one budget for every month: the budget changes are left aside.')
     await addChange(3, '900')
     expect(wrapper.findAll('.plan-budget-step').map((step) => step.text())).toEqual([
       'From payment 3: $900.00', 'From payment 7: $1,200.00',

@@ -241,7 +241,7 @@ export function usePlan(bills) {
     solved.value = null
     solveProblem.value = ''
     try {
-      solved.value = { month, budget: await fetchBudgetFor(request(), month) }
+      solved.value = { month, ...await fetchBudgetFor(request(), month) }
     } catch (error) {
       solveProblem.value = String(error)
     }

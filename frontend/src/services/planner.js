@@ -8,9 +8,11 @@ export async function fetchPlan(request) {
   return JSON.parse(await planner().Plan(JSON.stringify(request)))
 }
 
-// The smallest monthly budget (an amount text) that is debt-free by `month` ("YYYY-MM").
+// The smallest monthly budget that is debt-free by `month` ("YYYY-MM"): { budget, an amount
+// text, and stepsIgnored, true when the request's budget changes were left aside }.
 export async function fetchBudgetFor(request, month) {
-  return JSON.parse(await planner().BudgetFor(JSON.stringify(request), month)).budget
+  const { budget, stepsIgnored = false } = JSON.parse(await planner().BudgetFor(JSON.stringify(request), month))
+  return { budget, stepsIgnored }
 }
 
 // The plan's payments as iCalendar text; `options` is { months, remindDays }.
