@@ -4,7 +4,7 @@
 
 #include "base/status.hpp"
 #include "shell/bridge/binding_table.hpp"
-#include "shell/gtk/window_settings.hpp"
+#include "shell/common/window_settings.hpp"
 
 typedef struct _WebKitWebView WebKitWebView;
 

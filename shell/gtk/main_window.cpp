@@ -5,7 +5,7 @@
 
 #include "base/tagged_log.hpp"
 #include "shell/bridge/page_scripts.hpp"
-#include "shell/gtk/geometry.hpp"
+#include "shell/common/geometry.hpp"
 #include "shell/gtk/icon.hpp"
 #include "shell/gtk/page_origin.hpp"
 

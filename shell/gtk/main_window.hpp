@@ -9,7 +9,7 @@
 #include <string>
 
 #include "shell/bridge/bridge.hpp"
-#include "shell/gtk/window_settings.hpp"
+#include "shell/common/window_settings.hpp"
 
 namespace shell::gtk {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/gtk/runtime_check.hpp"
+#include "shell/common/runtime_check.hpp"
 
 namespace shell::gtk {
 

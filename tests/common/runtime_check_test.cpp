@@ -1,11 +1,11 @@
-#include "shell/gtk/runtime_check.hpp"
+#include "shell/common/runtime_check.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-namespace shell::gtk {
+namespace shell {
 namespace {
 
 using base::Status;
@@ -148,6 +148,40 @@ TEST(CheckRuntime, AnInstallerThatFailsKeepsTheFileAndEndsWithTheFailedText) {
   EXPECT_EQ(platform.steps.size(), 5u);  // asked, downloaded, verified, ran, error box
 }
 
+// A runtime whose loader compares versions itself: its answer decides, not the four numbers.
+class LoaderComparingPlatform : public FakePlatform {
+ public:
+  std::optional<bool> comparison;
+  std::vector<std::string> compared;
+  std::optional<bool> MeetsMinimum(const std::string& version,
+                                   const RuntimeVersion& minimum) override {
+    compared.push_back(version + " >= " + ToString(minimum));
+    return comparison;
+  }
+};
+
+TEST(CheckRuntime, APlatformsOwnComparisonDecides) {
+  LoaderComparingPlatform newer;
+  newer.installed.version = "1.0.0.0";
+  newer.comparison = true;
+  EXPECT_TRUE(CheckRuntime(newer, WebView2Product()));
+  EXPECT_EQ(newer.compared, std::vector<std::string>{"1.0.0.0 >= 94.0.992.31"});
+  EXPECT_TRUE(newer.steps.empty());
+
+  LoaderComparingPlatform older;
+  older.installed.version = "200.0.0.0";
+  older.comparison = false;
+  older.pressOk = false;
+  EXPECT_EQ(CheckRuntime(older, WebView2Product()).message(), "WebView2 runtime not installed");
+  EXPECT_EQ(older.steps, std::vector<std::string>{kUpdate});
+
+  LoaderComparingPlatform unreadable;
+  unreadable.installed.version = "94.0.992.31";
+  EXPECT_EQ(CheckRuntime(unreadable, WebView2Product()).message(),
+            "unreadable runtime version '94.0.992.31'");
+  EXPECT_TRUE(unreadable.steps.empty());
+}
+
 TEST(CheckRuntime, AnUnreadableVersionEndsTheCheckWithoutAQuestion) {
   FakePlatform read;
   read.installed.status = Status::Failure("registry unreadable");
@@ -177,4 +211,4 @@ TEST(CheckRuntime, AnOldWebKitGtkIsReportedInABoxWithoutAnInstaller) {
 }
 
 }  // namespace
-}  // namespace shell::gtk
+}  // namespace shell

@@ -1,8 +1,8 @@
-#include "shell/gtk/geometry.hpp"
+#include "shell/common/geometry.hpp"
 
 #include <gtest/gtest.h>
 
-namespace shell::gtk {
+namespace shell {
 namespace {
 
 TEST(ScaleForDpi, ScalesTheWindowSizeAndDropsFractions) {
@@ -43,4 +43,4 @@ TEST(CentreOn, DoesNotClampAWindowLargerThanTheWorkArea) {
 }
 
 }  // namespace
-}  // namespace shell::gtk
+}  // namespace shell

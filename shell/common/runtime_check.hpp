@@ -9,7 +9,7 @@
 
 #include "base/status.hpp"
 
-namespace shell::gtk {
+namespace shell {
 
 // A runtime version of up to four numbers, compared one after the other as numbers.
 struct RuntimeVersion {
@@ -39,6 +39,11 @@ class RuntimePlatform {
  public:
   virtual ~RuntimePlatform() = default;
   virtual InstalledRuntime InstalledVersion() = 0;
+  // Whether an installed `version` is `minimum` or later; nothing when it cannot be read. By
+  // default the four numbers are compared one after the other (ParseRuntimeVersion); a
+  // runtime whose loader compares versions itself answers with that.
+  virtual std::optional<bool> MeetsMinimum(const std::string& version,
+                                           const RuntimeVersion& minimum);
   // A question box with OK and Cancel, owned by no window; true for OK.
   virtual bool AskOkCancel(const std::string& caption, const std::string& text) = 0;
   // A box with an error icon and an OK button.
@@ -80,4 +85,4 @@ RuntimeProduct WebKitGtkProduct(const RuntimeVersion& minimum);
 // successfully. A failed installer ends the check with kInstallFailedText.
 base::Status CheckRuntime(RuntimePlatform& platform, const RuntimeProduct& product);
 
-}  // namespace shell::gtk
+}  // namespace shell

@@ -1,8 +1,8 @@
-#include "shell/gtk/runtime_check.hpp"
+#include "shell/common/runtime_check.hpp"
 
 #include <charconv>
 
-namespace shell::gtk {
+namespace shell {
 namespace {
 
 using base::Status;
@@ -15,10 +15,15 @@ std::string ReplaceAll(std::string text, std::string_view name, const std::strin
   return text;
 }
 
+// `found` is the installed version's text, shown as its four numbers when it reads as one.
 std::string FillPlaceholders(const std::string& text, const RuntimeProduct& product,
-                 const std::optional<RuntimeVersion>& found) {
-  return ReplaceAll(ReplaceAll(text, "{minimum}", ToString(product.minimum)), "{found}",
-                 found ? ToString(*found) : "none");
+                             const std::optional<std::string>& found) {
+  std::string shown = "none";
+  if (found) {
+    const std::optional<RuntimeVersion> parsed = ParseRuntimeVersion(*found);
+    shown = parsed ? ToString(*parsed) : *found;
+  }
+  return ReplaceAll(ReplaceAll(text, "{minimum}", ToString(product.minimum)), "{found}", shown);
 }
 
 Status ShowFailure(RuntimePlatform& platform, Status status) {
@@ -92,14 +97,21 @@ RuntimeProduct WebKitGtkProduct(const RuntimeVersion& minimum) {
   };
 }
 
+std::optional<bool> RuntimePlatform::MeetsMinimum(const std::string& version,
+                                                  const RuntimeVersion& minimum) {
+  const std::optional<RuntimeVersion> found = ParseRuntimeVersion(version);
+  if (!found) return std::nullopt;
+  return *found >= minimum;
+}
+
 Status CheckRuntime(RuntimePlatform& platform, const RuntimeProduct& product) {
   const InstalledRuntime installed = platform.InstalledVersion();
   if (!installed.status) return installed.status;
-  std::optional<RuntimeVersion> found;
-  if (installed.version) {
-    found = ParseRuntimeVersion(*installed.version);
-    if (!found) return Status::Failure("unreadable runtime version '" + *installed.version + "'");
-    if (*found >= product.minimum) return Status::Ok();
+  const std::optional<std::string>& found = installed.version;
+  if (found) {
+    const std::optional<bool> meets = platform.MeetsMinimum(*found, product.minimum);
+    if (!meets) return Status::Failure("unreadable runtime version '" + *found + "'");
+    if (*meets) return Status::Ok();
   }
   const std::string question =
       FillPlaceholders(found ? product.updateQuestion : product.installQuestion, product, found);
@@ -114,4 +126,4 @@ Status CheckRuntime(RuntimePlatform& platform, const RuntimeProduct& product) {
   return DownloadAndInstall(platform, *product.installer);
 }
 
-}  // namespace shell::gtk
+}  // namespace shell
