@@ -1,0 +1,56 @@
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+
+#include "base/status.hpp"
+#include "shell/common/geometry.hpp"
+#include "shell/common/window_settings.hpp"
+#include "shell/webview2/title_bar.hpp"
+
+namespace shell::webview2 {
+
+// The program's icon group in its resources.
+inline constexpr int kIconResource = 3;
+
+// The one main window: a standard overlapped window with the program's icon and no menu,
+// painted with the settings' background, created hidden at its size for its DPI and centred
+// on the work area of its monitor. No size limits. It follows the system: the size and
+// place proposed on a DPI change, and the title bar's colours on activation, deactivation
+// and a change of the colour setting. Closing it (its close button, Alt+F4, the system
+// menu, WM_CLOSE) destroys it and ends the thread's message loop.
+class MainWindow {
+ public:
+  MainWindow(const WindowSettings& settings, TitleBarSystem titleBar);
+  ~MainWindow();
+  MainWindow(const MainWindow&) = delete;
+  MainWindow& operator=(const MainWindow&) = delete;
+
+  // Why the window could not be made; Ok when it exists.
+  const base::Status& Created() const { return created_; }
+  HWND Handle() const { return window_; }
+
+  // Shows it in the normal state and activates it.
+  void Show();
+  // Called with the client area whenever the window's size changes.
+  void OnResize(std::function<void(const RECT&)> resized) { resized_ = std::move(resized); }
+
+ private:
+  static LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
+  void PlaceForDpi();
+
+  const WindowSettings settings_;
+  const TitleBarSystem titleBar_;
+  HBRUSH background_ = nullptr;
+  HWND window_ = nullptr;
+  base::Status created_ = base::Status::Ok();
+  std::function<void(const RECT&)> resized_;
+};
+
+// The outer size and place of a window of `size` (device-independent pixels) at `dpi`,
+// centred on `workArea`.
+Rect WindowPlacement(const Rect& workArea, Size size, int dpi);
+
+}  // namespace shell::webview2

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "WebView2.h"
+#include "shell/bridge/bridge.hpp"
+#include "shell/common/window_settings.hpp"
+#include "shell/server/page_server.hpp"
+#include "shell/webview2/com.hpp"
+
+namespace shell::webview2 {
+
+// Creates the web view environment for a profile folder and hands it to `done`: the loader's
+// CreateCoreWebView2EnvironmentWithOptions, or a test double.
+using EnvironmentFactory = std::function<HRESULT(
+    const std::wstring& userDataFolder,
+    ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* done)>;
+
+class WebMessageSink;
+
+// The web view in the main window, on the page origin.
+//
+// Every request of the web view goes through WebResourceRequested: those for the page
+// origin are answered by the page server, on the window's thread; every other one is refused
+// (403) and logged once. Navigations away from the page origin and new windows are refused.
+// Web messages from the page origin are bridge calls; their answers go back with
+// PostWebMessageAsString on the window's thread. The settings: no default context menu, no
+// developer tools, no status bar, no browser accelerator keys, no swipe navigation, and the
+// window's background colour until the page paints.
+class WebViewHost {
+ public:
+  struct Events {
+    std::function<void()> firstNavigationCompleted;
+    // The web view could not be made; the text says why.
+    std::function<void(const std::string&)> failed;
+  };
+
+  WebViewHost(HWND window, Rgba background, const server::PageServer& server,
+              bridge::Bridge& bridge, Events events);
+  ~WebViewHost();
+  WebViewHost(const WebViewHost&) = delete;
+  WebViewHost& operator=(const WebViewHost&) = delete;
+
+  // Asks for the environment; the rest follows in its completion handlers.
+  void Start(const EnvironmentFactory& createEnvironment, const std::wstring& userDataFolder);
+  // Makes the web view fill `client`.
+  void Resize(const RECT& client);
+
+ private:
+  HRESULT OnEnvironment(HRESULT result, ICoreWebView2Environment* environment);
+  HRESULT OnController(HRESULT result, ICoreWebView2Controller* controller);
+  HRESULT Configure();
+  void ApplySettings();
+  HRESULT AddHandlers();
+  HRESULT OnResourceRequested(ICoreWebView2WebResourceRequestedEventArgs* args);
+  HRESULT OnWebMessage(ICoreWebView2WebMessageReceivedEventArgs* args);
+  HRESULT OnNavigationStarting(ICoreWebView2NavigationStartingEventArgs* args);
+  void Fail(const std::string& what, HRESULT result);
+  void LogRefusal(const std::string& uri);
+
+  HWND window_;
+  const Rgba background_;
+  const server::PageServer& server_;
+  bridge::Bridge& bridge_;
+  Events events_;
+  ComPtr<ICoreWebView2Environment> environment_;
+  ComPtr<ICoreWebView2Controller> controller_;
+  ComPtr<ICoreWebView2> webView_;
+  std::shared_ptr<WebMessageSink> sink_;
+  EventRegistrationToken resourceToken_{};
+  EventRegistrationToken messageToken_{};
+  EventRegistrationToken navigationStartingToken_{};
+  EventRegistrationToken navigationCompletedToken_{};
+  EventRegistrationToken newWindowToken_{};
+  bool navigated_ = false;
+  std::set<std::string> refused_;  // targets already logged
+};
+
+}  // namespace shell::webview2
