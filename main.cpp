@@ -5,14 +5,14 @@
 
 #include "app/bound_objects.hpp"
 #include "main_window_settings.hpp"
-#include "shell/gtk/app.hpp"
+#include "shell/desktop/shell.hpp"
 
 int main() {
   umask(077);  // what the program and its web view create is the user's alone
   // Built before any window exists: the first run creates debt.db and imports debt.json.
   app::BoundObjects objects;
   const base::Status status =
-      shell::gtk::Run(kMainWindowSettings, [&objects] { return objects.Bindings(); });
+      shell::desktop::RunShell(kMainWindowSettings, [&objects] { return objects.Bindings(); });
   if (!status) std::fprintf(stderr, "Error: %s\n", status.message().c_str());
   return 0;
 }

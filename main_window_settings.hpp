@@ -1,10 +1,10 @@
 #pragma once
 
-#include "shell/common/window_settings.hpp"
+#include "shell/desktop/window_settings.hpp"
 
 // The program's one main window. Everything here is fixed in the program; nothing is read
 // from a file.
-inline const shell::WindowSettings kMainWindowSettings{
+inline const shell::desktop::WindowSettings kMainWindowSettings{
     .title = "tallowin",
     .width = 1050,  // outer size in device-independent pixels, scaled to the monitor's DPI
     .height = 550,

@@ -87,7 +87,7 @@ class InterruptWatch {
   bool requested_ = false;
 };
 
-Status RunWindow(const WindowSettings& settings, WebKitWebContext* context, bridge::Bridge& bridge,
+Status RunWindow(const desktop::WindowSettings& settings, WebKitWebContext* context, bridge::Bridge& bridge,
                  InterruptWatch& interrupts, const RunHooks& hooks) {
   TitleBarColours titleBars;
   MainWindow window(settings, context, bridge);
@@ -104,14 +104,14 @@ Status RunWindow(const WindowSettings& settings, WebKitWebContext* context, brid
 
 }  // namespace
 
-Status Run(const WindowSettings& settings, const BindObjects& bind, const RunHooks& hooks) {
+Status Run(const desktop::WindowSettings& settings, const BindObjects& bind, const RunHooks& hooks) {
   const std::string executable = ExecutableName(settings.title);
   g_set_prgname(executable.c_str());
   g_set_application_name(settings.title.c_str());
   InterruptWatch interrupts;
   if (Status opened = OpenDisplay(); !opened) return opened;
   WebKitRuntimePlatform platform;
-  if (Status checked = CheckRuntime(platform, WebKitGtkProduct(kMinimumWebKitGtk)); !checked) {
+  if (Status checked = desktop::CheckRuntime(platform, desktop::WebKitGtkProduct(kMinimumWebKitGtk)); !checked) {
     return checked;
   }
 
@@ -134,3 +134,11 @@ Status Run(const WindowSettings& settings, const BindObjects& bind, const RunHoo
 }
 
 }  // namespace shell::gtk
+
+namespace shell::desktop {
+
+base::Status RunShell(const WindowSettings& settings, const BindObjects& bind) {
+  return gtk::Run(settings, bind);
+}
+
+}  // namespace shell::desktop

@@ -4,14 +4,13 @@
 
 #include "base/status.hpp"
 #include "shell/bridge/binding_table.hpp"
-#include "shell/common/window_settings.hpp"
+#include "shell/desktop/shell.hpp"
 
 typedef struct _WebKitWebView WebKitWebView;
 
 namespace shell::gtk {
 
-// Builds the bridge's table of the bound objects, in their order.
-using BindObjects = std::function<bridge::BindingTable()>;
+using desktop::BindObjects;
 
 // For programs that drive the real window, such as the window tests.
 struct RunHooks {
@@ -26,7 +25,7 @@ struct RunHooks {
 // the page has loaded and runs the main loop until the window closes (its close button,
 // SIGINT or SIGTERM). Returns a failure, before any window exists, when start-up cannot
 // finish. Call once, on the main thread.
-base::Status Run(const WindowSettings& settings, const BindObjects& bind,
+base::Status Run(const desktop::WindowSettings& settings, const BindObjects& bind,
                  const RunHooks& hooks = {});
 
 }  // namespace shell::gtk

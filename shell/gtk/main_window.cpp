@@ -5,7 +5,7 @@
 
 #include "base/tagged_log.hpp"
 #include "shell/bridge/page_scripts.hpp"
-#include "shell/common/geometry.hpp"
+#include "shell/desktop/geometry.hpp"
 #include "shell/gtk/icon.hpp"
 #include "shell/gtk/page_origin.hpp"
 
@@ -45,11 +45,11 @@ std::string ShortenedUri(const char* uri) {
   return text;
 }
 
-GdkRGBA ToGdk(const Rgba& colour) {
+GdkRGBA ToGdk(const desktop::Rgba& colour) {
   return {colour.r / 255.0, colour.g / 255.0, colour.b / 255.0, colour.Opaque() ? 1.0 : 0.0};
 }
 
-void PaintBackground(GtkWindow* window, const Rgba& colour) {
+void PaintBackground(GtkWindow* window, const desktop::Rgba& colour) {
   const GdkRGBA rgba = ToGdk(colour);
   gchar* cssColour = gdk_rgba_to_string(&rgba);
   gchar* css = g_strdup_printf("window { background-color: %s; }", cssColour);
@@ -71,23 +71,23 @@ GdkMonitor* OpeningMonitor() {
 
 // Sizes the window for its monitor's scale and centres it on the monitor's work area. GTK
 // measures in logical pixels: the device size is divided back by the monitor's scale.
-void SizeAndCentre(GtkWindow* window, Size size) {
+void SizeAndCentre(GtkWindow* window, desktop::Size size) {
   GdkMonitor* monitor = OpeningMonitor();
   if (!monitor) {
     gtk_window_set_default_size(window, size.width, size.height);
     return;
   }
   const int scale = gdk_monitor_get_scale_factor(monitor);
-  const Size device = ScaleForDpi(size, kBaseDpi * scale);
-  const Size logical{device.width / scale, device.height / scale};
+  const desktop::Size device = desktop::ScaleForDpi(size, desktop::kBaseDpi * scale);
+  const desktop::Size logical{device.width / scale, device.height / scale};
   GdkRectangle area;
   gdk_monitor_get_workarea(monitor, &area);
-  const Point origin = CentreOn({area.x, area.y, area.width, area.height}, logical);
+  const desktop::Point origin = desktop::CentreOn({area.x, area.y, area.width, area.height}, logical);
   gtk_window_set_default_size(window, logical.width, logical.height);
   gtk_window_move(window, origin.x, origin.y);
 }
 
-void ApplyViewSettings(WebKitWebView* view, const Rgba& background) {
+void ApplyViewSettings(WebKitWebView* view, const desktop::Rgba& background) {
   WebKitSettings* settings = webkit_web_view_get_settings(view);
   g_object_set(settings, "enable-developer-extras", FALSE,
                "enable-back-forward-navigation-gestures", FALSE,
@@ -122,7 +122,7 @@ gboolean RefuseContextMenu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKit
 
 }  // namespace
 
-MainWindow::MainWindow(const WindowSettings& settings, WebKitWebContext* context,
+MainWindow::MainWindow(const desktop::WindowSettings& settings, WebKitWebContext* context,
                        bridge::Bridge& bridge)
     : settings_(settings), bridge_(bridge) {
   window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));

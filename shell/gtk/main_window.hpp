@@ -9,7 +9,7 @@
 #include <string>
 
 #include "shell/bridge/bridge.hpp"
-#include "shell/common/window_settings.hpp"
+#include "shell/desktop/window_settings.hpp"
 
 namespace shell::gtk {
 
@@ -26,7 +26,7 @@ class WebViewAnswerSink;
 // the window quits the main loop.
 class MainWindow {
  public:
-  MainWindow(const WindowSettings& settings, WebKitWebContext* context, bridge::Bridge& bridge);
+  MainWindow(const desktop::WindowSettings& settings, WebKitWebContext* context, bridge::Bridge& bridge);
   ~MainWindow();
   MainWindow(const MainWindow&) = delete;
   MainWindow& operator=(const MainWindow&) = delete;
@@ -58,7 +58,7 @@ class MainWindow {
   void ShowFirstTime();
   bool AcceptsMessages() const;
 
-  const WindowSettings settings_;
+  const desktop::WindowSettings settings_;
   bridge::Bridge& bridge_;
   GtkWindow* window_ = nullptr;
   WebKitWebView* view_ = nullptr;

@@ -23,10 +23,10 @@ int RunMessageBox(GtkMessageType type, GtkButtonsType buttons, const std::string
 
 }  // namespace
 
-InstalledRuntime WebKitRuntimePlatform::InstalledVersion() {
+desktop::InstalledRuntime WebKitRuntimePlatform::InstalledVersion() {
   gchar* text = g_strdup_printf("%u.%u.%u", webkit_get_major_version(), webkit_get_minor_version(),
                                 webkit_get_micro_version());
-  InstalledRuntime installed{Status::Ok(), std::string(text)};
+  desktop::InstalledRuntime installed{Status::Ok(), std::string(text)};
   g_free(text);
   return installed;
 }
@@ -50,7 +50,7 @@ Status WebKitRuntimePlatform::VerifySignature(const std::string&) {
   return Status::Failure(kNoInstaller);
 }
 
-InstallerRun WebKitRuntimePlatform::RunInstaller(const std::string&) {
+desktop::InstallerRun WebKitRuntimePlatform::RunInstaller(const std::string&) {
   return {Status::Failure(kNoInstaller), 0};
 }
 

@@ -88,10 +88,10 @@ Status CheckWebView2Runtime(const RunHooks& hooks, const Loader* loader) {
     };
   }
   WindowsRuntimePlatform platform(std::move(system));
-  return CheckRuntime(platform, WebView2Product());
+  return desktop::CheckRuntime(platform, desktop::WebView2Product());
 }
 
-Status RunWindow(const WindowSettings& settings, const server::PageServer& server,
+Status RunWindow(const desktop::WindowSettings& settings, const server::PageServer& server,
                  bridge::Bridge& bridge, const EnvironmentFactory& environment,
                  const RunHooks& hooks) {
   MainWindow window(settings, hooks.titleBar ? *hooks.titleBar : RealTitleBarSystem());
@@ -130,7 +130,7 @@ std::wstring ProfileFolder() {
   return appData + ExecutableFileName();
 }
 
-Status Run(const WindowSettings& settings, const BindObjects& bind, const RunHooks& hooks) {
+Status Run(const desktop::WindowSettings& settings, const BindObjects& bind, const RunHooks& hooks) {
   if (Status declared = DeclareDpiAwareness(); !declared) return declared;
   ComApartment apartment;
   if (FAILED(apartment.Result())) {
@@ -166,3 +166,11 @@ Status Run(const WindowSettings& settings, const BindObjects& bind, const RunHoo
 }
 
 }  // namespace shell::webview2
+
+namespace shell::desktop {
+
+base::Status RunShell(const WindowSettings& settings, const BindObjects& bind) {
+  return webview2::Run(settings, bind);
+}
+
+}  // namespace shell::desktop

@@ -7,15 +7,14 @@
 
 #include "base/status.hpp"
 #include "shell/bridge/binding_table.hpp"
-#include "shell/common/window_settings.hpp"
+#include "shell/desktop/shell.hpp"
 #include "shell/webview2/runtime_platform.hpp"
 #include "shell/webview2/title_bar.hpp"
 #include "shell/webview2/web_view.hpp"
 
 namespace shell::webview2 {
 
-// Builds the bridge's table of the bound objects, in their order.
-using BindObjects = std::function<bridge::BindingTable()>;
+using desktop::BindObjects;
 
 // Stand-ins for tests: whatever is set replaces the real thing.
 struct RunHooks {
@@ -33,7 +32,7 @@ struct RunHooks {
 // navigation has completed and runs the message loop until the window closes (its close
 // button or a console interrupt). Returns a failure, without a window, when start-up cannot
 // finish. Call once, on the main thread.
-base::Status Run(const WindowSettings& settings, const BindObjects& bind,
+base::Status Run(const desktop::WindowSettings& settings, const BindObjects& bind,
                  const RunHooks& hooks = {});
 
 // The web view's profile folder: <AppData>\<executable's file name>; empty without AppData.

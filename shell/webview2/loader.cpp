@@ -55,10 +55,10 @@ Status Loader::Load(const std::wstring& path) {
   return Status::Ok();
 }
 
-InstalledRuntime Loader::InstalledVersion() const {
+desktop::InstalledRuntime Loader::InstalledVersion() const {
   LPWSTR version = nullptr;
   const HRESULT result = availableVersion_(nullptr, &version);
-  InstalledRuntime installed;
+  desktop::InstalledRuntime installed;
   if (SUCCEEDED(result) && version) {
     installed.version = Narrow(version);
   } else if (FAILED(result) && result != HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)) {

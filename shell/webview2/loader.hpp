@@ -7,7 +7,7 @@
 
 #include "WebView2.h"
 #include "base/status.hpp"
-#include "shell/common/runtime_check.hpp"
+#include "shell/desktop/runtime_check.hpp"
 
 namespace shell::webview2 {
 
@@ -28,7 +28,7 @@ class Loader {
 
   // The installed runtime's version, for the user or the machine; no version when none is
   // installed; a failure when the version cannot be read for another reason.
-  InstalledRuntime InstalledVersion() const;
+  desktop::InstalledRuntime InstalledVersion() const;
   // Whether `version` is `minimum` or later, by the loader's own comparison; nothing when the
   // loader cannot compare them.
   std::optional<bool> AtLeast(const std::string& version, const std::string& minimum) const;

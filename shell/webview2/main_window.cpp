@@ -7,22 +7,22 @@ namespace {
 
 constexpr wchar_t kClassName[] = L"tallowin.window";
 
-Rect ToRect(const RECT& rect) {
+desktop::Rect ToRect(const RECT& rect) {
   return {rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top};
 }
 
 }  // namespace
 
-Rect WindowPlacement(const Rect& workArea, Size size, int dpi) {
-  const Size scaled = ScaleForDpi(size, dpi);
-  const Point corner = CentreOn(workArea, scaled);
+desktop::Rect WindowPlacement(const desktop::Rect& workArea, desktop::Size size, int dpi) {
+  const desktop::Size scaled = desktop::ScaleForDpi(size, dpi);
+  const desktop::Point corner = desktop::CentreOn(workArea, scaled);
   return {corner.x, corner.y, scaled.width, scaled.height};
 }
 
-MainWindow::MainWindow(const WindowSettings& settings, TitleBarSystem titleBar)
+MainWindow::MainWindow(const desktop::WindowSettings& settings, TitleBarSystem titleBar)
     : settings_(settings), titleBar_(std::move(titleBar)) {
   const HINSTANCE instance = GetModuleHandleW(nullptr);
-  const Rgba& colour = settings_.background;
+  const desktop::Rgba& colour = settings_.background;
   background_ = CreateSolidBrush(RGB(colour.r, colour.g, colour.b));
   WNDCLASSEXW windowClass{};
   windowClass.cbSize = sizeof windowClass;
@@ -65,7 +65,7 @@ void MainWindow::PlaceForDpi() {
   MONITORINFO monitor{};
   monitor.cbSize = sizeof monitor;
   GetMonitorInfoW(MonitorFromWindow(window_, MONITOR_DEFAULTTONEAREST), &monitor);
-  const Rect place = WindowPlacement(ToRect(monitor.rcWork),
+  const desktop::Rect place = WindowPlacement(ToRect(monitor.rcWork),
                                      {settings_.width, settings_.height},
                                      static_cast<int>(GetDpiForWindow(window_)));
   SetWindowPos(window_, nullptr, place.x, place.y, place.width, place.height,

@@ -5,8 +5,8 @@
 #include <functional>
 
 #include "base/status.hpp"
-#include "shell/common/geometry.hpp"
-#include "shell/common/window_settings.hpp"
+#include "shell/desktop/geometry.hpp"
+#include "shell/desktop/window_settings.hpp"
 #include "shell/webview2/title_bar.hpp"
 
 namespace shell::webview2 {
@@ -22,7 +22,7 @@ inline constexpr int kIconResource = 3;
 // menu, WM_CLOSE) destroys it and ends the thread's message loop.
 class MainWindow {
  public:
-  MainWindow(const WindowSettings& settings, TitleBarSystem titleBar);
+  MainWindow(const desktop::WindowSettings& settings, TitleBarSystem titleBar);
   ~MainWindow();
   MainWindow(const MainWindow&) = delete;
   MainWindow& operator=(const MainWindow&) = delete;
@@ -41,7 +41,7 @@ class MainWindow {
   LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
   void PlaceForDpi();
 
-  const WindowSettings settings_;
+  const desktop::WindowSettings settings_;
   const TitleBarSystem titleBar_;
   HBRUSH background_ = nullptr;
   HWND window_ = nullptr;
@@ -51,6 +51,6 @@ class MainWindow {
 
 // The outer size and place of a window of `size` (device-independent pixels) at `dpi`,
 // centred on `workArea`.
-Rect WindowPlacement(const Rect& workArea, Size size, int dpi);
+desktop::Rect WindowPlacement(const desktop::Rect& workArea, desktop::Size size, int dpi);
 
 }  // namespace shell::webview2

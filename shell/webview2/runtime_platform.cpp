@@ -72,8 +72,8 @@ RuntimeSystem RealRuntimeSystem() {
 }
 
 std::optional<bool> WindowsRuntimePlatform::MeetsMinimum(const std::string& version,
-                                                         const RuntimeVersion& minimum) {
-  return system_.atLeast(version, ToString(minimum));
+                                                         const desktop::RuntimeVersion& minimum) {
+  return system_.atLeast(version, desktop::ToString(minimum));
 }
 
 bool WindowsRuntimePlatform::AskOkCancel(const std::string& caption, const std::string& text) {
@@ -104,13 +104,13 @@ Status WindowsRuntimePlatform::VerifySignature(const std::string& path) {
   return system_.verifySignature(path);
 }
 
-InstallerRun WindowsRuntimePlatform::RunInstaller(const std::string& path) {
+desktop::InstallerRun WindowsRuntimePlatform::RunInstaller(const std::string& path) {
   const std::wstring file = Widen(path);
   std::wstring commandLine = L"\"" + file + L"\"";  // no arguments
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
-  InstallerRun run;
+  desktop::InstallerRun run;
   if (!CreateProcessW(file.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
                       nullptr, &startup, &process)) {
     run.started = Status::Failure("The WebView2 runtime installer could not be started: " +

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "shell/common/runtime_check.hpp"
+#include "shell/desktop/runtime_check.hpp"
 
 namespace shell::webview2 {
 
@@ -14,7 +14,7 @@ namespace shell::webview2 {
 // parts that cannot run here (an installed runtime, a person at the message boxes, a file
 // signed by the runtime's vendor). RealRuntimeSystem() gives the real ones but the loader's.
 struct RuntimeSystem {
-  std::function<InstalledRuntime()> installedVersion;
+  std::function<desktop::InstalledRuntime()> installedVersion;
   // Whether the installed version is the minimum or later, by the loader's comparison.
   std::function<std::optional<bool>(const std::string& version, const std::string& minimum)>
       atLeast;
@@ -33,19 +33,19 @@ RuntimeSystem RealRuntimeSystem();
 
 // The check's platform on Windows: the download into the user's temporary folder
 // (URLDownloadToFileW), the signature check, CreateProcessW and the wait for the installer.
-class WindowsRuntimePlatform : public RuntimePlatform {
+class WindowsRuntimePlatform : public desktop::RuntimePlatform {
  public:
   explicit WindowsRuntimePlatform(RuntimeSystem system) : system_(std::move(system)) {}
 
-  InstalledRuntime InstalledVersion() override { return system_.installedVersion(); }
+  desktop::InstalledRuntime InstalledVersion() override { return system_.installedVersion(); }
   std::optional<bool> MeetsMinimum(const std::string& version,
-                                   const RuntimeVersion& minimum) override;
+                                   const desktop::RuntimeVersion& minimum) override;
   bool AskOkCancel(const std::string& caption, const std::string& text) override;
   void ShowError(const std::string& caption, const std::string& text) override;
   std::string TemporaryFolder() override;
   base::Status Download(const std::string& url, const std::string& path) override;
   base::Status VerifySignature(const std::string& path) override;
-  InstallerRun RunInstaller(const std::string& path) override;
+  desktop::InstallerRun RunInstaller(const std::string& path) override;
   void RemoveFile(const std::string& path) override;
 
  private:

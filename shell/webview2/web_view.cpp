@@ -71,7 +71,7 @@ ComPtr<IStream> BodyStream(const server::Response& response) {
 
 }  // namespace
 
-WebViewHost::WebViewHost(HWND window, Rgba background, const server::PageServer& server,
+WebViewHost::WebViewHost(HWND window, desktop::Rgba background, const server::PageServer& server,
                          bridge::Bridge& bridge, Events events)
     : window_(window), background_(background), server_(server), bridge_(bridge),
       events_(std::move(events)) {}

@@ -9,7 +9,7 @@
 
 #include "WebView2.h"
 #include "shell/bridge/bridge.hpp"
-#include "shell/common/window_settings.hpp"
+#include "shell/desktop/window_settings.hpp"
 #include "shell/server/page_server.hpp"
 #include "shell/webview2/com.hpp"
 
@@ -40,7 +40,7 @@ class WebViewHost {
     std::function<void(const std::string&)> failed;
   };
 
-  WebViewHost(HWND window, Rgba background, const server::PageServer& server,
+  WebViewHost(HWND window, desktop::Rgba background, const server::PageServer& server,
               bridge::Bridge& bridge, Events events);
   ~WebViewHost();
   WebViewHost(const WebViewHost&) = delete;
@@ -64,7 +64,7 @@ class WebViewHost {
   void LogRefusal(const std::string& uri);
 
   HWND window_;
-  const Rgba background_;
+  const desktop::Rgba background_;
   const server::PageServer& server_;
   bridge::Bridge& bridge_;
   Events events_;

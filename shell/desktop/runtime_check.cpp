@@ -1,8 +1,8 @@
-#include "shell/common/runtime_check.hpp"
+#include "shell/desktop/runtime_check.hpp"
 
 #include <charconv>
 
-namespace shell {
+namespace shell::desktop {
 namespace {
 
 using base::Status;
@@ -126,4 +126,4 @@ Status CheckRuntime(RuntimePlatform& platform, const RuntimeProduct& product) {
   return DownloadAndInstall(platform, *product.installer);
 }
 
-}  // namespace shell
+}  // namespace shell::desktop

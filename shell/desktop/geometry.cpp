@@ -1,8 +1,8 @@
-#include "shell/common/geometry.hpp"
+#include "shell/desktop/geometry.hpp"
 
 #include <cstdint>
 
-namespace shell {
+namespace shell::desktop {
 namespace {
 
 int ScaleToDpi(int value, int dpi) {
@@ -20,4 +20,4 @@ Point CentreOn(const Rect& workArea, Size window) {
           workArea.y + workArea.height / 2 - window.height / 2};
 }
 
-}  // namespace shell
+}  // namespace shell::desktop

@@ -1,11 +1,11 @@
-#include "shell/common/runtime_check.hpp"
+#include "shell/desktop/runtime_check.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-namespace shell {
+namespace shell::desktop {
 namespace {
 
 using base::Status;
@@ -211,4 +211,4 @@ TEST(CheckRuntime, AnOldWebKitGtkIsReportedInABoxWithoutAnInstaller) {
 }
 
 }  // namespace
-}  // namespace shell
+}  // namespace shell::desktop

@@ -1,8 +1,8 @@
-#include "shell/common/geometry.hpp"
+#include "shell/desktop/geometry.hpp"
 
 #include <gtest/gtest.h>
 
-namespace shell {
+namespace shell::desktop {
 namespace {
 
 TEST(ScaleForDpi, ScalesTheWindowSizeAndDropsFractions) {
@@ -43,4 +43,4 @@ TEST(CentreOn, DoesNotClampAWindowLargerThanTheWorkArea) {
 }
 
 }  // namespace
-}  // namespace shell
+}  // namespace shell::desktop

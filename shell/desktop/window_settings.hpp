@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-namespace shell {
+namespace shell::desktop {
 
 // An 8-bit-per-channel colour. Alpha only tells transparent (0) from opaque (anything else).
 struct Rgba {
@@ -23,4 +23,4 @@ struct WindowSettings {
   Rgba background;
 };
 
-}  // namespace shell
+}  // namespace shell::desktop

@@ -9,7 +9,7 @@
 
 #include "base/status.hpp"
 
-namespace shell {
+namespace shell::desktop {
 
 // A runtime version of up to four numbers, compared one after the other as numbers.
 struct RuntimeVersion {
@@ -85,4 +85,4 @@ RuntimeProduct WebKitGtkProduct(const RuntimeVersion& minimum);
 // successfully. A failed installer ends the check with kInstallFailedText.
 base::Status CheckRuntime(RuntimePlatform& platform, const RuntimeProduct& product);
 
-}  // namespace shell
+}  // namespace shell::desktop

@@ -1,6 +1,6 @@
 #pragma once
 
-namespace shell {
+namespace shell::desktop {
 
 struct Size {
   int width = 0;
@@ -32,4 +32,4 @@ Size ScaleForDpi(Size size, int dpi);
 // clamped: a window larger than the work area starts above or left of it.
 Point CentreOn(const Rect& workArea, Size window);
 
-}  // namespace shell
+}  // namespace shell::desktop
