@@ -3,6 +3,7 @@
 # the build tree; nothing of it is committed. Defines
 #   WebView2::Headers        WebView2.h and WebView2EnvironmentOptions.h, and a generated
 #                            EventToken.h that includes mingw-w64's eventtoken.h
+#   WEBVIEW2_HEADER          the path of WebView2.h
 #   WEBVIEW2_LOADER_DLL      build/native/x64/WebView2Loader.dll (loaded at run time, never linked)
 #   WEBVIEW2_LICENSE         the package's licence
 set(webview2_project ${PROJECT_SOURCE_DIR}/shell/webview2/sdk/WebView2Sdk.csproj)
@@ -37,6 +38,7 @@ foreach(file include/WebView2.h include/WebView2EnvironmentOptions.h x64/WebView
     message(FATAL_ERROR "the WebView2 SDK package lacks build/native/${file}")
   endif()
 endforeach()
+set(WEBVIEW2_HEADER ${webview2_native}/include/WebView2.h)
 set(WEBVIEW2_LOADER_DLL ${webview2_native}/x64/WebView2Loader.dll)
 set(WEBVIEW2_LICENSE ${webview2_package}/LICENSE.txt)
 
