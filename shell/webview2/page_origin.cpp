@@ -35,10 +35,8 @@ bool IsPageOrigin(std::string_view uri) {
 std::optional<std::string> PageRequestTarget(std::string_view uri) {
   std::optional<std::string_view> rest = AfterAuthority(uri);
   if (!rest) return std::nullopt;
-  std::string_view target = rest->substr(0, rest->find('#'));
-  std::string path(target);
-  if (path.empty() || path.front() != '/') path.insert(0, "/");
-  return path;
+  const std::string_view target = rest->substr(0, rest->find('#'));
+  return target.starts_with('/') ? std::string(target) : "/" + std::string(target);
 }
 
 }  // namespace shell::webview2

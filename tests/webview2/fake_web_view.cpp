@@ -21,7 +21,7 @@ class FakeHeaderIterator : public Counted<UnimplementedICoreWebView2HttpHeadersC
   explicit FakeHeaderIterator(Headers headers)
       : Counted(IID_ICoreWebView2HttpHeadersCollectionIterator), headers_(std::move(headers)) {}
   HRESULT STDMETHODCALLTYPE GetCurrentHeader(LPWSTR* name, LPWSTR* value) override {
-    if (at_ >= headers_.size()) return E_BOUNDS;
+    if (at_ >= headers_.size()) return E_INVALIDARG;
     CopyOut(headers_[at_].first, name);
     return CopyOut(headers_[at_].second, value);
   }

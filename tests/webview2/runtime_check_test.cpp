@@ -57,7 +57,8 @@ class RuntimeCheckOnWindows : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(loader_.Load(Loader::BesideExecutable())) << "WebView2Loader.dll beside the test";
-    temp_ = fs::temp_directory_path() / ("tallowin-check-" + std::to_string(GetCurrentProcessId()));
+    static const fs::path systemTemp = fs::temp_directory_path();  // before TMP is changed
+    temp_ = systemTemp / ("tallowin-check-" + std::to_string(GetCurrentProcessId()));
     fs::create_directories(temp_);
     SetVariable(L"TMP", temp_.wstring() + L"\\");
     SetVariable(L"TALLOWIN_STAND_IN_EXIT", L"");
@@ -122,7 +123,8 @@ TEST_F(RuntimeCheckOnWindows, CancelOnEitherQuestionEndsWithNotInstalled) {
 
 TEST_F(RuntimeCheckOnWindows, AVersionThatCannotBeReadEndsWithItsText) {
   const Status status =
-      Check({.status = Status::Failure("cannot read the WebView2 runtime's version: Access denied")});
+      Check({.status = Status::Failure("cannot read the WebView2 runtime's version: Access denied"),
+             .version = std::nullopt});
   EXPECT_EQ(status.message(), "cannot read the WebView2 runtime's version: Access denied");
   EXPECT_TRUE(boxes_.empty());
 }

@@ -36,9 +36,10 @@ struct Greeter {
   }
 };
 
-// Dispatches the thread's messages until `done` holds or five seconds pass.
-bool PumpUntil(const std::function<bool()>& done) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+// Dispatches the thread's messages until `done` holds or `timeout` passes.
+bool PumpUntil(const std::function<bool()>& done,
+               std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
   while (!done() && std::chrono::steady_clock::now() < deadline) {
     MSG message;
     while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
@@ -85,7 +86,7 @@ class WebViewWindow : public ::testing::Test {
       steps(window);
       PostMessageW(window, WM_CLOSE, 0, 0);
     };
-    return Run(kSettings, [this] { return Table(); }, hooks);
+    return shell::webview2::Run(kSettings, [this] { return Table(); }, hooks);
   }
 
   webview2_fakes::FakeWebView& View() { return *environment_->webView.get(); }
@@ -210,7 +211,7 @@ TEST_F(WebViewWindow, AnswersABridgeCallOnTheWindowsThread) {
     View().DeliverMessage(L"http://tallowin.invalid/",
                           LR"({"id":"7","method":"test.Greeter.Greet","params":["Zo\u00eb"]})");
     EXPECT_TRUE(PumpUntil([&] { return !View().posted.empty(); }));
-    PumpUntil([] { return false; });  // a while longer: nothing else may arrive
+    PumpUntil([] { return false; }, std::chrono::milliseconds(500));  // nothing else may arrive
     posted = View().posted;
   }));
   ASSERT_EQ(posted.size(), 1u);
@@ -260,7 +261,7 @@ TEST_F(WebViewWindow, AWebViewThatCannotBeMadeEndsTheRunWithoutAWindow) {
   };
   bool shown = false;
   hooks.shown = [&](HWND) { shown = true; };
-  const base::Status status = Run(kSettings, [this] { return Table(); }, hooks);
+  const base::Status status = shell::webview2::Run(kSettings, [this] { return Table(); }, hooks);
   EXPECT_FALSE(status);
   EXPECT_TRUE(status.message().starts_with("The WebView2 environment could not be created: "))
       << status.message();

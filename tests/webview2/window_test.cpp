@@ -201,19 +201,28 @@ TEST(TitleBar, IsChosenAtCreationActivationDeactivationAndColourSettingChanges) 
   MainWindow window(kSettings, probe.System());
   ASSERT_EQ(probe.set, (std::vector<std::pair<DWORD, BOOL>>{{20, TRUE}}));
 
+  // Each step makes the choice again (the system may add activations of its own).
+  auto send = [&](UINT message, WPARAM wParam, const wchar_t* setting) {
+    const size_t before = probe.set.size();
+    SendMessageW(window.Handle(), message, wParam, reinterpret_cast<LPARAM>(setting));
+    return probe.set.size() > before ? probe.set.back() : std::pair<DWORD, BOOL>{0, -1};
+  };
   probe.appsUseLightTheme = 1;
-  SendMessageW(window.Handle(), WM_SETTINGCHANGE, 0,
-               reinterpret_cast<LPARAM>(L"ImmersiveColorSet"));
+  EXPECT_EQ(send(WM_SETTINGCHANGE, 0, L"ImmersiveColorSet"), (std::pair<DWORD, BOOL>{20, FALSE}));
   probe.appsUseLightTheme = std::nullopt;
-  SendMessageW(window.Handle(), WM_ACTIVATE, WA_ACTIVE, 0);
+  EXPECT_EQ(send(WM_ACTIVATE, WA_ACTIVE, nullptr), (std::pair<DWORD, BOOL>{20, FALSE}));
   probe.appsUseLightTheme = 0;
-  SendMessageW(window.Handle(), WM_ACTIVATE, WA_INACTIVE, 0);
-  SendMessageW(window.Handle(), WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>(L"Environment"));
+  EXPECT_EQ(send(WM_ACTIVATE, WA_INACTIVE, nullptr), (std::pair<DWORD, BOOL>{20, TRUE}));
+  probe.highContrast = true;
+  EXPECT_EQ(send(WM_SETTINGCHANGE, 0, L"Environment"), (std::pair<DWORD, BOOL>{0, -1}))
+      << "another setting's change chooses nothing";
+  EXPECT_EQ(send(WM_SETTINGCHANGE, 0, L"ImmersiveColorSet"), (std::pair<DWORD, BOOL>{20, FALSE}));
+  probe.highContrast = false;
   probe.build = 18363;
-  SendMessageW(window.Handle(), WM_SETTINGCHANGE, 0,
-               reinterpret_cast<LPARAM>(L"ImmersiveColorSet"));
-  EXPECT_EQ(probe.set, (std::vector<std::pair<DWORD, BOOL>>{
-                           {20, TRUE}, {20, FALSE}, {20, FALSE}, {20, TRUE}, {19, TRUE}}));
+  EXPECT_EQ(send(WM_SETTINGCHANGE, 0, L"ImmersiveColorSet"), (std::pair<DWORD, BOOL>{19, TRUE}));
+  probe.build = 17134;
+  EXPECT_EQ(send(WM_SETTINGCHANGE, 0, L"ImmersiveColorSet"), (std::pair<DWORD, BOOL>{0, -1}))
+      << "no dark title bar before build 17763";
 }
 
 TEST(TitleBar, ReadsTheUsersAppsUseLightThemeValue) {

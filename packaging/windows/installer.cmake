@@ -1,0 +1,23 @@
+# The installer, tallowin-<version>-setup.exe in the build folder, made by Debian's makensis
+# from installer.nsi; target tallowin_installer (scripts/build-windows.sh tallowin_installer).
+find_program(MAKENSIS makensis REQUIRED)
+set(TALLOWIN_INSTALLER ${CMAKE_BINARY_DIR}/tallowin-${PROJECT_VERSION}-setup.exe)
+set(installer_script ${CMAKE_CURRENT_LIST_DIR}/installer.nsi)
+add_custom_command(
+  OUTPUT ${TALLOWIN_INSTALLER}
+  COMMAND ${MAKENSIS} -V2 -DVERSION=${PROJECT_VERSION} -DPROGRAM=$<TARGET_FILE:tallowin>
+    -DLOADER=${WEBVIEW2_LOADER_DLL} -DLOADER_LICENSE=${WEBVIEW2_LICENSE}
+    -DOUTFILE=${TALLOWIN_INSTALLER} ${installer_script}
+  DEPENDS tallowin ${installer_script} ${CMAKE_CURRENT_LIST_DIR}/tallowin.ico
+  COMMENT "Making the installer with NSIS"
+  VERBATIM)
+add_custom_target(tallowin_installer DEPENDS ${TALLOWIN_INSTALLER})
+
+if(TALLOWIN_BUILD_TESTS)
+  # Under Wine, on the Windows window's prefix (tests/webview2/gui-run.sh).
+  add_test(NAME windows.installer_installs_and_uninstalls
+    COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/check_installer.sh ${CMAKE_BINARY_DIR}/wine-gui
+      ${TALLOWIN_INSTALLER})
+  set_tests_properties(windows.installer_installs_and_uninstalls PROPERTIES
+    FIXTURES_REQUIRED wine_gui RESOURCE_LOCK wine_gui TIMEOUT 300)
+endif()
