@@ -13,15 +13,20 @@ endfunction()
 
 # tallowin_add_subdirectories(<folder>...)
 #
-# add_subdirectory for each folder but those the build leaves out (TALLOWIN_LINUX_ONLY, in the
-# top-level CMakeLists.txt).
+# add_subdirectory for each folder but those the build leaves out (TALLOWIN_LINUX_ONLY in the
+# Windows build, TALLOWIN_WINDOWS_ONLY in the Linux build; both in the top-level CMakeLists.txt).
 function(tallowin_add_subdirectories)
   foreach(folder IN LISTS ARGN)
     cmake_path(ABSOLUTE_PATH folder BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} NORMALIZE
                OUTPUT_VARIABLE absolute)
     cmake_path(RELATIVE_PATH absolute BASE_DIRECTORY ${PROJECT_SOURCE_DIR} OUTPUT_VARIABLE relative)
     string(REGEX REPLACE "/$" "" relative "${relative}")
-    if(NOT relative IN_LIST TALLOWIN_LINUX_ONLY)
+    if(WIN32)
+      set(left_out ${TALLOWIN_LINUX_ONLY})
+    else()
+      set(left_out ${TALLOWIN_WINDOWS_ONLY})
+    endif()
+    if(NOT relative IN_LIST left_out)
       add_subdirectory(${folder})
     endif()
   endforeach()

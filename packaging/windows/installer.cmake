@@ -11,7 +11,7 @@ add_custom_command(
   DEPENDS tallowin ${installer_script} ${CMAKE_CURRENT_LIST_DIR}/tallowin.ico
   COMMENT "Making the installer with NSIS"
   VERBATIM)
-add_custom_target(tallowin_installer DEPENDS ${TALLOWIN_INSTALLER})
+add_custom_target(tallowin_installer ALL DEPENDS ${TALLOWIN_INSTALLER})
 
 if(TALLOWIN_BUILD_TESTS)
   # Under Wine, on the Windows window's prefix (tests/webview2/gui-run.sh).
