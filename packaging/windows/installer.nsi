@@ -7,7 +7,8 @@
 ; %LOCALAPPDATA%\Programs\Tallowin, a Start-menu shortcut, and an uninstaller registered under
 ; the user's Uninstall key. The uninstaller removes exactly these; the user's debt.db,
 ; debt-notes.txt and web view profile are never touched.
-Unicode true
+; A 64-bit installer for the 64-bit program (and for a Wine prefix without 32-bit support).
+Target amd64-unicode
 RequestExecutionLevel user
 SetCompressor /SOLID lzma
 
