@@ -1,14 +1,14 @@
 // tallowin: builds the objects the page calls, then hands them with the window settings to
 // the desktop shell, which runs until the window closes.
-#include <sys/stat.h>
 #include <cstdio>
 
 #include "app/bound_objects.hpp"
+#include "base/platform.hpp"
 #include "main_window_settings.hpp"
 #include "shell/desktop/shell.hpp"
 
 int main() {
-  umask(077);  // what the program and its web view create is the user's alone
+  base::KeepNewFilesPrivate();  // what the program and its web view create is the user's alone
   // Built before any window exists: the first run creates debt.db and imports debt.json.
   app::BoundObjects objects;
   const base::Status status =

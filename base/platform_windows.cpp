@@ -4,4 +4,6 @@ namespace base {
 
 Platform CurrentPlatform() { return Platform::Windows; }
 
+void KeepNewFilesPrivate() {}
+
 }  // namespace base
