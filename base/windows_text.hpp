@@ -1,7 +1,7 @@
 #pragma once
 
-// Windows only: what base's Windows files share. Text is UTF-8 in the program and UTF-16 at
-// the system's edge.
+// Windows only: what base's Windows files and the Windows window share. Text is UTF-8 in the
+// program and UTF-16 at the system's edge.
 
 #include <string>
 #include <string_view>

@@ -1,5 +1,6 @@
 #include "shell/webview2/loader.hpp"
 
+#include "base/windows_text.hpp"
 #include "shell/webview2/wide_text.hpp"
 
 namespace shell::webview2 {
@@ -39,7 +40,7 @@ std::wstring Loader::BesideExecutable() {
 }
 
 Status Loader::Load(const std::wstring& path) {
-  const std::string name = Narrow(FileName(path));
+  const std::string name = base::Utf8Of(FileName(path));
   module_ = LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
   if (!module_) return Status::Failure("cannot load " + name + ": " + LastErrorMessage());
   createEnvironment_ =
@@ -60,7 +61,7 @@ desktop::InstalledRuntime Loader::InstalledVersion() const {
   const HRESULT result = availableVersion_(nullptr, &version);
   desktop::InstalledRuntime installed;
   if (SUCCEEDED(result) && version) {
-    installed.version = Narrow(version);
+    installed.version = base::Utf8Of(version);
   } else if (FAILED(result) && result != HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)) {
     installed.status =
         Status::Failure("cannot read the WebView2 runtime's version: " + SystemMessage(result));
@@ -71,7 +72,7 @@ desktop::InstalledRuntime Loader::InstalledVersion() const {
 
 std::optional<bool> Loader::AtLeast(const std::string& version, const std::string& minimum) const {
   int order = 0;
-  if (FAILED(compareVersions_(Widen(version).c_str(), Widen(minimum).c_str(), &order))) {
+  if (FAILED(compareVersions_(base::Utf16Of(version).c_str(), base::Utf16Of(minimum).c_str(), &order))) {
     return std::nullopt;
   }
   return order >= 0;

@@ -1,5 +1,6 @@
 #include "shell/webview2/main_window.hpp"
 
+#include "base/windows_text.hpp"
 #include "shell/webview2/wide_text.hpp"
 
 namespace shell::webview2 {
@@ -41,7 +42,7 @@ MainWindow::MainWindow(const desktop::WindowSettings& settings, TitleBarSystem t
     created_ = base::Status::Failure("cannot register the window class: " + LastErrorMessage());
     return;
   }
-  window_ = CreateWindowExW(0, kClassName, Widen(settings_.title).c_str(), WS_OVERLAPPEDWINDOW,
+  window_ = CreateWindowExW(0, kClassName, base::Utf16Of(settings_.title).c_str(), WS_OVERLAPPEDWINDOW,
                             CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr,
                             nullptr, instance, this);
   if (!window_) {

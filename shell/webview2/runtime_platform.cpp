@@ -6,6 +6,7 @@
 #include <wincrypt.h>
 #include <wintrust.h>
 
+#include "base/windows_text.hpp"
 #include "shell/webview2/wide_text.hpp"
 
 namespace shell::webview2 {
@@ -30,7 +31,7 @@ std::wstring SignerName(HANDLE state) {
 }  // namespace
 
 Status VerifyVendorSignature(const std::string& path, std::wstring_view vendor) {
-  const std::wstring file = Widen(path);
+  const std::wstring file = base::Utf16Of(path);
   WINTRUST_FILE_INFO fileInfo{};
   fileInfo.cbStruct = sizeof fileInfo;
   fileInfo.pcwszFilePath = file.c_str();
@@ -51,8 +52,8 @@ Status VerifyVendorSignature(const std::string& path, std::wstring_view vendor) 
                            SystemMessage(verdict));
   }
   if (signer != vendor) {
-    return Status::Failure("The downloaded installer is signed by " + Narrow(signer) +
-                           ", not by " + Narrow(vendor));
+    return Status::Failure("The downloaded installer is signed by " + base::Utf8Of(signer) +
+                           ", not by " + base::Utf8Of(vendor));
   }
   return Status::Ok();
 }
@@ -77,22 +78,22 @@ std::optional<bool> WindowsRuntimePlatform::MeetsMinimum(const std::string& vers
 }
 
 bool WindowsRuntimePlatform::AskOkCancel(const std::string& caption, const std::string& text) {
-  return system_.messageBox(Widen(caption), Widen(text), MB_OKCANCEL | MB_TASKMODAL) == IDOK;
+  return system_.messageBox(base::Utf16Of(caption), base::Utf16Of(text), MB_OKCANCEL | MB_TASKMODAL) == IDOK;
 }
 
 void WindowsRuntimePlatform::ShowError(const std::string& caption, const std::string& text) {
-  system_.messageBox(Widen(caption), Widen(text), MB_OK | MB_ICONERROR | MB_TASKMODAL);
+  system_.messageBox(base::Utf16Of(caption), base::Utf16Of(text), MB_OK | MB_ICONERROR | MB_TASKMODAL);
 }
 
 std::string WindowsRuntimePlatform::TemporaryFolder() {
   wchar_t folder[MAX_PATH + 1];
   const DWORD length = GetTempPathW(MAX_PATH + 1, folder);
-  return length > 0 && length <= MAX_PATH ? Narrow({folder, length}) : std::string();
+  return length > 0 && length <= MAX_PATH ? base::Utf8Of({folder, length}) : std::string();
 }
 
 Status WindowsRuntimePlatform::Download(const std::string& url, const std::string& path) {
   const HRESULT result =
-      URLDownloadToFileW(nullptr, Widen(url).c_str(), Widen(path).c_str(), 0, nullptr);
+      URLDownloadToFileW(nullptr, base::Utf16Of(url).c_str(), base::Utf16Of(path).c_str(), 0, nullptr);
   if (FAILED(result)) {
     return Status::Failure("The WebView2 runtime installer could not be downloaded: " +
                            SystemMessage(result));
@@ -105,7 +106,7 @@ Status WindowsRuntimePlatform::VerifySignature(const std::string& path) {
 }
 
 desktop::InstallerRun WindowsRuntimePlatform::RunInstaller(const std::string& path) {
-  const std::wstring file = Widen(path);
+  const std::wstring file = base::Utf16Of(path);
   std::wstring commandLine = L"\"" + file + L"\"";  // no arguments
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
@@ -126,6 +127,6 @@ desktop::InstallerRun WindowsRuntimePlatform::RunInstaller(const std::string& pa
   return run;
 }
 
-void WindowsRuntimePlatform::RemoveFile(const std::string& path) { DeleteFileW(Widen(path).c_str()); }
+void WindowsRuntimePlatform::RemoveFile(const std::string& path) { DeleteFileW(base::Utf16Of(path).c_str()); }
 
 }  // namespace shell::webview2

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "base/tagged_log.hpp"
+#include "base/windows_text.hpp"
 #include "shell/webview2/page_origin.hpp"
 #include "shell/webview2/wide_text.hpp"
 
@@ -16,7 +17,7 @@ class WebMessageSink : public bridge::AnswerSink {
  public:
   explicit WebMessageSink(ComPtr<ICoreWebView2> webView) : webView_(std::move(webView)) {}
   void Deliver(const std::string& answerJson) override {
-    if (webView_) webView_->PostWebMessageAsString(Widen(answerJson).c_str());
+    if (webView_) webView_->PostWebMessageAsString(base::Utf16Of(answerJson).c_str());
   }
   void Detach() { webView_ = ComPtr<ICoreWebView2>(); }
 
@@ -30,7 +31,7 @@ server::Request ToRequest(ICoreWebView2WebResourceRequest* request, std::string 
   server::Request converted;
   converted.path = std::move(target);
   CoTaskString method;
-  converted.method = SUCCEEDED(request->get_Method(method.Put())) ? Narrow(method.get()) : "GET";
+  converted.method = SUCCEEDED(request->get_Method(method.Put())) ? base::Utf8Of(method.get()) : "GET";
   ComPtr<ICoreWebView2HttpRequestHeaders> headers;
   ComPtr<ICoreWebView2HttpHeadersCollectionIterator> iterator;
   if (FAILED(request->get_Headers(headers.Put())) || !headers ||
@@ -42,7 +43,7 @@ server::Request ToRequest(ICoreWebView2WebResourceRequest* request, std::string 
     CoTaskString name;
     CoTaskString value;
     if (SUCCEEDED(iterator->GetCurrentHeader(name.Put(), value.Put()))) {
-      converted.headers.emplace_back(Narrow(name.get()), Narrow(value.get()));
+      converted.headers.emplace_back(base::Utf8Of(name.get()), base::Utf8Of(value.get()));
     }
     if (FAILED(iterator->MoveNext(&more)) || !more) break;
   }
@@ -55,7 +56,7 @@ std::wstring HeaderLines(const server::Response& response) {
     if (!lines.empty()) lines += "\r\n";
     lines += name + ": " + value;
   }
-  return Widen(lines);
+  return base::Utf16Of(lines);
 }
 
 // The body as a stream the web view reads; nothing for an empty body.
@@ -145,7 +146,7 @@ HRESULT WebViewHost::Configure() {
   controller_->put_Bounds(client);
   sink_ = std::make_shared<WebMessageSink>(webView_);
   if (HRESULT r = AddHandlers(); FAILED(r)) return r;
-  return webView_->Navigate(Widen(kPageRootUri).c_str());
+  return webView_->Navigate(base::Utf16Of(kPageRootUri).c_str());
 }
 
 void WebViewHost::ApplySettings() {
@@ -199,7 +200,7 @@ HRESULT WebViewHost::AddHandlers() {
       IID_ICoreWebView2NewWindowRequestedEventHandler,
       [this](ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* args) {
         CoTaskString uri;
-        if (SUCCEEDED(args->get_Uri(uri.Put()))) LogRefusal(Narrow(uri.get()));
+        if (SUCCEEDED(args->get_Uri(uri.Put()))) LogRefusal(base::Utf8Of(uri.get()));
         return args->put_Handled(TRUE);  // no window opens
       });
   for (HRESULT r : {webView_->add_WebResourceRequested(resource.get(), &resourceToken_),
@@ -217,12 +218,12 @@ HRESULT WebViewHost::OnResourceRequested(ICoreWebView2WebResourceRequestedEventA
   if (FAILED(args->get_Request(request.Put())) || !request) return S_OK;
   CoTaskString uri;
   request->get_Uri(uri.Put());
-  const std::string address = Narrow(uri.get());
+  const std::string address = base::Utf8Of(uri.get());
   ComPtr<ICoreWebView2WebResourceResponse> answer;
   if (std::optional<std::string> target = PageRequestTarget(address)) {
     const server::Response response = server_.Handle(ToRequest(request.get(), std::move(*target)));
     environment_->CreateWebResourceResponse(BodyStream(response).get(), response.status,
-                                            Widen(response.reason).c_str(),
+                                            base::Utf16Of(response.reason).c_str(),
                                             HeaderLines(response).c_str(), answer.Put());
   } else {
     LogRefusal(address);
@@ -233,19 +234,19 @@ HRESULT WebViewHost::OnResourceRequested(ICoreWebView2WebResourceRequestedEventA
 
 HRESULT WebViewHost::OnWebMessage(ICoreWebView2WebMessageReceivedEventArgs* args) {
   CoTaskString source;
-  if (FAILED(args->get_Source(source.Put())) || !IsPageOrigin(Narrow(source.get()))) {
+  if (FAILED(args->get_Source(source.Put())) || !IsPageOrigin(base::Utf8Of(source.get()))) {
     return S_OK;  // only the page's own documents may call the bridge
   }
   CoTaskString text;
   if (FAILED(args->TryGetWebMessageAsString(text.Put()))) return S_OK;
-  bridge_.HandleMessage(Narrow(text.get()), sink_);
+  bridge_.HandleMessage(base::Utf8Of(text.get()), sink_);
   return S_OK;
 }
 
 HRESULT WebViewHost::OnNavigationStarting(ICoreWebView2NavigationStartingEventArgs* args) {
   CoTaskString uri;
   if (FAILED(args->get_Uri(uri.Put()))) return S_OK;
-  const std::string address = Narrow(uri.get());
+  const std::string address = base::Utf8Of(uri.get());
   if (!IsPageOrigin(address)) {
     LogRefusal(address);
     args->put_Cancel(TRUE);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "base/windows_text.hpp"
 #include "shell/desktop/runtime_check.hpp"
 #include "shell/webview2/loader.hpp"
 #include "shell/webview2/runtime_platform.hpp"
@@ -44,7 +45,7 @@ fs::path Beside(const wchar_t* name) {
 }
 
 std::string FileUrl(const fs::path& path) {
-  std::string url = "file:///" + Narrow(path.wstring());
+  std::string url = "file:///" + base::Utf8Of(path.wstring());
   for (char& c : url) c = c == '\\' ? '/' : c;
   return url;
 }
@@ -154,7 +155,7 @@ TEST_F(RuntimeCheckOnWindows, EachFailingStepShowsItsTextInAnErrorBox) {
     EXPECT_TRUE(status.message().starts_with(c.textStart)) << c.name << ": " << status.message();
     ASSERT_EQ(boxes_.size(), 2u) << c.name;
     EXPECT_EQ(boxes_[1].caption, L"Error");
-    EXPECT_EQ(boxes_[1].text, Widen(status.message()));
+    EXPECT_EQ(boxes_[1].text, base::Utf16Of(status.message()));
     EXPECT_EQ(boxes_[1].style & (MB_TYPEMASK | MB_ICONMASK), static_cast<UINT>(MB_OK | MB_ICONERROR));
   }
   EXPECT_FALSE(fs::exists(temp_ / L"ran"));
@@ -165,7 +166,7 @@ TEST_F(RuntimeCheckOnWindows, AnInstallerThatFailsShowsTheFailedInstallText) {
   signed_ = true;
   SetVariable(L"TALLOWIN_STAND_IN_EXIT", L"3");
   const Status status = Check(Version("93.1.0.0"), IDOK);
-  EXPECT_EQ(status.message(), Narrow(kFailedInstall));
+  EXPECT_EQ(status.message(), base::Utf8Of(kFailedInstall));
   ASSERT_EQ(boxes_.size(), 2u);
   EXPECT_EQ(boxes_[1].caption, L"Error");
   EXPECT_EQ(boxes_[1].text, kFailedInstall);
@@ -184,7 +185,7 @@ TEST_F(RuntimeCheckOnWindows, OkDownloadsIntoTheTemporaryFolderRunsTheInstallerA
 
 TEST(VendorSignature, AnUnsignedFileIsRefused) {
   const Status status =
-      VerifyVendorSignature(Narrow(Beside(L"installer_stand_in.exe").wstring()), kRuntimeVendor);
+      VerifyVendorSignature(base::Utf8Of(Beside(L"installer_stand_in.exe").wstring()), kRuntimeVendor);
   EXPECT_FALSE(status);
   EXPECT_TRUE(status.message().starts_with("The downloaded installer has no valid signature: "))
       << status.message();

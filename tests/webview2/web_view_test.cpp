@@ -10,6 +10,7 @@
 #include <string>
 
 #include "fake_web_view.hpp"
+#include "base/windows_text.hpp"
 #include "shell/bridge/page_scripts.hpp"
 #include "shell/server/page_files/built_in_page_files.hpp"
 #include "shell/server/page_server.hpp"
@@ -52,7 +53,7 @@ bool PumpUntil(const std::function<bool()>& done,
 }
 
 std::string HeaderValue(const Answer& answer, const std::string& name) {
-  const std::string lines = "\r\n" + Narrow(answer.headers) + "\r\n";
+  const std::string lines = "\r\n" + base::Utf8Of(answer.headers) + "\r\n";
   const std::string key = "\r\n" + name + ": ";
   const size_t at = lines.find(key);
   if (at == std::string::npos) return "<none>";
@@ -159,8 +160,8 @@ TEST_F(WebViewWindow, ServesPageFilesWithTheirTypesAndTheWebView2MessagingScript
   const std::string url = "http://tallowin.invalid/" + std::string(script->path).substr(14);
   Answer whole, range, messaging, post, missing;
   ASSERT_TRUE(RunSteps([&](HWND) {
-    whole = View().Request(Widen(url));
-    range = View().Request(Widen(url), L"GET", {{L"Range", L"bytes=0-9"}});
+    whole = View().Request(base::Utf16Of(url));
+    range = View().Request(base::Utf16Of(url), L"GET", {{L"Range", L"bytes=0-9"}});
     messaging = View().Request(L"http://tallowin.invalid/__bridge/messaging.js");
     post = View().Request(L"http://tallowin.invalid/", L"POST");
     missing = View().Request(L"http://tallowin.invalid/favicon.ico");
