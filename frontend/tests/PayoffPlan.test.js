@@ -345,6 +345,7 @@ describe('PayoffPlan', () => {
   it('sets a debt\'s terms in its dialog, sends them, shows its figures and saves them', async () => {
     vi.useFakeTimers()
     const planner = fakePlanner()
+    await import('../src/components/TermsDialog.vue')
     const wrapper = await mountCard()
     const figuresOfA = () => wrapper.findAll('.plan-debts tbody tr')[0].findAll('.plan-statement').map((line) => line.text())
     expect(figuresOfA()).toEqual(['Minimums only: 11 months, $1,750.66', 'Clear in 36 months: $35.66 a month, $1,283.41'])
