@@ -12,11 +12,17 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${TALLOWIN_WINDOWS_BUILD_DIR:-$root/build-windows}
 
+# Release at -O2 without debug information: no debugger runs under Wine in the test run, and
+# the installer should not carry the symbols (they were four fifths of the program). The page
+# is the Linux build's (scripts/setup.sh makes it), brought up to date there when needed.
+linux_build=${TALLOWIN_BUILD_DIR:-$root/build}
 if [ ! -f "$build/CMakeCache.txt" ]; then
-  generator=()
-  command -v ninja >/dev/null && generator=(-G Ninja)
-  cmake -S "$root" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/mingw-w64.cmake" >/dev/null
+  options=(-DCMAKE_BUILD_TYPE=Release -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG"
+           -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DCMAKE_UNITY_BUILD=ON
+           -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/mingw-w64.cmake")
+  command -v ninja >/dev/null && options+=(-G Ninja)
+  [ -f "$linux_build/CMakeCache.txt" ] && options+=(-DTALLOWIN_PAGE_BUILD_DIR="$linux_build")
+  cmake -S "$root" -B "$build" "${options[@]}" >/dev/null
 fi
 targets=()
 for target in "$@"; do targets+=(--target "$target"); done

@@ -1,10 +1,18 @@
 #!/usr/bin/env bash
 # Sets everything up, then runs every suite (C++, page unit, end-to-end, window) through CTest:
-# the Linux build's and, under Wine, the Windows build's (scripts/build-windows.sh).
+# the Linux build's and, under Wine, the Windows build's (scripts/build-windows.sh). Each
+# stage's time is said as it ends.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
+echo "test.sh: set-up and the Linux build took ${SECONDS} s"
+started=$SECONDS
 "$root/scripts/build-windows.sh"
+echo "test.sh: the Windows build took $((SECONDS - started)) s"
 build=${TALLOWIN_BUILD_DIR:-$root/build}
 cd "$build"
-ctest --output-on-failure --timeout 900 "$@"
+started=$SECONDS
+status=0
+ctest --output-on-failure --timeout 900 "$@" || status=$?
+echo "test.sh: the CTest run took $((SECONDS - started)) s, ${SECONDS} s in all"
+exit "$status"

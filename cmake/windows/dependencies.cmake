@@ -2,8 +2,8 @@
 #   SQLite and SQLiteCpp   Debian's source package sqlitecpp (SQLiteCpp with SQLite's
 #                          amalgamation beside it), fetched by apt-get source through a
 #                          private apt folder in the build tree, both built static
-#   libical                Debian's source package libical3, fetched the same way, built
-#                          static by its own CMake files with this toolchain
+#   libical                Debian's source package libical3, fetched the same way, its C
+#                          library built static by its own CMake files with this toolchain
 #   nlohmann-json          an include folder holding it alone, copied from the machine's
 #                          /usr/include, which a cross build must not see as a whole
 #   GoogleTest             /usr/src/googletest, built with the cross compiler
@@ -41,20 +41,23 @@ add_library(SQLiteCpp STATIC ${sqlitecpp_sources})
 target_include_directories(SQLiteCpp SYSTEM PUBLIC ${sqlitecpp_source}/include)
 target_link_libraries(SQLiteCpp PUBLIC sqlite3)
 
-# libical: the C library alone, no bindings, documents, tests or optional dependencies.
+# libical: the C library alone (its target `ical`; not icalss or icalvcal), no bindings,
+# documents, tests or optional dependencies. Its one header, ical.h, is generated into the
+# build folder and includes only its export header from the source.
 include(ExternalProject)
 set(libical_source ${deps}/libical)
+set(libical_build ${deps}/libical-build)
 set(libical_install ${deps}/libical-install)
 tallowin_fetch_debian_source(libical3 ${libical_source} src/libical/icalcomponent.c)
 ExternalProject_Add(libical_build
   SOURCE_DIR ${libical_source}
-  BINARY_DIR ${deps}/libical-build
+  BINARY_DIR ${libical_build}
   INSTALL_DIR ${libical_install}
   CMAKE_ARGS
     -DCMAKE_TOOLCHAIN_FILE=${CMAKE_TOOLCHAIN_FILE}
     -DCMAKE_BUILD_TYPE=Release
+    -DCMAKE_C_FLAGS_RELEASE=${CMAKE_C_FLAGS_RELEASE}
     -DCMAKE_INSTALL_PREFIX=<INSTALL_DIR>
-    -DCMAKE_INSTALL_LIBDIR=lib
     -DSTATIC_ONLY=ON
     -DWITH_CXX_BINDINGS=OFF
     -DICAL_GLIB=OFF
@@ -63,9 +66,13 @@ ExternalProject_Add(libical_build
     -DLIBICAL_BUILD_TESTING=OFF
     -DCMAKE_DISABLE_FIND_PACKAGE_ICU=ON
     -DCMAKE_DISABLE_FIND_PACKAGE_BerkeleyDB=ON
+  BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --target ical
+  INSTALL_COMMAND ${CMAKE_COMMAND} -E copy_if_different <BINARY_DIR>/src/libical/ical.h
+      <SOURCE_DIR>/src/libical/libical_ical_export.h <INSTALL_DIR>/include/libical
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different <BINARY_DIR>/bin/libical.a <INSTALL_DIR>/lib
   BUILD_BYPRODUCTS ${libical_install}/lib/libical.a
   EXCLUDE_FROM_ALL ON)
-file(MAKE_DIRECTORY ${libical_install}/include)
+file(MAKE_DIRECTORY ${libical_install}/include/libical ${libical_install}/lib)
 add_library(PkgConfig::LIBICAL STATIC IMPORTED GLOBAL)
 set_target_properties(PkgConfig::LIBICAL PROPERTIES
   IMPORTED_LOCATION ${libical_install}/lib/libical.a
