@@ -61,6 +61,8 @@ export function useMonthPayments(debtIds, month, changed) {
     await changed()
   }
 
-  watch(() => [debtIds().join(), month()], refresh)
+  // Each source compared on its own: a getter answering a new array every time would read
+  // every row's history again on every new plan (each budget slider step).
+  watch([() => debtIds().join(), month], refresh)
   return { recorded, problem, refresh, record, undo }
 }
