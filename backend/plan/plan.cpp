@@ -194,6 +194,27 @@ void ApplyTerms(const Request& request, Portfolio& portfolio, std::vector<Notice
   std::stable_sort(leftOut.begin(), leftOut.end(), [](const Notice& a, const Notice& b) { return a.row < b.row; });
 }
 
+namespace {
+
+// The level payment that clears `debt` in `months` months at its rates, rounded up, leaving
+// the minimum rule aside: the intro's rate in its months, unless it is deferred (a deferred
+// intro not cleared in time charges the debt's own rate after all). After month k the balance
+// is B x growth - P x paidGrowth, where each month multiplies both by 1 + its rate and adds one
+// payment to paidGrowth.
+Cents LevelPaymentOf(const PlannedDebt& debt, int months) {
+  long double growth = 1;
+  long double paidGrowth = 0;
+  for (int month = 1; month <= months; ++month) {
+    const bool intro = debt.intro && !debt.intro->deferred && month <= debt.intro->months;
+    const long double factor = 1 + static_cast<long double>(intro ? debt.intro->rate : debt.rate) / 1.2e9L;
+    growth *= factor;
+    paidGrowth = paidGrowth * factor + 1;
+  }
+  return static_cast<Cents>(std::ceil(debt.balance * growth / paidGrowth - 1e-6L));
+}
+
+}  // namespace
+
 // The "current" baseline pays min(balance, max(Monthly Actual, minimum)): with the payment as
 // the Monthly Actual, a run of the debt alone is the fixed payment's.
 std::pair<Cents, Cents> ClearingPayment(const PlannedDebt& debt, int months) {
@@ -210,16 +231,37 @@ std::pair<Cents, Cents> ClearingPayment(const PlannedDebt& debt, int months) {
   };
   const FirstMonth first = FirstMonthOf(debt);
   Cents low = first.minimum;
+  if (clears(low)) return {low, run.paid};
   Cents high = debt.balance + first.interest;  // all of it in the first month
-  if (!clears(low)) {
-    while (high - low > 1) {  // `low` falls short, `high` is enough
-      const Cents middle = low + (high - low) / 2;
-      (clears(middle) ? high : low) = middle;
+  // `low` falls short and `high` is enough. The least payment is mostly within a few cents of
+  // the level payment at the debt's rates, so the search widens from there before halving: a
+  // handful of runs of the debt rather than a score.
+  const Cents level = std::clamp(LevelPaymentOf(debt, months), low + 1, high);
+  if (clears(level)) {
+    high = level;
+    for (Cents step = 1; level - step > low; step *= 2) {
+      if (!clears(level - step)) {
+        low = level - step;
+        break;
+      }
+      high = level - step;
     }
-    low = high;
-    clears(low);
+  } else {
+    low = level;
+    for (Cents step = 1; level + step < high; step *= 2) {
+      if (clears(level + step)) {
+        high = level + step;
+        break;
+      }
+      low = level + step;
+    }
   }
-  return {low, run.paid};
+  while (high - low > 1) {
+    const Cents middle = low + (high - low) / 2;
+    (clears(middle) ? high : low) = middle;
+  }
+  clears(high);
+  return {high, run.paid};
 }
 
 base::Status MakePlan(Portfolio portfolio, const Request& request, Plan& plan) {

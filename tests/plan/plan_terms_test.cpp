@@ -277,8 +277,9 @@ TEST(Terms, TheSolverIgnoresBudgetStepsAndUsesTheTerms) {
 }
 
 // Random portfolios with random terms and budget steps: payments equal what was owed plus the
-// interest, no month pays a debt less than its minimum, and paying only the minimums never
-// clears a debt (or all of them) sooner than the chosen plan.
+// interest, no month pays a debt less than its minimum, paying only the minimums never clears
+// a debt (or all of them) sooner than the chosen plan, and each debt's 36-month payment is the
+// least that clears it.
 TEST(Terms, InvariantsHoldOverRandomPortfoliosWithRandomTerms) {
   std::mt19937_64 random(20261217);
   const auto pick = [&](int64_t low, int64_t high) { return std::uniform_int_distribution<int64_t>(low, high)(random); };
@@ -324,6 +325,21 @@ TEST(Terms, InvariantsHoldOverRandomPortfoliosWithRandomTerms) {
       if (alone) {
         ASSERT_TRUE(made.run.payoffMonth[i].has_value()) << round << " debt " << i;
         ASSERT_LE(*made.run.payoffMonth[i], *alone) << round << " debt " << i;
+      }
+      // The 36-month payment is the least that clears the debt alone within 36 months.
+      if (const Cents least = made.figures[i].in36Payment; least > 0) {
+        const auto clearsWith = [&](Cents payment) {
+          std::vector<plan::PlannedDebt> alone = {debt};
+          alone[0].actual = payment;
+          plan::Rules rules;
+          rules.strategy = Strategy::Current;
+          rules.lastMonth = plan::kStatementMonths;
+          return plan::Simulate(alone, rules).months.has_value();
+        };
+        ASSERT_TRUE(clearsWith(least)) << round << " debt " << i;
+        if (least > plan::FirstMonthOf(debt).minimum) {
+          ASSERT_FALSE(clearsWith(least - 1)) << round << " debt " << i;
+        }
       }
       const plan::Run& minimumsOnly = Compared(made, Strategy::Minimums);
       ASSERT_EQ(made.figures[i].minimumsOnlyPaid + minimumsOnly.leftOver[i],
