@@ -344,6 +344,8 @@ describe('PayoffPlan', () => {
 
   it('sets a debt\'s terms in its dialog, sends them, shows its figures and saves them', async () => {
     vi.useFakeTimers()
+    // The figures follow a frame late: that frame on the same fake clock.
+    vi.stubGlobal('requestAnimationFrame', (callback) => setTimeout(callback))
     const planner = fakePlanner()
     await import('../src/components/TermsDialog.vue')
     const wrapper = await mountCard()
@@ -402,10 +404,8 @@ describe('PayoffPlan', () => {
     await flushPromises()
     expect(planner.requests.at(-1).terms).toEqual({ 2: { leftOut: true } })
     expect(wrapper.findAll('.plan-left-out-debt').map((debt) => debt.text().replace(/\s+/g, ' '))).toEqual(['B Bring back'])
-    await new Promise((resolve) => setTimeout(resolve, 10))
-    expect(wrapper.findAll('.plan-debts tbody tr').map((row) => row.find('td:nth-child(2)').text())).toEqual([
-      expect.stringContaining('A'),
-    ])
+    await vi.waitFor(() => expect(wrapper.findAll('.plan-debts tbody tr').map((row) => row.find('td:nth-child(2)').text()))
+      .toEqual([expect.stringContaining('A')]))
     await wrapper.get('[aria-label="Bring back B"]').trigger('click')
     await flushPromises()
     expect(planner.requests.at(-1).terms).toBeUndefined()
