@@ -24,6 +24,11 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
   [ -f "$linux_build/CMakeCache.txt" ] && options+=(-DTALLOWIN_PAGE_BUILD_DIR="$linux_build")
   cmake -S "$root" -B "$build" "${options[@]}" >/dev/null
 fi
+# The suites' Wine prefix is set up while the build compiles (setting it up mostly waits), under
+# the runner's lock, so that the first suite finds it ready.
+if command -v wine >/dev/null; then
+  nohup "$root/cmake/toolchains/wine-run.sh" "$build/wine-prefix" --prepare >/dev/null 2>&1 &
+fi
 targets=()
 for target in "$@"; do targets+=(--target "$target"); done
 cmake --build "$build" --parallel "$(nproc)" "${targets[@]}"

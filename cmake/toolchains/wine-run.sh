@@ -2,6 +2,8 @@
 # wine-run.sh PREFIX PROGRAM.exe [ARGS...]   runs a Windows program under Wine in PREFIX
 # wine-run.sh PREFIX --start                 sets PREFIX up and starts its wineserver for good
 # wine-run.sh PREFIX --stop                  stops that wineserver and the programs it serves
+# wine-run.sh PREFIX --prepare               only sets PREFIX up (the Windows build does it
+#                                            while it compiles)
 #
 # The prefix is set up once (wineboot), under a lock, so parallel first runs do not race.
 # The wineserver and Wine's own helper processes (services, plugplay, ...) live longer than the
@@ -40,6 +42,9 @@ start_server() {
 }
 
 case "${1:-}" in
+  --prepare)
+    prepare_prefix
+    ;;
   --start)
     prepare_prefix
     wineserver --kill </dev/null >>"$log" 2>&1 || true
