@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <future>
+#include <limits>
 #include <set>
 #include <tuple>
 
@@ -210,7 +211,9 @@ Cents LevelPaymentOf(const PlannedDebt& debt, int months) {
     growth *= factor;
     paidGrowth = paidGrowth * factor + 1;
   }
-  return static_cast<Cents>(std::ceil(debt.balance * growth / paidGrowth - 1e-6L));
+  const long double payment = std::ceil(debt.balance * growth / paidGrowth - 1e-6L);
+  constexpr Cents kLargest = std::numeric_limits<Cents>::max();
+  return payment < static_cast<long double>(kLargest) ? static_cast<Cents>(payment) : kLargest;
 }
 
 }  // namespace
