@@ -190,3 +190,13 @@ export async function openPage(url, { downloadsPath, browser, initScript } = {})
 export function pageErrorTexts(errors) {
   return errors.map((error) => error.stack || String(error))
 }
+
+// Stores debts through the page's bridge, each [name, total, minimum, actual, rate], due on the
+// 1st and of type Other.
+export async function addDebts(page, rows) {
+  await page.evaluate(async (rows) => {
+    for (const [name, total, min, actual, rate] of rows) {
+      await globalThis.backend.debt.Debt.CreateDebtItem(null, 1, total, min, actual, rate, name, 'Other')
+    }
+  }, rows)
+}

@@ -5,7 +5,7 @@ import { after, before, test } from 'node:test'
 import assert from 'node:assert/strict'
 import { readFile, rm, stat } from 'node:fs/promises'
 import path from 'node:path'
-import { makeTempHome, openPage, startHost, pageErrorTexts } from './harness.mjs'
+import { addDebts, makeTempHome, openPage, startHost, pageErrorTexts } from './harness.mjs'
 
 delete process.env.XDG_CONFIG_HOME  // the choices go to the temporary home's .config
 
@@ -32,11 +32,7 @@ before(async () => {
   home = await makeTempHome()
   host = await startHost({ home })
   await open()
-  await page.evaluate(async (rows) => {
-    for (const [name, total, min, actual, rate] of rows) {
-      await globalThis.backend.debt.Debt.CreateDebtItem(null, 1, total, min, actual, rate, name, 'Other')
-    }
-  }, debts)
+  await addDebts(page, debts)
   await page.reload()
   await page.locator('.plan-summary').filter({ hasText: 'debt-free in' }).waitFor()
 })
