@@ -49,6 +49,8 @@ shell::bridge::BindingTable BoundObjects::Bindings() {
       .Method("ReadChoices", &plan::Planner::ReadChoices)
       .Method("SaveChoices", &plan::Planner::SaveChoices);
   table.Bind("ledger", "Payments", *payments_)
+      .Method("Estimate", &ledger::Payments::Estimate)
+      .Method("Post", &ledger::Payments::Post)
       .Method("Record", &ledger::Payments::Record)
       .Method("Undo", &ledger::Payments::Undo)
       .Method("History", &ledger::Payments::History)

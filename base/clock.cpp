@@ -8,6 +8,29 @@
 
 namespace base {
 
+namespace {
+
+std::chrono::sys_days DayOf(const Date& date) {
+  return std::chrono::year_month_day{std::chrono::year(date.year), std::chrono::month(static_cast<unsigned>(date.month)),
+                                     std::chrono::day(static_cast<unsigned>(date.day))};
+}
+
+}  // namespace
+
+int64_t DaysFrom(const Date& from, const Date& to) { return (DayOf(to) - DayOf(from)).count(); }
+
+std::string DateText(const Date& date) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d", date.year, date.month, date.day);
+  return text;
+}
+
+std::string LongDateText(const Date& date) {
+  static constexpr const char* kMonths[] = {"January", "February", "March",     "April",   "May",      "June",
+                                            "July",    "August",   "September", "October", "November", "December"};
+  return std::to_string(date.day) + " " + kMonths[(date.month + 11) % 12] + " " + std::to_string(date.year);
+}
+
 Date LocalToday() {
   const std::tm& fields = LocalTimeAt(std::time(nullptr)).fields;
   return {fields.tm_year + 1900, fields.tm_mon + 1, fields.tm_mday};

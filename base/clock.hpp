@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace base {
@@ -12,6 +13,14 @@ struct Date {
 
   auto operator<=>(const Date&) const = default;
 };
+
+// The days from `from` to `to`: 0 on the same day, negative when `to` comes first.
+int64_t DaysFrom(const Date& from, const Date& to);
+
+// "2027-01-15".
+std::string DateText(const Date& date);
+// "15 January 2027", for sentences.
+std::string LongDateText(const Date& date);
 
 // Today in the user's local time zone.
 Date LocalToday();

@@ -22,21 +22,28 @@ inline constexpr const char* kUpsert =
     "`total`=excluded.`total`,`monthly_min`=excluded.`monthly_min`,"
     "`monthly_actual`=excluded.`monthly_actual`,`interest`=excluded.`interest` RETURNING `id`";
 
-// The payments recorded against the debts, beside `go_bills` in the same file. Amounts and
-// balances are texts with two decimals, `paid_on` is YYYY-MM-DD and `created_at` the UTC
-// moment of recording. Both statements do nothing when the table is there already.
-inline constexpr const char* kCreatePaymentsTable =
-    "CREATE TABLE IF NOT EXISTS `payments` (`id` INTEGER PRIMARY KEY, `debt_id` INTEGER NOT NULL, "
-    "`paid_on` TEXT NOT NULL, `amount` TEXT NOT NULL, `balance_before` TEXT NOT NULL, "
-    "`balance_after` TEXT NOT NULL, `created_at` TEXT NOT NULL)";
-inline constexpr const char* kCreatePaymentsIndex =
-    "CREATE INDEX IF NOT EXISTS `idx_payments_debt_id` ON `payments`(`debt_id`, `id`)";
-
+// The ledger's entries against the debts, beside `go_bills` in the same file (the ledger
+// creates and fills the table).
 inline constexpr const char* kPaymentsTableExists =
     "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'payments'";
 
 // A deleted debt takes its payments along, so a later debt given the same `id` starts with
 // no history.
 inline constexpr const char* kDeletePaymentsOfDebt = "DELETE FROM `payments` WHERE `debt_id` = ?";
+
+// The day each debt's Total Amount was last known to be true: the day the debt was created,
+// its total last edited, or its latest ledger entry dated. A debt without a row (one from a
+// file older than the table) has no such day yet.
+inline constexpr const char* kCreateBalanceDatesTable =
+    "CREATE TABLE IF NOT EXISTS `balance_dates` (`debt_id` INTEGER PRIMARY KEY, `known_on` TEXT NOT NULL)";
+inline constexpr const char* kBalanceDatesTableExists =
+    "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'balance_dates'";
+inline constexpr const char* kSelectBalanceDate = "SELECT `known_on` FROM `balance_dates` WHERE `debt_id` = ?";
+inline constexpr const char* kSetBalanceDate =
+    "INSERT INTO `balance_dates` (`debt_id`,`known_on`) VALUES (?,?) "
+    "ON CONFLICT (`debt_id`) DO UPDATE SET `known_on`=excluded.`known_on`";
+inline constexpr const char* kDeleteBalanceDate = "DELETE FROM `balance_dates` WHERE `debt_id` = ?";
+
+inline constexpr const char* kSelectTotal = "SELECT `total` FROM `go_bills` WHERE `id` = ?";
 
 }  // namespace debt::statements

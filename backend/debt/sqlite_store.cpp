@@ -11,6 +11,7 @@
 #include "base/file_system.hpp"
 #include "base/home.hpp"
 #include "base/log.hpp"
+#include "base/money.hpp"
 
 namespace debt {
 namespace {
@@ -107,19 +108,52 @@ void BindBill(SQLite::Statement& upsert, const GoBill& bill) {
   else upsert.bind(8, bill.ID);
 }
 
+// Whether a total stored as `before` and written as `after` still tells the same balance:
+// "400" and "400.00" do; texts that are not amounts only when they are the same text.
+bool SameBalance(const std::string& before, const std::string& after) {
+  const std::optional<base::Cents> was = base::ReadCents(before);
+  const std::optional<base::Cents> is = base::ReadCents(after);
+  return was && is ? *was == *is : before == after;
+}
+
 // Writes the records at `positions` in one transaction; their identities come back in order.
+// A record that is new or has another balance than the stored row gets `today` as its balance
+// date.
 base::Status UpsertAt(SQLite::Database& database, const std::vector<GoBill>& bills,
-                          const std::vector<size_t>& positions, std::vector<int64_t>& ids) {
+                      const std::vector<size_t>& positions, std::vector<int64_t>& ids, const base::Date& today) {
   const char* sql = "BEGIN IMMEDIATE";
   return Guarded(sql, [&] {
     SQLite::Transaction transaction(database, SQLite::TransactionBehavior::IMMEDIATE);
+    SQLite::Statement storedTotal(database, statements::kSelectTotal);
+    std::optional<SQLite::Statement> setDate;
+    const std::string todayText = base::DateText(today);
     sql = statements::kUpsert;
     SQLite::Statement upsert(database, statements::kUpsert);
     for (const size_t position : positions) {
-      BindBill(upsert, bills.at(position));
+      const GoBill& bill = bills.at(position);
+      bool rebalanced = true;
+      if (bill.ID != 0) {
+        sql = statements::kSelectTotal;
+        storedTotal.bind(1, bill.ID);
+        if (storedTotal.executeStep()) rebalanced = !SameBalance(storedTotal.getColumn(0).getString(), bill.Total);
+        storedTotal.reset();
+      }
+      sql = statements::kUpsert;
+      BindBill(upsert, bill);
       if (!upsert.executeStep()) throw SQLite::Exception("the upsert reported no row");
       ids.push_back(upsert.getColumn(0).getInt64());
       upsert.reset();
+      if (!rebalanced) continue;
+      if (!setDate) {
+        sql = statements::kCreateBalanceDatesTable;
+        database.exec(statements::kCreateBalanceDatesTable);
+        setDate.emplace(database, statements::kSetBalanceDate);
+      }
+      sql = statements::kSetBalanceDate;
+      setDate->bind(1, ids.back());
+      setDate->bind(2, todayText);
+      setDate->exec();
+      setDate->reset();
     }
     sql = "COMMIT";
     transaction.commit();
@@ -226,20 +260,20 @@ std::unique_ptr<SQLite::Database> CreateSQLiteStore(const std::string& path,
   return nullptr;
 }
 
-base::Status SaveSQLiteDebts(const std::string& path, std::vector<GoBill>& bills) {
-  return SaveSQLiteDebts(path, bills, EveryPosition(bills.size()));
+base::Status SaveSQLiteDebts(const std::string& path, std::vector<GoBill>& bills, const base::Date& today) {
+  return SaveSQLiteDebts(path, bills, EveryPosition(bills.size()), today);
 }
 
 // The log names the store by its file's base name ("debt"), not by the path.
 base::Status SaveSQLiteDebts(const std::string& path, std::vector<GoBill>& bills,
-                                const std::vector<size_t>& positions) {
+                             const std::vector<size_t>& positions, const base::Date& today) {
   base::LogInfo("Saving to sqlite db at " + base::StemOf(path) + "...");
   OpenedDatabase opened = OpenForWriting(path);
   if (!opened.status.ok()) return opened.status;
   if (positions.empty()) return base::Status::Ok();
   std::vector<int64_t> ids;
   ids.reserve(positions.size());
-  const base::Status written = UpsertAt(*opened.database, bills, positions, ids);
+  const base::Status written = UpsertAt(*opened.database, bills, positions, ids, today);
   if (!written.ok()) return LoggedFailure("save", path, written);
   for (size_t i = 0; i < positions.size(); ++i) bills[positions[i]].ID = ids[i];
   return base::Status::Ok();
@@ -252,12 +286,16 @@ std::optional<GoBill> ReadSQLiteDebt(SQLite::Database& database, int64_t id) {
   return ReadRow(query);
 }
 
-void EnsurePaymentsTable(SQLite::Database& database) {
-  database.exec(statements::kCreatePaymentsTable);
-  database.exec(statements::kCreatePaymentsIndex);
+namespace {
+
+bool BalanceDatesTableExists(SQLite::Database& database) {
+  SQLite::Statement query(database, statements::kBalanceDatesTableExists);
+  return query.executeStep() && query.getColumn(0).getInt() > 0;
 }
 
-// The debt's payments go in the same transaction as its row.
+}  // namespace
+
+// The debt's ledger entries and balance date go in the same transaction as its row.
 base::Status DeleteSQLiteDebts(const std::string& path, int64_t id) {
   OpenedDatabase opened = OpenForWriting(path);
   if (!opened.status.ok()) return opened.status;
@@ -274,6 +312,13 @@ base::Status DeleteSQLiteDebts(const std::string& path, int64_t id) {
       SQLite::Statement removePayments(*opened.database, statements::kDeletePaymentsOfDebt);
       removePayments.bind(1, id);
       removePayments.exec();
+    }
+    sql = statements::kBalanceDatesTableExists;
+    if (BalanceDatesTableExists(*opened.database)) {
+      sql = statements::kDeleteBalanceDate;
+      SQLite::Statement removeDate(*opened.database, statements::kDeleteBalanceDate);
+      removeDate.bind(1, id);
+      removeDate.exec();
     }
     sql = "COMMIT";
     transaction.commit();

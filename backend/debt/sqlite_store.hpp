@@ -11,6 +11,7 @@
 
 #include "backend/debt/go_bill.hpp"
 #include "backend/debt/store.hpp"
+#include "base/clock.hpp"
 #include "base/file_system.hpp"
 #include "base/status.hpp"
 
@@ -36,24 +37,23 @@ std::unique_ptr<SQLite::Database> CreateSQLiteStore(const std::string& path,
                                                     std::string* whyNot = nullptr);
 
 // Upserts every record in one transaction, in list order, and writes the identities of the
-// rows into the records. On failure nothing is written, the records keep their identities,
-// and the failure is logged and returned.
-base::Status SaveSQLiteDebts(const std::string& path, std::vector<GoBill>& bills);
+// rows into the records. A record that is new, or whose Total Amount now reads as another
+// amount, has its balance date set to `today` in the same transaction. On failure nothing is
+// written, the records keep their identities, and the failure is logged and returned.
+base::Status SaveSQLiteDebts(const std::string& path, std::vector<GoBill>& bills,
+                             const base::Date& today = base::LocalToday());
 // The same for the records at `positions` only.
 base::Status SaveSQLiteDebts(const std::string& path, std::vector<GoBill>& bills,
-                                const std::vector<size_t>& positions);
+                             const std::vector<size_t>& positions, const base::Date& today = base::LocalToday());
 
-// Deletes the rows with identity `id` and, in the same transaction, the payments recorded
-// against it; no such row is no failure.
+// Deletes the rows with identity `id` and, in the same transaction, the ledger entries and
+// the balance date recorded against it; no such row is no failure.
 base::Status DeleteSQLiteDebts(const std::string& path, int64_t id);
 
 // The row with identity `id` read through an open connection, or nothing; throws
 // SQLite::Exception when the table cannot be read.
 std::optional<GoBill> ReadSQLiteDebt(SQLite::Database& database, int64_t id);
 
-// Creates the `payments` table and its index in `database` when they are missing; throws
-// SQLite::Exception when that fails.
-void EnsurePaymentsTable(SQLite::Database& database);
 
 // What tells one state of the database file from another without opening it: the file's
 // identity, size and times, and SQLite's file change counter, which every committed write
@@ -72,8 +72,11 @@ std::optional<FileMark> MarkOf(const std::string& path);
 // The database as a store: a change writes only the rows it touched.
 class SqliteStore : public DebtStore {
  public:
-  explicit SqliteStore(std::string path, FirstRun firstRun = {})
-      : path_(std::move(path)), firstRun_(std::move(firstRun)) {}
+  using Today = std::function<base::Date()>;
+
+  // `today` dates the balances of debts created or given another total.
+  explicit SqliteStore(std::string path, FirstRun firstRun = {}, Today today = base::LocalToday)
+      : path_(std::move(path)), firstRun_(std::move(firstRun)), today_(std::move(today)) {}
 
   // The mark is taken before the rows are read: a change made meanwhile alters the mark, so
   // the next check reads again rather than keeping a list older than the file.
@@ -86,7 +89,7 @@ class SqliteStore : public DebtStore {
   bool UnchangedSinceLoad() override { return loadedMark_ && MarkOf(path_) == loadedMark_; }
   base::Status Save(std::vector<GoBill>& bills) override {
     loadedMark_.reset();
-    return SaveSQLiteDebts(path_, bills);
+    return SaveSQLiteDebts(path_, bills, today_());
   }
   base::Status Delete(int64_t id) override {
     loadedMark_.reset();
@@ -95,12 +98,13 @@ class SqliteStore : public DebtStore {
   base::Status Write(std::vector<GoBill>& bills, const Change& change) override {
     if (change.deleted) return Delete(*change.deleted);
     loadedMark_.reset();
-    return SaveSQLiteDebts(path_, bills, change.written);
+    return SaveSQLiteDebts(path_, bills, change.written, today_());
   }
 
  private:
   std::string path_;
   FirstRun firstRun_;
+  Today today_;
   std::optional<FileMark> loadedMark_;  // the file as the last successful load found it
 };
 

@@ -1,18 +1,23 @@
 #include "backend/ledger/payments.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <optional>
 #include <variant>
 
 #include "backend/debt/go_bill_json.hpp"
 #include "backend/ledger/payments_store.hpp"
-#include "backend/plan/money.hpp"
 #include "base/json_string.hpp"
 #include "base/log.hpp"
+#include "base/money.hpp"
 
 namespace ledger {
 namespace {
 
 using Answer = std::pair<std::string, base::Status>;
+using nlohmann::json;
+
+constexpr size_t kMaxNoteCharacters = 200;
 
 Answer Refused(std::string text) { return {"", base::Status::Failure(std::move(text))}; }
 
@@ -22,32 +27,132 @@ std::string Quoted(std::string_view text) {
   return out;
 }
 
-// The amount in cents, or the reason it cannot be paid.
-std::variant<plan::Cents, std::string> ReadAmount(const std::string& text) {
-  const plan::LeadingNumber number = plan::ReadLeadingNumber(text);
-  if (number.kind == plan::LeadingNumber::Kind::NotANumber) return "The amount " + Quoted(text) + " is not a number.";
-  if (number.negative && (number.kind == plan::LeadingNumber::Kind::Infinite || !number.digits.empty())) {
-    return std::string("The amount must be more than $0.00.");
-  }
-  const std::optional<int64_t> cents = plan::ScaledValue(number, 2, plan::kMaxAmount);
-  // Too large for any balance: the store refuses it as more than the balance.
-  if (!cents) return plan::kMaxAmount + 1;
+// An amount read by the page's leading-number rule, to the cent; nothing when it is not a
+// number. One too large for any balance reads as one cent more than the largest, which the
+// checks against the balance then refuse.
+std::optional<Cents> ReadAmount(const std::string& text, bool& negative) {
+  const base::LeadingNumber number = base::ReadLeadingNumber(text);
+  negative = number.negative && (number.kind == base::LeadingNumber::Kind::Infinite || !number.digits.empty());
+  if (number.kind == base::LeadingNumber::Kind::NotANumber) return std::nullopt;
+  if (negative) return -1;
+  return base::ScaledValue(number, 2, base::kMaxAmount).value_or(base::kMaxAmount + 1);
+}
+
+// What was paid or charged: more than 0.
+std::variant<Cents, std::string> PositiveAmount(const std::string& text) {
+  bool negative = false;
+  const std::optional<Cents> cents = ReadAmount(text, negative);
+  if (!cents) return "The amount " + Quoted(text) + " is not a number.";
   if (*cents <= 0) return std::string("The amount must be more than $0.00.");
   return *cents;
 }
 
-std::string PaymentJson(const Payment& payment) {
-  std::string out = "{\"id\":" + std::to_string(payment.id) + ",\"debtId\":" + std::to_string(payment.debtId) +
-                    ",\"paidOn\":";
-  base::AppendJsonString(out, payment.paidOn);
-  out += ",\"amount\":";
-  base::AppendJsonString(out, payment.amount);
-  out += ",\"balanceBefore\":";
-  base::AppendJsonString(out, payment.balanceBefore);
-  out += ",\"balanceAfter\":";
-  base::AppendJsonString(out, payment.balanceAfter);
-  out += ",\"createdAt\":";
-  base::AppendJsonString(out, payment.createdAt);
+// An interest or statement balance: 0 or more.
+std::variant<Cents, std::string> AmountFromZero(const std::string& text, const std::string& what) {
+  bool negative = false;
+  const std::optional<Cents> cents = ReadAmount(text, negative);
+  if (!cents) return "The " + what + " " + Quoted(text) + " is not a number.";
+  if (negative) return "The " + what + " must be $0.00 or more.";
+  return *cents;
+}
+
+// `paidOn` as a day an entry may have: a real date, from 1900 to today.
+std::variant<base::Date, std::string> EntryDate(const std::string& text, const base::Date& today) {
+  const std::optional<base::Date> date = ReadDate(text);
+  if (!date) return "The date " + Quoted(text) + " is not a date written YYYY-MM-DD.";
+  if (date->year < 1900) return "The date " + text + " is before 1900.";
+  if (*date > today) return "The date " + text + " is after today.";
+  return *date;
+}
+
+size_t CharacterCount(std::string_view text) {
+  size_t count = 0;
+  for (const char byte : text) count += (static_cast<unsigned char>(byte) & 0xC0) != 0x80;
+  return count;
+}
+
+// A text field of the entry: absent gives nothing; a number stands for its own text, as the
+// page may send an amount either way.
+std::variant<std::optional<std::string>, std::string> TextField(const json& entry, const char* name) {
+  const auto found = entry.find(name);
+  if (found == entry.end() || found->is_null()) return std::optional<std::string>();
+  if (found->is_string()) return std::optional(found->get<std::string>());
+  if (found->is_number()) return std::optional(found->dump());
+  return std::string("The entry's \"") + name + "\" must be a text.";
+}
+
+// The entry's JSON read into a posting, or the reason it cannot be.
+std::variant<Posting, std::string> ReadPosting(const std::string& text, const base::Date& today) {
+  const json entry = json::parse(text, nullptr, false);
+  if (entry.is_discarded() || !entry.is_object()) return std::string("The entry is not a JSON object.");
+  Posting posting;
+  const auto kind = entry.find("kind");
+  const std::string kindName = kind != entry.end() && kind->is_string() ? kind->get<std::string>() : "";
+  const std::optional<Kind> known = KindNamed(kindName);
+  if (!known) return "The kind " + Quoted(kindName) + " is not one of payment, charge or statement.";
+  posting.kind = *known;
+  const auto debtId = entry.find("debtId");
+  if (debtId == entry.end() || !debtId->is_number_integer()) return std::string("The entry names no debt (\"debtId\").");
+  posting.debtId = debtId->get<int64_t>();
+  std::optional<std::string> fields[4];
+  const char* names[4] = {"on", posting.kind == Kind::Statement ? "balance" : "amount", "interest", "note"};
+  for (int i = 0; i < 4; ++i) {
+    auto read = TextField(entry, names[i]);
+    if (auto* why = std::get_if<std::string>(&read)) return *why;
+    fields[i] = std::get<std::optional<std::string>>(std::move(read));
+  }
+  auto on = EntryDate(fields[0].value_or(""), today);
+  if (auto* why = std::get_if<std::string>(&on)) return *why;
+  posting.on = std::get<base::Date>(on);
+  auto amount = posting.kind == Kind::Statement ? AmountFromZero(fields[1].value_or(""), "statement balance")
+                                                 : PositiveAmount(fields[1].value_or(""));
+  if (auto* why = std::get_if<std::string>(&amount)) return *why;
+  posting.amount = std::get<Cents>(amount);
+  if (fields[2] && posting.kind == Kind::Payment) {
+    auto interest = AmountFromZero(*fields[2], "interest");
+    if (auto* why = std::get_if<std::string>(&interest)) return *why;
+    posting.interest = std::get<Cents>(interest);
+  }
+  posting.note = fields[3].value_or("");
+  if (const size_t length = CharacterCount(posting.note); length > kMaxNoteCharacters) {
+    return "The note may hold at most 200 characters; this one has " + std::to_string(length) + ".";
+  }
+  return posting;
+}
+
+// "6.4": a rate in millionths of a percent as a short decimal text.
+std::string RateText(MicroPercent rate) {
+  std::string text = std::to_string(rate / 1'000'000);
+  std::string fraction = std::to_string(1'000'000 + rate % 1'000'000).substr(1);
+  while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
+  return fraction.empty() ? text : text + "." + fraction;
+}
+
+void AppendField(std::string& out, const char* name, std::string_view value) {
+  out += ",\"";
+  out += name;
+  out += "\":";
+  base::AppendJsonString(out, value);
+}
+
+// A payment's principal is what it took off the balance beyond the interest; other kinds have none.
+std::string EntryJson(const Entry& entry) {
+  std::string out = "{\"id\":" + std::to_string(entry.id) + ",\"debtId\":" + std::to_string(entry.debtId);
+  AppendField(out, "kind", entry.kind);
+  AppendField(out, "paidOn", entry.paidOn);
+  AppendField(out, "amount", entry.amount);
+  AppendField(out, "interest", entry.interest);
+  const std::optional<Cents> amount = base::ReadCents(entry.amount);
+  const std::optional<Cents> interest = base::ReadCents(entry.interest);
+  if (entry.kind == "payment" && amount && interest) {
+    AppendField(out, "principal", base::CentsText(*amount - *interest));
+  } else {
+    out += ",\"principal\":null";
+  }
+  AppendField(out, "balanceBefore", entry.balanceBefore);
+  AppendField(out, "balanceAfter", entry.balanceAfter);
+  AppendField(out, "note", entry.note);
+  AppendField(out, "createdAt", entry.createdAt);
   out += '}';
   return out;
 }
@@ -63,48 +168,87 @@ Answer BillAnswer(const base::StatusOr<debt::GoBill>& bill) {
 
 Payments::Payments(debt::Debt& debts, std::string database, Today today)
     : debts_(debts), database_(std::move(database)), today_(std::move(today)) {
-  // A file that cannot take the table yet gets it with its first payment.
-  (void)EnsurePaymentsTable(database_);
+  // A file that cannot take the tables yet gets them with its first entry.
+  (void)TablesReady();
+}
+
+base::Status Payments::TablesReady() {
+  if (tablesReady_) return base::Status::Ok();
+  const base::StatusOr<bool> ready = EnsureLedgerTables(database_);
+  if (ready.ok() && ready.value()) tablesReady_ = true;
+  return ready.status();
+}
+
+Answer Payments::Estimate(int64_t debtId, std::string on) {
+  auto date = EntryDate(on, today_());
+  if (auto* why = std::get_if<std::string>(&date)) return Refused(*why);
+  (void)TablesReady();
+  const base::StatusOr<ledger::Estimate> estimate = EstimateOn(database_, debtId, std::get<base::Date>(date));
+  if (!estimate.ok()) return {"", estimate.status()};
+  const ledger::Estimate& value = estimate.value();
+  std::string out = "{\"from\":";
+  if (value.from) base::AppendJsonString(out, base::DateText(*value.from));
+  else out += "null";
+  out += ",\"days\":" + std::to_string(value.days);
+  AppendField(out, "balance", base::CentsText(value.balance));
+  AppendField(out, "rate", RateText(value.rate));
+  AppendField(out, "interest", base::CentsText(value.interest));
+  out += '}';
+  return {out, base::Status::Ok()};
+}
+
+Answer Payments::Post(std::string entry) {
+  auto posting = ReadPosting(entry, today_());
+  if (auto* why = std::get_if<std::string>(&posting)) return Refused(*why);
+  return Posted(std::get<Posting>(posting));
 }
 
 Answer Payments::Record(int64_t debtId, std::string amount, std::string paidOn) {
-  const std::variant<plan::Cents, std::string> cents = ReadAmount(amount);
-  if (const auto* why = std::get_if<std::string>(&cents)) return Refused(*why);
-  const std::optional<base::Date> date = ReadDate(paidOn);
-  if (!date) return Refused("The date " + Quoted(paidOn) + " is not a date written YYYY-MM-DD.");
-  if (date->year < 1900) return Refused("The date " + paidOn + " is before 1900.");
-  if (*date > today_()) return Refused("The date " + paidOn + " is after today.");
+  auto paid = PositiveAmount(amount);
+  if (auto* why = std::get_if<std::string>(&paid)) return Refused(*why);
+  auto date = EntryDate(paidOn, today_());
+  if (auto* why = std::get_if<std::string>(&date)) return Refused(*why);
+  Posting posting;
+  posting.kind = Kind::Payment;
+  posting.debtId = debtId;
+  posting.on = std::get<base::Date>(date);
+  posting.amount = std::get<Cents>(paid);
+  return Posted(posting);
+}
+
+Answer Payments::Posted(const Posting& posting) {
   const std::string createdAt = base::UtcTimestampNow();
-  return BillAnswer(debts_.ChangeStoredRecord(debtId, [&] {
-    return RecordPayment(database_, debtId, std::get<plan::Cents>(cents), paidOn, createdAt);
-  }));
+  const bool ready = TablesReady().ok() && tablesReady_;
+  return BillAnswer(debts_.ChangeStoredRecord(posting.debtId, [&] { return ledger::Post(database_, posting, createdAt, ready); }));
 }
 
 Answer Payments::Undo(int64_t debtId) {
-  return BillAnswer(debts_.ChangeStoredRecord(debtId, [&] { return UndoLastPayment(database_, debtId); }));
+  return BillAnswer(debts_.ChangeStoredRecord(debtId, [&] { return UndoLatestEntry(database_, debtId); }));
 }
 
 Answer Payments::History(int64_t debtId) {
-  const base::StatusOr<std::vector<Payment>> payments =
-      PaymentsOf(database_, debtId == 0 ? std::nullopt : std::optional<int64_t>(debtId));
-  if (!payments.ok()) return {"", payments.status()};
+  (void)TablesReady();
+  const base::StatusOr<std::vector<Entry>> entries =
+      EntriesOf(database_, debtId == 0 ? std::nullopt : std::optional<int64_t>(debtId));
+  if (!entries.ok()) return {"", entries.status()};
   std::string out = "[";
-  for (const Payment& payment : payments.value()) {
+  for (const Entry& entry : entries.value()) {
     if (out.size() > 1) out += ',';
-    out += PaymentJson(payment);
+    out += EntryJson(entry);
   }
   out += ']';
   return {out, base::Status::Ok()};
 }
 
 Answer Payments::Progress() {
+  (void)TablesReady();
   const base::StatusOr<std::vector<MonthOwed>> months = OwedByMonth(database_);
   if (!months.ok()) return {"", months.status()};
   std::string out = "[";
   for (const MonthOwed& month : months.value()) {
     if (out.size() > 1) out += ',';
-    out += "{\"month\":\"" + month.month + "\",\"owed\":\"" + plan::CentsText(month.owed) + "\",\"paid\":\"" +
-           plan::CentsText(month.paid) + "\",\"payments\":" + std::to_string(month.payments) + "}";
+    out += "{\"month\":\"" + month.month + "\",\"owed\":\"" + base::CentsText(month.owed) + "\",\"paid\":\"" +
+           base::CentsText(month.paid) + "\",\"payments\":" + std::to_string(month.payments) + "}";
   }
   out += ']';
   return {out, base::Status::Ok()};

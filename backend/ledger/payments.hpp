@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -11,34 +12,47 @@
 
 namespace ledger {
 
-// The payments bound to the page: recorded against the debts of the debt service, in the
-// same database file. Every change of a debt's Total Amount goes through the service, so its
-// list and the file agree, and is written with the payment in one transaction.
+struct Posting;
+
+// The ledger bound to the page: payments, charges and statements recorded against the debts
+// of the debt service, in the same database file, with the interest each debt's balance earns
+// between them. Every change of a debt's Total Amount goes through the service, so its list
+// and the file agree, and is written with its entry and balance date in one transaction.
 //
 // Answers are JSON texts; refusals and failures are plain texts saying why.
 class Payments {
  public:
   using Today = std::function<base::Date()>;
 
-  // `database` is the debt service's SQLite file; its `payments` table is created here when
-  // missing. `today` gives the date that recorded payments may not come after.
+  // `database` is the debt service's SQLite file; the ledger's tables are made ready here
+  // when they can be, else with the first entry. `today` gives the date that entries may not
+  // come after.
   Payments(debt::Debt& debts, std::string database, Today today = base::LocalToday);
 
-  // Records a payment of `amount` (read by the page's leading-number rule, more than 0 and at
-  // most the balance) made on `paidOn` (YYYY-MM-DD, from 1900-01-01 to today); answers the
-  // debt's record as stored afterwards.
+  // The interest the debt's balance earns from its balance date to `on` (YYYY-MM-DD, as for
+  // an entry): {"from":"2027-01-15","days":31,"balance":"13400.00","rate":"6.4","interest":"72.84"}.
+  std::pair<std::string, base::Status> Estimate(int64_t debtId, std::string on);
+  // Records one entry given as JSON (a payment, charge or statement) and answers the debt's
+  // record as stored afterwards.
+  std::pair<std::string, base::Status> Post(std::string entry);
+  // Records a payment of `amount` made on `paidOn` whose interest is the estimate.
   std::pair<std::string, base::Status> Record(int64_t debtId, std::string amount, std::string paidOn);
-  // Takes back the debt's last recorded payment; answers the debt's record as stored afterwards.
+  // Takes back the debt's latest entry; answers the debt's record as stored afterwards.
   std::pair<std::string, base::Status> Undo(int64_t debtId);
-  // The debt's payments, newest first; with `debtId` 0 those of every debt.
+  // The debt's entries, newest first; with `debtId` 0 those of every debt.
   std::pair<std::string, base::Status> History(int64_t debtId);
-  // The total owed at the end of each month with payments, from the first payment on.
+  // The total owed at the end of each month with entries, from the first entry on.
   std::pair<std::string, base::Status> Progress();
 
  private:
+  std::pair<std::string, base::Status> Posted(const Posting& posting);
+  // Makes sure of the ledger's tables until that has worked once.
+  base::Status TablesReady();
+
   debt::Debt& debts_;
   const std::string database_;
   const Today today_;
+  std::atomic<bool> tablesReady_{false};
 };
 
 }  // namespace ledger

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <unordered_map>
 #include <utility>
@@ -21,23 +22,43 @@
 namespace ledger {
 namespace {
 
-using plan::Cents;
+// The table as this version creates it; an older one gains the last four columns in place.
+constexpr const char* kCreateEntriesTable =
+    "CREATE TABLE IF NOT EXISTS `payments` (`id` INTEGER PRIMARY KEY, `debt_id` INTEGER NOT NULL, "
+    "`paid_on` TEXT NOT NULL, `amount` TEXT NOT NULL, `balance_before` TEXT NOT NULL, "
+    "`balance_after` TEXT NOT NULL, `created_at` TEXT NOT NULL, `kind` TEXT NOT NULL DEFAULT 'payment', "
+    "`interest` TEXT NOT NULL DEFAULT '0.00', `note` TEXT NOT NULL DEFAULT '', `known_before` TEXT DEFAULT NULL)";
+constexpr const char* kCreateEntriesIndex =
+    "CREATE INDEX IF NOT EXISTS `idx_payments_debt_id` ON `payments`(`debt_id`, `id`)";
+// `known_before` is the debt's balance date before the entry (NULL: it had none), which Undo
+// puts back.
+constexpr struct {
+  const char* name;
+  const char* add;
+} kNewerColumns[] = {
+    {"kind", "ALTER TABLE `payments` ADD COLUMN `kind` TEXT NOT NULL DEFAULT 'payment'"},
+    {"interest", "ALTER TABLE `payments` ADD COLUMN `interest` TEXT NOT NULL DEFAULT '0.00'"},
+    {"note", "ALTER TABLE `payments` ADD COLUMN `note` TEXT NOT NULL DEFAULT ''"},
+    {"known_before", "ALTER TABLE `payments` ADD COLUMN `known_before` TEXT DEFAULT NULL"},
+};
+constexpr const char* kEntriesColumns = "SELECT `name` FROM pragma_table_info('payments')";
 
-constexpr const char* kInsertPayment =
-    "INSERT INTO `payments` (`debt_id`,`paid_on`,`amount`,`balance_before`,`balance_after`,`created_at`) "
-    "VALUES (?,?,?,?,?,?)";
-constexpr const char* kLastPayment =
-    "SELECT `id`,`debt_id`,`paid_on`,`amount`,`balance_before`,`balance_after`,`created_at` FROM `payments` "
-    "WHERE `debt_id` = ? ORDER BY `id` DESC LIMIT 1";
-constexpr const char* kDeletePayment = "DELETE FROM `payments` WHERE `id` = ?";
-constexpr const char* kPaymentsOfDebt =
-    "SELECT `id`,`debt_id`,`paid_on`,`amount`,`balance_before`,`balance_after`,`created_at` FROM `payments` "
-    "WHERE `debt_id` = ? ORDER BY `paid_on` DESC, `id` DESC";
-constexpr const char* kEveryPayment =
-    "SELECT `id`,`debt_id`,`paid_on`,`amount`,`balance_before`,`balance_after`,`created_at` FROM `payments` "
-    "ORDER BY `paid_on` DESC, `id` DESC";
-constexpr const char* kPaymentBalances =
-    "SELECT `id`,`debt_id`,`paid_on`,`amount`,`balance_before`,`balance_after` FROM `payments`";
+constexpr const char* kInsertEntry =
+    "INSERT INTO `payments` (`debt_id`,`paid_on`,`amount`,`balance_before`,`balance_after`,`created_at`,`kind`,"
+    "`interest`,`note`,`known_before`) VALUES (?,?,?,?,?,?,?,?,?,?)";
+constexpr const char* kLatestEntry =
+    
+    "SELECT `id`,`debt_id`,`kind`,`paid_on`,`amount`,`interest`,`balance_before`,`balance_after`,`note`,`created_at`,`known_before` "
+    "FROM `payments` WHERE `debt_id` = ? ORDER BY `id` DESC LIMIT 1";
+constexpr const char* kDeleteEntry = "DELETE FROM `payments` WHERE `id` = ?";
+constexpr const char* kEntriesOfDebt =
+    "SELECT `id`,`debt_id`,`kind`,`paid_on`,`amount`,`interest`,`balance_before`,`balance_after`,`note`,`created_at` "
+    "FROM `payments` WHERE `debt_id` = ? ORDER BY `paid_on` DESC, `id` DESC";
+constexpr const char* kEveryEntry =
+    "SELECT `id`,`debt_id`,`kind`,`paid_on`,`amount`,`interest`,`balance_before`,`balance_after`,`note`,`created_at` "
+    "FROM `payments` ORDER BY `paid_on` DESC, `id` DESC";
+constexpr const char* kEntryBalances =
+    "SELECT `id`,`debt_id`,`paid_on`,`amount`,`balance_before`,`balance_after`,`kind` FROM `payments`";
 // As many rows as that, or fewer: what the lists are made room for at once.
 constexpr const char* kLargestPaymentId = "SELECT max(`id`) FROM `payments`";
 constexpr const char* kDebtTotals = "SELECT `id`,`total` FROM `go_bills`";
@@ -84,14 +105,23 @@ base::StatusOr<Value> OnDatabase(const std::string& path, std::string_view opera
   return base::Status::Failure(std::move(text));
 }
 
-Payment ReadPayment(SQLite::Statement& row) {
-  return {row.getColumn(0).getInt64(),  row.getColumn(1).getInt64(),  row.getColumn(2).getString(),
-          row.getColumn(3).getString(), row.getColumn(4).getString(), row.getColumn(5).getString(),
-          row.getColumn(6).getString()};
+Entry ReadEntry(SQLite::Statement& row) {
+  Entry entry;
+  entry.id = row.getColumn(0).getInt64();
+  entry.debtId = row.getColumn(1).getInt64();
+  entry.kind = row.getColumn(2).getString();
+  entry.paidOn = row.getColumn(3).getString();
+  entry.amount = row.getColumn(4).getString();
+  entry.interest = row.getColumn(5).getString();
+  entry.balanceBefore = row.getColumn(6).getString();
+  entry.balanceAfter = row.getColumn(7).getString();
+  entry.note = row.getColumn(8).getString();
+  entry.createdAt = row.getColumn(9).getString();
+  return entry;
 }
 
 std::string Money(Cents cents) {
-  std::string text = plan::GroupedCentsText(cents);
+  std::string text = base::GroupedCentsText(cents);
   return cents < 0 ? "-$" + text.substr(1) : "$" + text;
 }
 
@@ -117,8 +147,110 @@ std::optional<Cents> StoredCents(const char* text) {
     const Cents cents = whole * 100 + (p[1] - '0') * 10 + (p[2] - '0');
     return negative ? -cents : cents;
   }
-  return plan::ReadCents(text);
+  return base::ReadCents(text);
 }
+
+// The ledger's tables and index, and the newer columns of a `payments` table from before.
+void CreateLedgerTables(SQLite::Database& database, const char*& sql) {
+  sql = kCreateEntriesTable;
+  database.exec(kCreateEntriesTable);
+  sql = kCreateEntriesIndex;
+  database.exec(kCreateEntriesIndex);
+  sql = kEntriesColumns;
+  std::vector<std::string> columns;
+  {
+    SQLite::Statement query(database, kEntriesColumns);
+    while (query.executeStep()) columns.push_back(query.getColumn(0).getString());
+  }
+  for (const auto& column : kNewerColumns) {
+    if (std::find(columns.begin(), columns.end(), column.name) != columns.end()) continue;
+    sql = column.add;
+    database.exec(column.add);
+  }
+  sql = debt::statements::kCreateBalanceDatesTable;
+  database.exec(debt::statements::kCreateBalanceDatesTable);
+}
+
+void SetBalanceDate(SQLite::Database& database, const char*& sql, int64_t debtId, const std::string& day) {
+  sql = debt::statements::kSetBalanceDate;
+  SQLite::Statement set(database, debt::statements::kSetBalanceDate);
+  set.bind(1, debtId);
+  set.bind(2, day);
+  set.exec();
+}
+
+// The debt as stored, with the interest its balance earns up to the day asked about.
+struct Standing {
+  debt::GoBill bill;
+  Estimate estimate;
+};
+
+// "so it cannot take a charge": what a total that is not a number stops.
+std::string Stopped(Kind kind) { return std::string("so it cannot take a ") + KindName(kind); }
+
+// The debt `debtId` and its interest up to `on`. `stopped` says what a total that is not a
+// number stops.
+Outcome<Standing> StandingOf(SQLite::Database& database, const char*& sql, int64_t debtId, const base::Date& on,
+                             const std::string& stopped) {
+  sql = debt::statements::kSelectOne;
+  std::optional<debt::GoBill> bill = debt::ReadSQLiteDebt(database, debtId);
+  if (!bill) return UnknownDebt(debtId);
+  const std::optional<Cents> balance = base::ReadCents(bill->Total);
+  if (!balance) {
+    return Refusal{"The Total Amount of " + bill->Name + " (\"" + bill->Total + "\") is not a number, " + stopped +
+                   ". Edit the debt to give it one."};
+  }
+  Estimate estimate;
+  estimate.balance = *balance;
+  estimate.rate = ReadRate(bill->Interest);
+  sql = debt::statements::kBalanceDatesTableExists;
+  if (Exists(database, debt::statements::kBalanceDatesTableExists)) {
+    sql = debt::statements::kSelectBalanceDate;
+    SQLite::Statement known(database, debt::statements::kSelectBalanceDate);
+    known.bind(1, debtId);
+    if (known.executeStep()) estimate.from = ReadDate(known.getColumn(0).getString());
+  }
+  if (estimate.from) {
+    if (on < *estimate.from) {
+      return Refusal{"The balance of " + bill->Name + " is known as of " + base::DateText(*estimate.from) +
+                     "; an entry cannot be dated before it."};
+    }
+    estimate.days = base::DaysFrom(*estimate.from, on);
+    estimate.interest = SimpleInterest(estimate.balance, estimate.rate, estimate.days);
+  }
+  return Standing{*std::move(bill), estimate};
+}
+
+// The Total Amount after `posting`, once `interest` is added; or why it cannot be.
+Outcome<Cents> Apply(const Posting& posting, const Standing& standing, Cents interest) {
+  const Cents owed = standing.estimate.balance + interest;
+  Cents after = posting.amount;
+  if (posting.kind == Kind::Payment) {
+    if (posting.amount > owed) {
+      return Refusal{"The payment of " + Money(posting.amount) + " pays more than the " + Money(owed) + " owed on " +
+                     base::LongDateText(posting.on) + ". To pay off more than is owed, edit the balance."};
+    }
+    after = owed - posting.amount;
+  } else if (posting.kind == Kind::Charge) {
+    after = owed + posting.amount;
+  }
+  if (after > base::kMaxAmount) {
+    return Refusal{"The balance of " + standing.bill.Name + " would be more than " + Money(base::kMaxAmount) + "."};
+  }
+  return after;
+}
+
+// "the charge of $45.10", "the statement balance of $13,182.40": an entry as a refusal names it.
+std::string EntryPhrase(const Entry& entry) {
+  const std::optional<Kind> kind = KindNamed(entry.kind);
+  if (kind == Kind::Statement) {
+    return "the statement balance of " + Money(base::ReadCents(entry.balanceAfter).value_or(0));
+  }
+  return std::string("the ") + (kind ? KindName(*kind) : "entry") + " of " +
+         Money(base::ReadCents(entry.amount).value_or(0));
+}
+
+std::string NounOf(const std::string& kindName) { return KindNamed(kindName) ? kindName : "entry"; }
 
 }  // namespace
 
@@ -139,126 +271,177 @@ std::optional<base::Date> ReadDate(std::string_view text) {
   return base::Date{value[0], value[1], value[2]};
 }
 
-base::Status EnsurePaymentsTable(const std::string& path) {
-  const base::StatusOr<bool> ensured = OnDatabase<bool>(path, "prepare payments in", [](SQLite::Database& database, const char*& sql) -> Outcome<bool> {
+const char* KindName(Kind kind) {
+  switch (kind) {
+    case Kind::Payment: return "payment";
+    case Kind::Charge: return "charge";
+    case Kind::Statement: return "statement";
+  }
+  return "payment";
+}
+
+std::optional<Kind> KindNamed(std::string_view name) {
+  for (const Kind kind : {Kind::Payment, Kind::Charge, Kind::Statement}) {
+    if (name == KindName(kind)) return kind;
+  }
+  return std::nullopt;
+}
+
+MicroPercent ReadRate(std::string_view text) {
+  constexpr MicroPercent kMaxRate = 10'000'000'000;  // 10,000% a year
+  const std::optional<int64_t> rate = base::ScaledValue(base::ReadLeadingNumber(text), 6, kMaxRate);
+  return rate && *rate > 0 ? *rate : 0;
+}
+
+Cents SimpleInterest(Cents balance, MicroPercent rate, int64_t days) {
+  if (balance <= 0 || rate <= 0 || days <= 0) return 0;
+  // balance x (rate / 1e6) / 100 x days / 365, in 128 bits: the product reaches 1e30.
+  constexpr __int128 kDivisor = static_cast<__int128>(100) * 365 * 1'000'000;
+  const __int128 product = static_cast<__int128>(balance) * rate * days;
+  return static_cast<Cents>((product + kDivisor / 2) / kDivisor);
+}
+
+base::StatusOr<bool> EnsureLedgerTables(const std::string& path) {
+  return OnDatabase<bool>(path, "prepare the ledger in", [](SQLite::Database& database, const char*& sql) -> Outcome<bool> {
     sql = "BEGIN IMMEDIATE";
     SQLite::Transaction transaction(database, SQLite::TransactionBehavior::IMMEDIATE);
     sql = kGoBillsExists;
     if (!Exists(database, kGoBillsExists)) return false;
-    sql = debt::statements::kCreatePaymentsTable;
-    debt::EnsurePaymentsTable(database);
+    CreateLedgerTables(database, sql);
     sql = "COMMIT";
     transaction.commit();
     return true;
   });
-  return ensured.status();
 }
 
-base::StatusOr<debt::GoBill> RecordPayment(const std::string& path, int64_t debtId, Cents amount,
-                                           const std::string& paidOn, const std::string& createdAt) {
-  return OnDatabase<debt::GoBill>(path, "record a payment in", [&](SQLite::Database& database, const char*& sql) -> Outcome<debt::GoBill> {
-    sql = "BEGIN IMMEDIATE";
-    SQLite::Transaction transaction(database, SQLite::TransactionBehavior::IMMEDIATE);
-    sql = debt::statements::kSelectOne;
-    std::optional<debt::GoBill> bill = debt::ReadSQLiteDebt(database, debtId);
-    if (!bill) return UnknownDebt(debtId);
-    const std::optional<Cents> balance = plan::ReadCents(bill->Total);
-    if (!balance) {
-      return Refusal{"The Total Amount of " + bill->Name + " (\"" + bill->Total +
-                     "\") is not a number, so it cannot take a payment. Edit the debt to give it one."};
-    }
-    if (amount > *balance) {
-      return Refusal{"The payment of " + Money(amount) + " is more than the balance of " + bill->Name + ", " +
-                     Money(*balance) + ". To pay off more than is owed, edit the balance."};
-    }
-    const std::string before = plan::CentsText(*balance);
-    const std::string after = plan::CentsText(*balance - amount);
-    sql = debt::statements::kCreatePaymentsTable;
-    debt::EnsurePaymentsTable(database);
-    sql = debt::statements::kUpdateTotal;
-    WriteTotal(database, debtId, after);
-    sql = kInsertPayment;
-    SQLite::Statement insert(database, kInsertPayment);
-    insert.bind(1, debtId);
-    insert.bind(2, paidOn);
-    insert.bind(3, plan::CentsText(amount));
-    insert.bind(4, before);
-    insert.bind(5, after);
-    insert.bind(6, createdAt);
-    insert.exec();
-    sql = "COMMIT";
-    transaction.commit();
-    bill->Total = after;
-    return *std::move(bill);
+base::StatusOr<Estimate> EstimateOn(const std::string& path, int64_t debtId, const base::Date& on) {
+  return OnDatabase<Estimate>(path, "estimate the interest in", [&](SQLite::Database& database, const char*& sql) -> Outcome<Estimate> {
+    sql = "BEGIN";
+    SQLite::Transaction transaction(database, SQLite::TransactionBehavior::DEFERRED);
+    Outcome<Standing> standing = StandingOf(database, sql, debtId, on, "so no interest can be estimated on it");
+    if (auto* refusal = std::get_if<Refusal>(&standing)) return std::move(*refusal);
+    return std::get<Standing>(standing).estimate;
   });
 }
 
-base::StatusOr<debt::GoBill> UndoLastPayment(const std::string& path, int64_t debtId) {
-  return OnDatabase<debt::GoBill>(path, "undo a payment in", [&](SQLite::Database& database, const char*& sql) -> Outcome<debt::GoBill> {
+base::StatusOr<debt::GoBill> Post(const std::string& path, const Posting& posting, const std::string& createdAt,
+                                  bool tablesReady) {
+  return OnDatabase<debt::GoBill>(path, "post an entry in", [&](SQLite::Database& database, const char*& sql) -> Outcome<debt::GoBill> {
+    sql = "BEGIN IMMEDIATE";
+    SQLite::Transaction transaction(database, SQLite::TransactionBehavior::IMMEDIATE);
+    Outcome<Standing> read = StandingOf(database, sql, posting.debtId, posting.on, Stopped(posting.kind));
+    if (auto* refusal = std::get_if<Refusal>(&read)) return std::move(*refusal);
+    Standing& standing = std::get<Standing>(read);
+    const Cents before = standing.estimate.balance;
+    const Cents interest = posting.interest.value_or(standing.estimate.interest);
+    Outcome<Cents> applied = Apply(posting, standing, interest);
+    if (auto* refusal = std::get_if<Refusal>(&applied)) return std::move(*refusal);
+    const Cents after = std::get<Cents>(applied);
+    // What the row keeps as its amount: a statement's other changes, else what was paid or charged.
+    const Cents amount = posting.kind == Kind::Statement ? after - (before + interest) : posting.amount;
+    if (!tablesReady) CreateLedgerTables(database, sql);
+    const std::string afterText = base::CentsText(after);
+    sql = debt::statements::kUpdateTotal;
+    WriteTotal(database, posting.debtId, afterText);
+    sql = kInsertEntry;
+    SQLite::Statement insert(database, kInsertEntry);
+    const std::string onText = base::DateText(posting.on);
+    insert.bind(1, posting.debtId);
+    insert.bind(2, onText);
+    insert.bind(3, base::CentsText(amount));
+    insert.bind(4, base::CentsText(before));
+    insert.bind(5, afterText);
+    insert.bind(6, createdAt);
+    insert.bind(7, KindName(posting.kind));
+    insert.bind(8, base::CentsText(interest));
+    insert.bind(9, posting.note);
+    if (standing.estimate.from) insert.bind(10, base::DateText(*standing.estimate.from));
+    else insert.bind(10);
+    insert.exec();
+    SetBalanceDate(database, sql, posting.debtId, onText);
+    sql = "COMMIT";
+    transaction.commit();
+    standing.bill.Total = afterText;
+    return std::move(standing.bill);
+  });
+}
+
+base::StatusOr<debt::GoBill> UndoLatestEntry(const std::string& path, int64_t debtId) {
+  return OnDatabase<debt::GoBill>(path, "undo an entry in", [&](SQLite::Database& database, const char*& sql) -> Outcome<debt::GoBill> {
     sql = "BEGIN IMMEDIATE";
     SQLite::Transaction transaction(database, SQLite::TransactionBehavior::IMMEDIATE);
     sql = debt::statements::kSelectOne;
     std::optional<debt::GoBill> bill = debt::ReadSQLiteDebt(database, debtId);
     if (!bill) return UnknownDebt(debtId);
-    const Refusal nothingToUndo{"There is no payment of " + bill->Name + " to undo."};
+    const Refusal nothingToUndo{"There is no entry of " + bill->Name + " to undo."};
     sql = debt::statements::kPaymentsTableExists;
     if (!Exists(database, debt::statements::kPaymentsTableExists)) return nothingToUndo;
-    sql = kLastPayment;
-    SQLite::Statement last(database, kLastPayment);
-    last.bind(1, debtId);
-    if (!last.executeStep()) return nothingToUndo;
-    const Payment payment = ReadPayment(last);
-    last.reset();
-    const std::optional<Cents> total = plan::ReadCents(bill->Total);
-    const std::optional<Cents> after = plan::ReadCents(payment.balanceAfter);
+    sql = kLatestEntry;
+    SQLite::Statement latest(database, kLatestEntry);
+    latest.bind(1, debtId);
+    if (!latest.executeStep()) return nothingToUndo;
+    const Entry entry = ReadEntry(latest);
+    const std::optional<std::string> knownBefore =
+        latest.getColumn(10).isNull() ? std::nullopt : std::optional(latest.getColumn(10).getString());
+    latest.reset();
+    const std::optional<Cents> total = base::ReadCents(bill->Total);
+    const std::optional<Cents> after = base::ReadCents(entry.balanceAfter);
     if (!total || total != after) {
-      return Refusal{"The Total Amount of " + bill->Name + " was edited after the payment of $" +
-                     plan::GroupedCentsText(plan::ReadCents(payment.amount).value_or(0)) + " on " + payment.paidOn +
-                     " (it is \"" + bill->Total + "\", not " + payment.balanceAfter +
-                     "), so that payment can no longer be undone."};
+      return Refusal{"The Total Amount of " + bill->Name + " was edited after " + EntryPhrase(entry) + " on " +
+                     entry.paidOn + " (it is \"" + bill->Total + "\", not " + entry.balanceAfter + "), so that " +
+                     NounOf(entry.kind) + " can no longer be undone."};
     }
     sql = debt::statements::kUpdateTotal;
-    WriteTotal(database, debtId, payment.balanceBefore);
-    sql = kDeletePayment;
-    SQLite::Statement remove(database, kDeletePayment);
-    remove.bind(1, payment.id);
+    WriteTotal(database, debtId, entry.balanceBefore);
+    sql = kDeleteEntry;
+    SQLite::Statement remove(database, kDeleteEntry);
+    remove.bind(1, entry.id);
     remove.exec();
+    if (knownBefore) {
+      SetBalanceDate(database, sql, debtId, *knownBefore);
+    } else if (Exists(database, debt::statements::kBalanceDatesTableExists)) {
+      sql = debt::statements::kDeleteBalanceDate;
+      SQLite::Statement forget(database, debt::statements::kDeleteBalanceDate);
+      forget.bind(1, debtId);
+      forget.exec();
+    }
     sql = "COMMIT";
     transaction.commit();
-    bill->Total = payment.balanceBefore;
+    bill->Total = entry.balanceBefore;
     return *std::move(bill);
   });
 }
 
-base::StatusOr<std::vector<Payment>> PaymentsOf(const std::string& path, std::optional<int64_t> debtId) {
-  using Payments = std::vector<Payment>;
-  return OnDatabase<Payments>(path, "read the payments in", [&](SQLite::Database& database, const char*& sql) -> Outcome<Payments> {
+base::StatusOr<std::vector<Entry>> EntriesOf(const std::string& path, std::optional<int64_t> debtId) {
+  using Entries = std::vector<Entry>;
+  return OnDatabase<Entries>(path, "read the entries in", [&](SQLite::Database& database, const char*& sql) -> Outcome<Entries> {
     sql = "BEGIN";
     SQLite::Transaction transaction(database, SQLite::TransactionBehavior::DEFERRED);
     if (debtId) {
       sql = debt::statements::kSelectOne;
       if (!debt::ReadSQLiteDebt(database, *debtId)) return UnknownDebt(*debtId);
     }
-    Payments payments;
+    Entries entries;
     sql = debt::statements::kPaymentsTableExists;
-    if (!Exists(database, debt::statements::kPaymentsTableExists)) return payments;
-    sql = debtId ? kPaymentsOfDebt : kEveryPayment;
+    if (!Exists(database, debt::statements::kPaymentsTableExists)) return entries;
+    sql = debtId ? kEntriesOfDebt : kEveryEntry;
     SQLite::Statement query(database, sql);
     if (debtId) query.bind(1, *debtId);
-    while (query.executeStep()) payments.push_back(ReadPayment(query));
-    return payments;
+    while (query.executeStep()) entries.push_back(ReadEntry(query));
+    return entries;
   });
 }
 
 base::StatusOr<std::vector<MonthOwed>> OwedByMonth(const std::string& path) {
   using Months = std::vector<MonthOwed>;
-  return OnDatabase<Months>(path, "read the payments in", [&](SQLite::Database& database, const char*& sql) -> Outcome<Months> {
+  return OnDatabase<Months>(path, "read the entries in", [&](SQLite::Database& database, const char*& sql) -> Outcome<Months> {
     struct Step {
       int64_t debtId;
       uint32_t date;  // YYYYMMDD
       Cents amount;
       Cents before;
       Cents after;
+      bool payment;
     };
     sql = "BEGIN";
     SQLite::Transaction transaction(database, SQLite::TransactionBehavior::DEFERRED);
@@ -286,11 +469,11 @@ base::StatusOr<std::vector<MonthOwed>> OwedByMonth(const std::string& path) {
         order.reserve(expected);
       }
     }
-    // Through the C API: a hundred thousand rows of six columns are read here, and a column
+    // Through the C API: a hundred thousand rows of seven columns are read here, and a column
     // read through the wrapper shares ownership of its statement each time.
-    sql = kPaymentBalances;
+    sql = kEntryBalances;
     sqlite3_stmt* prepared = nullptr;
-    if (sqlite3_prepare_v2(database.getHandle(), kPaymentBalances, -1, &prepared, nullptr) != SQLITE_OK) {
+    if (sqlite3_prepare_v2(database.getHandle(), kEntryBalances, -1, &prepared, nullptr) != SQLITE_OK) {
       throw SQLite::Exception(database.getHandle(), sqlite3_errcode(database.getHandle()));
     }
     const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> query(prepared, sqlite3_finalize);
@@ -311,11 +494,12 @@ base::StatusOr<std::vector<MonthOwed>> OwedByMonth(const std::string& path) {
       if (!amount || !before || !after || !balances.contains(debtId)) continue;
       const uint32_t day = static_cast<uint32_t>(date->year * 10000 + date->month * 100 + date->day);
       order.push_back(uint64_t{day} << 32 | steps.size());
-      steps.push_back({debtId, day, *amount, *before, *after});
+      const char* kind = text(6);
+      steps.push_back({debtId, day, *amount, *before, *after, !kind || std::strcmp(kind, "payment") == 0});
     }
     if (stepped != SQLITE_DONE) throw SQLite::Exception(database.getHandle(), stepped);
     std::sort(order.begin(), order.end());
-    // Before its first payment, a debt with payments owed that payment's balance before.
+    // Before its first entry, a debt with entries owed that entry's balance before.
     for (auto key = order.rbegin(); key != order.rend(); ++key) {
       const Step& step = steps[*key & 0xffffffff];
       balances[step.debtId] = step.before;
@@ -336,6 +520,7 @@ base::StatusOr<std::vector<MonthOwed>> OwedByMonth(const std::string& path) {
         months.push_back({text, 0, 0, 0});
       }
       months.back().owed = owed;
+      if (!step.payment) continue;
       months.back().paid += step.amount;
       ++months.back().payments;
     }

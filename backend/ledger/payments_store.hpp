@@ -6,66 +6,118 @@
 #include <vector>
 
 #include "backend/debt/go_bill.hpp"
-#include "backend/plan/money.hpp"
 #include "base/clock.hpp"
+#include "base/money.hpp"
 #include "base/status.hpp"
 
 namespace ledger {
 
-// The `payments` table of the debt database at `path`, beside `go_bills`. Every function
-// opens its own connection; a write changes a debt's `total` and its payments in one
-// transaction, so a crash leaves both or neither. Refusals and failures come back as failed
+// The ledger's tables in the debt database at `path`, beside `go_bills`: `payments`, one row
+// per entry of any kind (its name is older than charges and statements), and `balance_dates`,
+// the day each debt's Total Amount was last known to be true. Every function opens its own
+// connection; a write changes a debt's `total`, its entries and its balance date in one
+// transaction, so a crash leaves all or none. Refusals and failures come back as failed
 // statuses whose text says why; failures of the database itself are logged too.
 
-// One recorded payment: amounts and balances with two decimals, dates as YYYY-MM-DD.
-struct Payment {
+using base::Cents;
+
+// The yearly rate in millionths of a percent: 6.4% is 6,400,000.
+using MicroPercent = int64_t;
+
+enum class Kind { Payment, Charge, Statement };
+
+// "payment", "charge", "statement": the kind as stored and as the page names it.
+const char* KindName(Kind kind);
+std::optional<Kind> KindNamed(std::string_view name);
+
+// One entry as stored: amounts and balances with two decimals, dates as YYYY-MM-DD. For a
+// payment or charge `amount` is what was paid or charged; for a statement, the other changes
+// that the statement's balance showed (fees, charges or credits not recorded; may be less
+// than 0). Every entry first added `interest` to `balanceBefore`.
+struct Entry {
   int64_t id = 0;
   int64_t debtId = 0;
+  std::string kind;
   std::string paidOn;
   std::string amount;
+  std::string interest;
   std::string balanceBefore;
   std::string balanceAfter;
+  std::string note;
   std::string createdAt;  // UTC, YYYY-MM-DDTHH:MM:SSZ
 
-  bool operator==(const Payment&) const = default;
+  bool operator==(const Entry&) const = default;
 };
 
-// The total still owed at the end of a month that has payments.
+// A new entry, read and checked for its form; the store checks it against the debt.
+struct Posting {
+  Kind kind = Kind::Payment;
+  int64_t debtId = 0;
+  base::Date on;
+  Cents amount = 0;                // payment and charge: more than 0; statement: its balance, 0 or more
+  std::optional<Cents> interest;   // payment: the interest the statement gave; nothing: the estimate
+  std::string note;
+};
+
+// The total still owed at the end of a month that has entries.
 struct MonthOwed {
   std::string month;  // YYYY-MM
-  plan::Cents owed = 0;
-  plan::Cents paid = 0;  // the payments of that month
+  Cents owed = 0;
+  Cents paid = 0;  // the payments of that month
   int64_t payments = 0;
 
   bool operator==(const MonthOwed&) const = default;
 };
 
+// The interest a debt's balance earns between its balance date and a later day.
+struct Estimate {
+  std::optional<base::Date> from;  // the balance date; nothing for a debt that has none yet
+  int64_t days = 0;
+  Cents balance = 0;
+  MicroPercent rate = 0;  // as read; 0 when the rate is not a number
+  Cents interest = 0;
+};
+
 // `text` as a date written YYYY-MM-DD that exists in the calendar, or nothing.
 std::optional<base::Date> ReadDate(std::string_view text);
 
-// Creates the table and its index when the database holds `go_bills` but not them yet; a
-// missing file or one without `go_bills` is left as it is.
-base::Status EnsurePaymentsTable(const std::string& path);
+// The rate of a debt's Interest field, read by the page's leading-number rule; 0 when it is
+// not a number, is 0 or less, or is beyond 10,000% a year.
+MicroPercent ReadRate(std::string_view text);
 
-// Lowers the debt's Total Amount by `amount` (more than 0) and records the payment. Refused
-// when the debt is unknown, its total is not a number, or `amount` is more than the balance.
-// Gives the debt as stored afterwards.
-base::StatusOr<debt::GoBill> RecordPayment(const std::string& path, int64_t debtId, plan::Cents amount,
-                                           const std::string& paidOn, const std::string& createdAt);
+// Simple daily interest: balance x rate / 100 x days / 365, rounded half up to the cent; 0 for
+// a balance of 0 or less, a rate of 0, or no days.
+Cents SimpleInterest(Cents balance, MicroPercent rate, int64_t days);
 
-// Takes back the debt's last recorded payment: the total returns to that payment's balance
-// before it. Refused when the debt is unknown, has no payments, or its total was changed since
-// (it no longer equals the payment's balance after). Gives the debt as stored afterwards.
-base::StatusOr<debt::GoBill> UndoLastPayment(const std::string& path, int64_t debtId);
+// Creates the ledger's tables and index when the database holds `go_bills` but not them yet,
+// and gives a `payments` table from before charges and statements its newer columns; a
+// missing file or one without `go_bills` is left as it is. True when the tables are ready.
+base::StatusOr<bool> EnsureLedgerTables(const std::string& path);
 
-// The payments of one debt (refused when it is unknown), or of every debt when `debtId` is
+// The interest the debt's balance earns from its balance date to `on`. Refused when the debt
+// is unknown, its total is not a number, or `on` is before its balance date.
+base::StatusOr<Estimate> EstimateOn(const std::string& path, int64_t debtId, const base::Date& on);
+
+// Brings the debt's balance up to the posting's day with interest, applies the posting, and
+// records it; its day becomes the debt's balance date. `tablesReady` skips making sure of the
+// tables. Gives the debt as stored afterwards.
+base::StatusOr<debt::GoBill> Post(const std::string& path, const Posting& posting, const std::string& createdAt,
+                                  bool tablesReady);
+
+// Takes back the debt's latest entry, whatever its kind: the total returns to that entry's
+// balance before it and the balance date to the one before it. Refused when the debt is
+// unknown, has no entries, or its total was changed since (it no longer reads as the entry's
+// balance after). Gives the debt as stored afterwards.
+base::StatusOr<debt::GoBill> UndoLatestEntry(const std::string& path, int64_t debtId);
+
+// The entries of one debt (refused when it is unknown), or of every debt when `debtId` is
 // nothing; newest first (by date, then by order of recording).
-base::StatusOr<std::vector<Payment>> PaymentsOf(const std::string& path, std::optional<int64_t> debtId);
+base::StatusOr<std::vector<Entry>> EntriesOf(const std::string& path, std::optional<int64_t> debtId);
 
-// The total owed at the end of each month with payments, oldest first. A debt with payments
-// counts its balance before its first payment until then and its balance after each payment
-// from that payment on; a debt without payments counts its Total Amount throughout (none
-// when that is not a number or is 0 or less).
+// The total owed at the end of each month with entries, oldest first. A debt with entries
+// counts its balance before its first entry until then and its balance after each entry from
+// that entry on; a debt without entries counts its Total Amount throughout (none when that is
+// not a number or is 0 or less). Only payments count as paid.
 base::StatusOr<std::vector<MonthOwed>> OwedByMonth(const std::string& path);
 
 }  // namespace ledger

@@ -6,9 +6,19 @@
 #include <vector>
 
 #include "backend/debt/go_bill.hpp"
-#include "backend/plan/money.hpp"
+#include "base/money.hpp"
 
 namespace plan {
+
+// Money as the whole program reads and writes it.
+using base::Cents;
+using base::CentsText;
+using base::GroupedCentsText;
+using base::kMaxAmount;
+using base::LeadingNumber;
+using base::ReadCents;
+using base::ReadLeadingNumber;
+using base::ScaledValue;
 
 // The yearly rate in millionths of a percent: 22.99% is 22,990,000.
 using MicroPercent = int64_t;

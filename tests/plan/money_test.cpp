@@ -1,7 +1,7 @@
 // Amounts read from stored text by the page's leading-number rule, exactly to the cent.
 #include <gtest/gtest.h>
 
-#include "backend/plan/money.hpp"
+#include "base/money.hpp"
 #include "backend/plan/simulation.hpp"
 
 namespace {

@@ -1,9 +1,9 @@
-#include "backend/plan/money.hpp"
+#include "base/money.hpp"
 
 #include <algorithm>
 #include <cstdlib>
 
-namespace plan {
+namespace base {
 namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -116,4 +116,4 @@ std::string GroupedCentsText(Cents cents) {
   return grouped + plain.substr(point);
 }
 
-}  // namespace plan
+}  // namespace base

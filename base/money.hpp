@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace plan {
+namespace base {
 
 // Money in whole cents.
 using Cents = int64_t;
@@ -39,4 +39,4 @@ std::string CentsText(Cents cents);
 // "1,234.56": the same with thousands grouped, for sentences.
 std::string GroupedCentsText(Cents cents);
 
-}  // namespace plan
+}  // namespace base
