@@ -104,6 +104,10 @@ std::variant<Posting, std::string> ReadPosting(const std::string& text, const ba
   auto on = EntryDate(fields[0].value_or(""), today);
   if (auto* why = std::get_if<std::string>(&on)) return *why;
   posting.on = std::get<base::Date>(on);
+  // A statement without its balance would read as one of 0 and wipe the debt out.
+  if (posting.kind == Kind::Statement && fields[1].value_or("").find_first_not_of(" \t\r\n") == std::string::npos) {
+    return std::string("The statement balance is missing.");
+  }
   auto amount = posting.kind == Kind::Statement ? AmountFromZero(fields[1].value_or(""), "statement balance")
                                                  : PositiveAmount(fields[1].value_or(""));
   if (auto* why = std::get_if<std::string>(&amount)) return *why;

@@ -1,6 +1,7 @@
-// A process recording payments is killed (SIGKILL) at a random moment of a burst of 200
-// recordings, again and again: after each kill the file is sound and every debt's total is
-// its starting total less the payments recorded against it.
+// A process posting payments, charges and statements is killed (SIGKILL) at a random moment
+// of a burst of 200 entries, again and again: after each kill the file is sound, and every
+// debt's total is its starting total plus all interest, charges and statement changes, less
+// all payments, as its entries tell.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -19,17 +20,36 @@ namespace {
 constexpr int kDebts = 5;
 constexpr int kBurst = 200;
 constexpr int kKills = 12;
-constexpr plan::Cents kStartingTotal = 1'000'000'00;
+constexpr base::Cents kStartingTotal = 1'000'000'00;
+constexpr base::Date kFirstDay{2000, 1, 1};
 
-// The child's work: 200 recordings of a few cents each, spread over the debts.
-[[noreturn]] void RecordBurst(int round) {
+// The day of entry `index` of all bursts: one day after another, so no entry comes before a
+// balance date.
+std::string DayOf(int index) {
+  const std::chrono::sys_days day =
+      std::chrono::sys_days(std::chrono::year(kFirstDay.year) / kFirstDay.month / kFirstDay.day) +
+      std::chrono::days(index);
+  const std::chrono::year_month_day date(day);
+  return base::DateText({static_cast<int>(date.year()), static_cast<int>(static_cast<unsigned>(date.month())),
+                         static_cast<int>(static_cast<unsigned>(date.day()))});
+}
+
+// The child's work: 200 entries of every kind spread over the debts.
+[[noreturn]] void PostBurst(int round) {
   std::unique_ptr<debt::Debt> debts = debt::NewDebt("debt");
-  ledger::Payments payments(*debts, base::HomePath("debt.db"), [] { return kToday; });
+  ledger::Payments payments(*debts, base::HomePath("debt.db"), [] { return base::Date{2100, 1, 1}; });
   for (int i = 0; i < kBurst; ++i) {
     const int64_t id = 1 + (i + round) % kDebts;
-    if (!payments.Record(id, std::to_string(1 + i % 7) + "." + std::to_string(10 + i % 90), "2027-03-01").second.ok()) {
-      _exit(2);
+    const std::string on = DayOf(round * kBurst + i);
+    const std::string cents = std::to_string(1 + i % 7) + "." + std::to_string(10 + i % 90);
+    std::string entry = R"({"debtId":)" + std::to_string(id) + R"(,"on":")" + on + R"(",)";
+    switch (i % 4) {
+      case 0: entry += R"("kind":"charge","amount":")" + cents + R"("})"; break;
+      case 1: entry += R"("kind":"payment","amount":")" + cents + R"(","interest":"0.5"})"; break;
+      case 2: entry += R"("kind":"statement","balance":")" + std::to_string(999'990 + i % 20) + R"("})"; break;
+      default: entry += R"("kind":"payment","amount":")" + cents + R"("})"; break;
     }
+    if (!payments.Post(entry).second.ok()) _exit(2);
   }
   _exit(0);
 }
@@ -38,21 +58,21 @@ constexpr plan::Cents kStartingTotal = 1'000'000'00;
 std::chrono::microseconds TimeOfOneBurst() {
   const auto start = std::chrono::steady_clock::now();
   const pid_t child = fork();
-  if (child == 0) RecordBurst(0);
+  if (child == 0) PostBurst(0);
   int status = 0;
   waitpid(child, &status, 0);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
 }
 
-TEST(PaymentsCrash, AKillLeavesEachTotalAndItsPaymentsTogether) {
+TEST(PaymentsCrash, AKillLeavesEachTotalAndItsEntriesTogether) {
   test_support::LogCapture quiet;
   TempHome home;
   const std::string path = base::HomePath("debt.db");
   {
-    std::unique_ptr<debt::Debt> debts = debt::NewDebt("debt");
+    std::unique_ptr<debt::Debt> debts = DebtsDatedBy([] { return kFirstDay; });
     for (int i = 0; i < kDebts; ++i) {
-      ASSERT_TRUE(debts->CreateDebtItem(0, 1, plan::CentsText(kStartingTotal), "1", "1", "0",
+      ASSERT_TRUE(debts->CreateDebtItem(0, 1, base::CentsText(kStartingTotal), "1", "1", std::to_string(3 * i),
                                         "Debt " + std::to_string(i), "Loan").ok());
     }
   }
@@ -62,7 +82,7 @@ TEST(PaymentsCrash, AKillLeavesEachTotalAndItsPaymentsTogether) {
   for (int round = 1; round <= kKills; ++round) {
     const pid_t child = fork();
     ASSERT_GE(child, 0);
-    if (child == 0) RecordBurst(round);
+    if (child == 0) PostBurst(round);
     std::this_thread::sleep_for(std::chrono::microseconds(
         std::uniform_int_distribution<int64_t>(0, burst.count())(random)));
     kill(child, SIGKILL);
@@ -76,11 +96,15 @@ TEST(PaymentsCrash, AKillLeavesEachTotalAndItsPaymentsTogether) {
     ASSERT_TRUE(integrity.executeStep());
     ASSERT_EQ(integrity.getColumn(0).getString(), "ok") << "round " << round;
     for (int64_t id = 1; id <= kDebts; ++id) {
-      SQLite::Statement paid(database, "SELECT amount FROM payments WHERE debt_id = ?");
-      paid.bind(1, id);
-      plan::Cents sum = 0;
-      while (paid.executeStep()) sum += plan::ReadCents(paid.getColumn(0).getString()).value();
-      EXPECT_EQ(TotalInFile(path, id), plan::CentsText(kStartingTotal - sum)) << "debt " << id << ", round " << round;
+      SQLite::Statement entries(database, "SELECT kind, amount, interest FROM payments WHERE debt_id = ? ORDER BY id");
+      entries.bind(1, id);
+      base::Cents expected = kStartingTotal;
+      while (entries.executeStep()) {
+        const base::Cents amount = base::ReadCents(entries.getColumn(1).getString()).value();
+        expected += base::ReadCents(entries.getColumn(2).getString()).value();
+        expected += entries.getColumn(0).getString() == "payment" ? -amount : amount;
+      }
+      EXPECT_EQ(TotalInFile(path, id), base::CentsText(expected)) << "debt " << id << ", round " << round;
     }
   }
   // Most kills land before the burst ends; one that came after it proves nothing.

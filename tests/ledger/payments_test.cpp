@@ -55,7 +55,9 @@ const std::vector<Case>& Cases() {
       {"rounds the amount to the cent", "500.00", Nothing, Pay("0.005"), "", "499.99", 1},
       {"pays off the whole balance", "1,000", Nothing, Pay("1"), "", "0.00", 1},
       {"takes today's date", "500", Nothing, Pay("1", "2027-03-15"), "", "499.00", 1},
-      {"takes 1900-01-01", "500", Nothing, Pay("1", "1900-01-01"), "", "499.00", 1},
+      {"takes the balance date", "500", Nothing, Pay("1", "2026-12-01"), "", "499.00", 1},
+      {"refuses a day before the balance date", "500", Nothing, Pay("1", "2026-11-30"),
+       "The balance of Card is known as of 2026-12-01; an entry cannot be dated before it.", "500", 0},
       {"refuses a total that is not a number", "lots", Nothing, Pay("10"),
        "The Total Amount of Card (\"lots\") is not a number, so it cannot take a payment. Edit the debt to give it one.",
        "lots", 0},
@@ -66,15 +68,16 @@ const std::vector<Case>& Cases() {
       {"refuses less than a cent", "500", Nothing, Pay("0.004"), "The amount must be more than $0.00.", "500", 0},
       {"refuses a negative amount", "500", Nothing, Pay("-5"), "The amount must be more than $0.00.", "500", 0},
       {"refuses more than the balance", "1234.5", Nothing, Pay("1234.51"),
-       "The payment of $1,234.51 is more than the balance of Card, $1,234.50. To pay off more than is owed, edit the "
-       "balance.",
+       "The payment of $1,234.51 pays more than the $1,234.50 owed on 1 March 2027. To pay off more than is owed, "
+       "edit the balance.",
        "1234.5", 0},
       {"refuses any payment of a debt paid off", "0", Nothing, Pay("0.01"),
-       "The payment of $0.01 is more than the balance of Card, $0.00. To pay off more than is owed, edit the balance.",
+       "The payment of $0.01 pays more than the $0.00 owed on 1 March 2027. To pay off more than is owed, edit the "
+       "balance.",
        "0", 0},
       {"refuses an amount beyond any balance", "500", Nothing, Pay("1e300"),
-       "The payment of $100,000,000,000.01 is more than the balance of Card, $500.00. To pay off more than is owed, "
-       "edit the balance.",
+       "The payment of $100,000,000,000.01 pays more than the $500.00 owed on 1 March 2027. To pay off more than is "
+       "owed, edit the balance.",
        "500", 0},
       {"refuses a day the month does not have", "500", Nothing, Pay("1", "2027-02-29"),
        "The date \"2027-02-29\" is not a date written YYYY-MM-DD.", "500", 0},
@@ -92,8 +95,8 @@ const std::vector<Case>& Cases() {
       {"undoes the last payment", "500", Paid("100"), UndoIt(), "", "500.00", 0},
       {"undoes only the last of two", "500",
        [](LedgerHome& home, int64_t card) {
-         Paid("100", "2027-03-01")(home, card);
-         Paid("50", "2027-01-01")(home, card);  // recorded last, though dated earlier
+         Paid("100", "2027-01-01")(home, card);
+         Paid("50", "2027-03-01")(home, card);
        },
        UndoIt(), "", "400.00", 1},
       {"undoes after an edit that kept the amount", "500", [](LedgerHome& home, int64_t card) {
@@ -109,7 +112,7 @@ const std::vector<Case>& Cases() {
        "The Total Amount of Card was edited after the payment of $100.00 on 2027-02-01 (it is \"380\", not 400.00), "
        "so that payment can no longer be undone.",
        "380", 1},
-      {"refuses an undo with no payments", "500", Nothing, UndoIt(), "There is no payment of Card to undo.", "500", 0},
+      {"refuses an undo with no payments", "500", Nothing, UndoIt(), "There is no entry of Card to undo.", "500", 0},
       {"refuses an undo of an unknown debt", "500", Nothing,
        [](LedgerHome& home, int64_t card) { return home.payments.Undo(card + 7); }, "There is no debt with id 8.",
        "500", 0},
@@ -168,7 +171,7 @@ TEST(Payments, RecordAndUndoAnswerTheDebtAsStored) {
   const auto [recorded, status] = home.payments.Record(card, "20", "2027-03-02");
   ASSERT_TRUE(status.ok()) << status.message();
   EXPECT_EQ(json::parse(recorded), json::parse(R"({"id":1,"dueDay":5,"name":"Card \"Gold\"","type":"Credit Card",
-      "total":"230.00","monthlyMin":"25","monthlyActual":"50","interest":"19.9"})"));
+      "total":"230.00","monthlyMin":"25","monthlyActual":"50","interest":"0"})"));
   EXPECT_EQ(json::parse(home.payments.Undo(card).first)["total"], "250.00");
 }
 
@@ -177,25 +180,30 @@ TEST(Payments, HistoryIsNewestFirstWithEveryField) {
   const int64_t card = home.AddDebt("Card", "1000");
   const int64_t loan = home.AddDebt("Loan", "90");
   for (const auto& [id, amount, date] : std::vector<std::tuple<int64_t, std::string, std::string>>{
-           {card, "100", "2027-01-10"}, {loan, "40", "2027-02-01"}, {card, "50", "2027-03-01"}, {card, "25", "2027-01-10"}}) {
+           {card, "100", "2027-01-10"}, {loan, "40", "2027-02-01"}, {card, "25", "2027-03-01"}, {card, "50", "2027-03-01"}}) {
     ASSERT_TRUE(home.payments.Record(id, amount, date).second.ok());
   }
   const json history = json::parse(home.payments.History(card).first);
   ASSERT_EQ(history.size(), 3u);
   EXPECT_EQ(history[0]["paidOn"], "2027-03-01");
   // Two payments of one day: the one recorded later first.
+  EXPECT_EQ(history[0]["amount"], "50.00");
   EXPECT_EQ(history[1]["amount"], "25.00");
   EXPECT_EQ(history[2]["amount"], "100.00");
   EXPECT_EQ(history[2]["balanceBefore"], "1000.00");
   EXPECT_EQ(history[2]["balanceAfter"], "900.00");
-  EXPECT_EQ(history[0]["balanceAfter"], "850.00");
+  EXPECT_EQ(history[0]["balanceAfter"], "825.00");
+  EXPECT_EQ(history[0]["kind"], "payment");
+  EXPECT_EQ(history[0]["interest"], "0.00");
+  EXPECT_EQ(history[0]["principal"], "50.00");
+  EXPECT_EQ(history[0]["note"], "");
   EXPECT_EQ(history[0]["debtId"], card);
   EXPECT_EQ(history[0]["createdAt"].get<std::string>().size(), std::string("2027-03-01T00:00:00Z").size());
   EXPECT_EQ(history[0]["createdAt"].get<std::string>().back(), 'Z');
   // Every debt's, with 0.
   const json every = json::parse(home.payments.History(0).first);
   ASSERT_EQ(every.size(), 4u);
-  EXPECT_EQ(every[1]["debtId"], loan);
+  EXPECT_EQ(every[2]["debtId"], loan);
   EXPECT_EQ(home.payments.History(99).second.message(), "There is no debt with id 99.");
 }
 
@@ -222,44 +230,78 @@ TEST(Payments, ProgressGivesTheTotalOwedAtTheEndOfEachMonthWithPayments) {
       {"month":"2027-03","owed":"2725.00","paid":"75.00","payments":2}])"));
 }
 
-// A file made by the program before payments existed: same table, same index, rows as written.
-TEST(Payments, AnOlderFileGainsTheTableAndKeepsEveryByteOfItsDebts) {
-  TempHome home;
-  const std::string path = base::HomePath("debt.db");
-  {
-    std::unique_ptr<debt::Debt> before = debt::NewDebt("debt");
-    ASSERT_TRUE(before->CreateDebtItem(0, 3, "1,200.50 ", "25", "", "19.9", "Visa ✓", "Credit Card").ok());
-    ASSERT_TRUE(before->CreateDebtItem(0, 0, "abc", "x", "1e3", "-1", "", "").ok());
-    ASSERT_TRUE(before->CreateDebtItem(0, 28, "300", "30", "30", "0", "Loan", "Loan").ok());
+// Files made by earlier versions of the program: before payments, and with payments but
+// before charges, statements and balance dates. Each opens and works; its debts keep every
+// byte, and its payments read as payments without interest.
+std::vector<std::string> DebtsSnapshot(const std::string& path) {
+  SQLite::Database database(path, SQLite::OPEN_READONLY);
+  std::vector<std::string> rows;
+  SQLite::Statement query(database, "SELECT quote(id)||quote(due_day)||hex(name)||typeof(name)||hex(debt_type)||"
+                                    "hex(total)||typeof(total)||hex(monthly_min)||hex(monthly_actual)||"
+                                    "hex(interest) FROM go_bills ORDER BY rowid");
+  while (query.executeStep()) rows.push_back(query.getColumn(0).getString());
+  SQLite::Statement schema(database, "SELECT type||name||sql FROM sqlite_master WHERE tbl_name = 'go_bills'");
+  while (schema.executeStep()) rows.push_back(schema.getColumn(0).getString());
+  return rows;
+}
+
+void WriteOlderFile(const std::string& path, bool withPayments) {
+  SQLite::Database database(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+  database.exec(
+      "CREATE TABLE `go_bills` (`id` integer UNIQUE,`due_day` integer,`name` text,`debt_type` text,`total` text,"
+      "`monthly_min` text,`monthly_actual` text,`interest` text,PRIMARY KEY (`id`));"
+      "CREATE INDEX `idx_go_bills_id` ON `go_bills`(`id`);"
+      "INSERT INTO go_bills VALUES (1,3,'Visa ✓','Credit Card','1,200.50 ','25','','19.9'),"
+      "(2,0,'','','abc','x','1e3','-1'),(3,28,'Loan','Loan','300.00','30','30','6');");
+  if (!withPayments) return;
+  database.exec(
+      "CREATE TABLE `payments` (`id` INTEGER PRIMARY KEY, `debt_id` INTEGER NOT NULL, `paid_on` TEXT NOT NULL, "
+      "`amount` TEXT NOT NULL, `balance_before` TEXT NOT NULL, `balance_after` TEXT NOT NULL, "
+      "`created_at` TEXT NOT NULL);"
+      "CREATE INDEX `idx_payments_debt_id` ON `payments`(`debt_id`, `id`);"
+      "INSERT INTO payments (debt_id, paid_on, amount, balance_before, balance_after, created_at) VALUES "
+      "(3,'2027-01-05','50.00','400.00','350.00','2027-01-05T10:00:00Z'),"
+      "(3,'2027-02-05','50.00','350.00','300.00','2027-02-05T10:00:00Z');");
+}
+
+TEST(Payments, OlderFilesOpenAndKeepEveryByteOfTheirDebts) {
+  for (const bool withPayments : {false, true}) {
+    SCOPED_TRACE(withPayments ? "with payments" : "before payments");
+    TempHome home;
+    const std::string path = base::HomePath("debt.db");
+    WriteOlderFile(path, withPayments);
+    const std::vector<std::string> before = DebtsSnapshot(path);
+    ASSERT_EQ(before.size(), 6u);  // three rows, the table, its unique index and its index
+    std::unique_ptr<debt::Debt> debts = debt::NewDebt("debt");
+    ledger::Payments payments(*debts, path, [] { return kToday; });
+    EXPECT_EQ(DebtsSnapshot(path), before);
+    EXPECT_EQ(debts->RetrieveDebts().value().size(), 3u);
+    const json history = json::parse(payments.History(3).first);
+    ASSERT_EQ(history.size(), withPayments ? 2u : 0u);
+    if (withPayments) {
+      EXPECT_EQ(history[0], json::parse(R"({"id":2,"debtId":3,"kind":"payment","paidOn":"2027-02-05","amount":"50.00",
+          "interest":"0.00","principal":"50.00","balanceBefore":"350.00","balanceAfter":"300.00","note":"",
+          "createdAt":"2027-02-05T10:00:00Z"})"));
+      EXPECT_EQ(json::parse(payments.Progress().first).back()["paid"], "50.00");
+    }
+    // No balance date yet: the first entry brings no interest, and dates the balance.
+    EXPECT_EQ(json::parse(payments.Estimate(3, "2027-03-01").first),
+              json::parse(R"({"from":null,"days":0,"balance":"300.00","rate":"6","interest":"0.00"})"));
+    ASSERT_TRUE(payments.Record(3, "100", "2027-03-01").second.ok());
+    EXPECT_EQ(TotalInFile(path, 3), "200.00");
+    EXPECT_EQ(BalanceDateInFile(path, 3), "2027-03-01");
+    // Undo takes the file back to no balance date.
+    ASSERT_TRUE(payments.Undo(3).second.ok());
+    EXPECT_EQ(BalanceDateInFile(path, 3), "<none>");
+    EXPECT_EQ(TotalInFile(path, 3), "300.00");
+    if (withPayments) {
+      ASSERT_TRUE(payments.Undo(3).second.ok());
+      EXPECT_EQ(TotalInFile(path, 3), "350.00");
+    }
+    // The debts that no entry moved keep every byte.
+    const std::vector<std::string> after = DebtsSnapshot(path);
+    EXPECT_EQ(std::vector(after.begin(), after.begin() + 2), std::vector(before.begin(), before.begin() + 2));
   }
-  const auto snapshot = [&] {
-    SQLite::Database database(path, SQLite::OPEN_READONLY);
-    std::vector<std::string> rows;
-    SQLite::Statement query(database, "SELECT quote(id)||quote(due_day)||hex(name)||typeof(name)||hex(debt_type)||"
-                                      "hex(total)||typeof(total)||hex(monthly_min)||hex(monthly_actual)||"
-                                      "hex(interest) FROM go_bills ORDER BY rowid");
-    while (query.executeStep()) rows.push_back(query.getColumn(0).getString());
-    SQLite::Statement schema(database, "SELECT type||name||sql FROM sqlite_master WHERE tbl_name = 'go_bills'");
-    while (schema.executeStep()) rows.push_back(schema.getColumn(0).getString());
-    return rows;
-  };
-  const std::vector<std::string> before = snapshot();
-  ASSERT_EQ(before.size(), 6u);  // three rows, the table, its unique index and its index
-  {
-    SQLite::Database database(path, SQLite::OPEN_READONLY);
-    ASSERT_FALSE(database.tableExists("payments"));
-  }
-  std::unique_ptr<debt::Debt> debts = debt::NewDebt("debt");
-  ledger::Payments payments(*debts, path, [] { return kToday; });
-  {
-    SQLite::Database database(path, SQLite::OPEN_READONLY);
-    EXPECT_TRUE(database.tableExists("payments"));
-  }
-  EXPECT_EQ(snapshot(), before);
-  EXPECT_EQ(payments.History(2).first, "[]");
-  EXPECT_EQ(debts->RetrieveDebts().value().size(), 3u);
-  ASSERT_TRUE(payments.Record(3, "100", "2027-01-01").second.ok());
-  EXPECT_EQ(TotalInFile(path, 3), "200.00");
 }
 
 // A file without the debts' table is not the program's: it is left as it is.
@@ -335,7 +377,7 @@ TEST(Payments, ANewDebtGivenADeletedDebtsIdentityHasNoHistory) {
   ASSERT_EQ(home.AddDebt("Loan", "300"), card);
   EXPECT_EQ(home.payments.History(card).first, "[]");
   EXPECT_EQ(home.payments.Progress().first, "[]");
-  EXPECT_EQ(home.payments.Undo(card).second.message(), "There is no payment of Loan to undo.");
+  EXPECT_EQ(home.payments.Undo(card).second.message(), "There is no entry of Loan to undo.");
 }
 
 }  // namespace

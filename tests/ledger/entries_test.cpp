@@ -1,0 +1,307 @@
+// The ledger's interest between entries: the estimate against figures worked by hand, each
+// kind of entry and its undo, the refusals, balance dates kept by the debt service, and the
+// balances over thousands of random entries.
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "backend/ledger/payments_store.hpp"
+#include "tests/ledger/ledger_fixture.hpp"
+#include "tests/support/log_capture.hpp"
+
+namespace {
+
+using nlohmann::json;
+
+// The car loan of the examples: $13,400.00 at 6.4%, its balance known on 15 January 2027.
+struct CarLoan : LedgerHome {
+  int64_t car = 0;
+  CarLoan() {
+    storeToday = {2027, 1, 15};
+    car = AddDebt("Car", "13400", "6.4");
+    storeToday = kCreatedOn;
+  }
+  json Estimate(const std::string& on) { return json::parse(payments.Estimate(car, on).first); }
+  std::pair<std::string, base::Status> Post(json entry) {
+    entry["debtId"] = car;
+    return payments.Post(entry.dump());
+  }
+};
+
+TEST(Estimate, WorkedByHand) {
+  const struct {
+    const char* name;
+    std::string total;
+    std::string rate;
+    base::Date known;
+    std::string on;
+    int64_t days;
+    std::string interest;
+  } cases[] = {
+      // 13,400 x 0.064 x 31 / 365 = 72.839...
+      {"across a month end", "13400", "6.4", {2027, 1, 15}, "2027-02-15", 31, "72.84"},
+      // 1,000 x 0.10 x 2 / 365 = 0.547...: 28 and 29 February 2028 are both days.
+      {"across 29 February", "1000", "10", {2028, 2, 28}, "2028-03-01", 2, "0.55"},
+      {"over 28 February of a common year", "1000", "10", {2027, 2, 28}, "2027-03-01", 1, "0.27"},
+      {"over a whole leap year", "365", "10", {2028, 1, 1}, "2029-01-01", 366, "36.60"},
+      // 182.50 x 0.01 / 365 is half a cent exactly: rounded up.
+      {"half a cent, rounded up", "182.50", "1", {2027, 1, 1}, "2027-01-02", 1, "0.01"},
+      {"0 days", "13400", "6.4", {2027, 1, 15}, "2027-01-15", 0, "0.00"},
+      {"0%", "13400", "0", {2027, 1, 15}, "2027-02-15", 31, "0.00"},
+      {"a rate that is not a number", "13400", "about six", {2027, 1, 15}, "2027-02-15", 31, "0.00"},
+      {"a negative rate", "13400", "-3", {2027, 1, 15}, "2027-02-15", 31, "0.00"},
+      {"a balance of 0", "0", "22.9", {2027, 1, 15}, "2027-02-15", 31, "0.00"},
+      {"a balance below 0", "-40", "22.9", {2027, 1, 15}, "2027-02-15", 31, "0.00"},
+      {"the largest balance and rate", "100000000000", "10000", {1900, 1, 1}, "2099-12-31", 73048,
+       "2001315068493150.68"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    LedgerHome home;
+    home.storeToday = c.known;
+    const int64_t id = home.AddDebt("Debt", c.total, c.rate);
+    ledger::Payments later(*home.debts, home.database, [] { return base::Date{2100, 1, 1}; });
+    const auto [answer, status] = later.Estimate(id, c.on);
+    ASSERT_TRUE(status.ok()) << status.message();
+    const json estimate = json::parse(answer);
+    EXPECT_EQ(estimate["from"], base::DateText(c.known));
+    EXPECT_EQ(estimate["days"], c.days);
+    EXPECT_EQ(estimate["interest"], c.interest);
+  }
+}
+
+TEST(Estimate, AnswersTheBalanceAndRateItWorkedFrom) {
+  CarLoan loan;
+  EXPECT_EQ(loan.Estimate("2027-02-15"),
+            json::parse(R"({"from":"2027-01-15","days":31,"balance":"13400.00","rate":"6.4","interest":"72.84"})"));
+}
+
+TEST(Estimate, RefusesDaysAnEntryCouldNotHave) {
+  CarLoan loan;
+  const struct {
+    std::string on;
+    std::string refusal;
+  } cases[] = {
+      {"2027-01-14", "The balance of Car is known as of 2027-01-15; an entry cannot be dated before it."},
+      {"2027-03-16", "The date 2027-03-16 is after today."},
+      {"15/02/2027", "The date \"15/02/2027\" is not a date written YYYY-MM-DD."},
+  };
+  for (const auto& c : cases) EXPECT_EQ(loan.payments.Estimate(loan.car, c.on).second.message(), c.refusal) << c.on;
+  EXPECT_EQ(loan.payments.Estimate(99, "2027-02-01").second.message(), "There is no debt with id 99.");
+  const int64_t odd = loan.AddDebt("Odd", "lots", "5");
+  EXPECT_EQ(loan.payments.Estimate(odd, "2027-02-01").second.message(),
+            "The Total Amount of Odd (\"lots\") is not a number, so no interest can be estimated on it. Edit the "
+            "debt to give it one.");
+}
+
+// Each kind of entry on the car loan: the total, the entry as History tells it, and the undo
+// that takes both the balance and its date back.
+TEST(Entries, EachKindMovesTheBalanceAndUndoTakesItBack) {
+  const struct {
+    const char* name;
+    json entry;
+    std::string total;
+    json listed;  // the fields of History's entry
+  } cases[] = {
+      {"payment with the estimate", {{"kind", "payment"}, {"on", "2027-02-15"}, {"amount", "310.00"}}, "13162.84",
+       {{"kind", "payment"}, {"amount", "310.00"}, {"interest", "72.84"}, {"principal", "237.16"}}},
+      {"payment with the statement's interest",
+       {{"kind", "payment"}, {"on", "2027-02-15"}, {"amount", "310"}, {"interest", "71.2"}}, "13161.20",
+       {{"kind", "payment"}, {"amount", "310.00"}, {"interest", "71.20"}, {"principal", "238.80"}}},
+      {"payment with no interest", {{"kind", "payment"}, {"on", "2027-02-15"}, {"amount", "310"}, {"interest", "0"}},
+       "13090.00", {{"kind", "payment"}, {"interest", "0.00"}, {"principal", "310.00"}}},
+      {"payment smaller than its interest", {{"kind", "payment"}, {"on", "2027-02-15"}, {"amount", "50"}},
+       "13422.84", {{"kind", "payment"}, {"interest", "72.84"}, {"principal", "-22.84"}}},
+      {"payment of all that is owed", {{"kind", "payment"}, {"on", "2027-02-15"}, {"amount", "13472.84"}}, "0.00",
+       {{"kind", "payment"}, {"principal", "13400.00"}}},
+      // 13,400 x 0.064 x 36 / 365 = 84.585...
+      {"charge", {{"kind", "charge"}, {"on", "2027-02-20"}, {"amount", "45.10"}, {"note", "groceries"}}, "13529.69",
+       {{"kind", "charge"}, {"amount", "45.10"}, {"interest", "84.59"}, {"principal", nullptr}, {"note", "groceries"}}},
+      // 13,400 x 0.064 x 44 / 365 = 103.381...; 13,182.40 - 13,503.38 = -320.98
+      {"statement below the estimate", {{"kind", "statement"}, {"on", "2027-02-28"}, {"balance", "13182.40"}},
+       "13182.40", {{"kind", "statement"}, {"amount", "-320.98"}, {"interest", "103.38"}}},
+      {"statement above the estimate", {{"kind", "statement"}, {"on", "2027-02-28"}, {"balance", "13600"}},
+       "13600.00", {{"kind", "statement"}, {"amount", "96.62"}, {"interest", "103.38"}}},
+      {"statement of 0", {{"kind", "statement"}, {"on", "2027-02-28"}, {"balance", "0"}}, "0.00",
+       {{"kind", "statement"}, {"amount", "-13503.38"}}},
+      {"note of 200 characters", {{"kind", "charge"}, {"on", "2027-01-15"}, {"amount", "1"}, {"note", std::string(
+                                     198, 'x') + "😀✓"}}, "13401.00", {{"kind", "charge"}, {"interest", "0.00"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CarLoan loan;
+    const auto [answer, status] = loan.Post(c.entry);
+    ASSERT_TRUE(status.ok()) << status.message();
+    EXPECT_EQ(json::parse(answer)["total"], c.total);
+    EXPECT_EQ(TotalInFile(loan.database, loan.car), c.total);
+    EXPECT_EQ(BalanceDateInFile(loan.database, loan.car), c.entry["on"]);
+    const json history = json::parse(loan.payments.History(loan.car).first);
+    ASSERT_EQ(history.size(), 1u);
+    EXPECT_EQ(history[0]["balanceBefore"], "13400.00");
+    EXPECT_EQ(history[0]["balanceAfter"], c.total);
+    for (const auto& [field, value] : c.listed.items()) EXPECT_EQ(history[0][field], value) << field;
+
+    const auto [undone, undoStatus] = loan.payments.Undo(loan.car);
+    ASSERT_TRUE(undoStatus.ok()) << undoStatus.message();
+    EXPECT_EQ(json::parse(undone)["total"], "13400.00");
+    EXPECT_EQ(BalanceDateInFile(loan.database, loan.car), "2027-01-15");
+    EXPECT_EQ(PaymentRowsInFile(loan.database, loan.car), 0);
+  }
+}
+
+// One entry after another: each brings interest from the one before.
+TEST(Entries, InterestRunsFromTheLatestEntry) {
+  CarLoan loan;
+  ASSERT_TRUE(loan.Post({{"kind", "payment"}, {"on", "2027-02-15"}, {"amount", "310"}}).second.ok());
+  // 13,162.84 x 0.064 x 13 / 365 = 30.003...
+  EXPECT_EQ(loan.Estimate("2027-02-28"),
+            json::parse(R"({"from":"2027-02-15","days":13,"balance":"13162.84","rate":"6.4","interest":"30.00"})"));
+  ASSERT_TRUE(loan.payments.Record(loan.car, "310", "2027-02-28").second.ok());
+  EXPECT_EQ(TotalInFile(loan.database, loan.car), "12882.84");
+  // Undo goes back one entry at a time, each with its own balance date.
+  ASSERT_TRUE(loan.payments.Undo(loan.car).second.ok());
+  EXPECT_EQ(BalanceDateInFile(loan.database, loan.car), "2027-02-15");
+  EXPECT_EQ(TotalInFile(loan.database, loan.car), "13162.84");
+}
+
+TEST(Entries, RefusalsSayWhyAndWriteNothing) {
+  test_support::LogCapture quiet;
+  const struct {
+    std::string entry;  // JSON; "DEBT" stands for the car's identity
+    std::string refusal;
+  } cases[] = {
+      {R"({"kind":"payment","debtId":DEBT,"on":"2027-01-14","amount":"10"})",
+       "The balance of Car is known as of 2027-01-15; an entry cannot be dated before it."},
+      {R"({"kind":"payment","debtId":DEBT,"on":"2027-02-15","amount":"13472.85"})",
+       "The payment of $13,472.85 pays more than the $13,472.84 owed on 15 February 2027. To pay off more than is "
+       "owed, edit the balance."},
+      {R"({"kind":"payment","debtId":DEBT,"on":"2027-02-15","amount":"300","interest":"-1"})",
+       "The interest must be $0.00 or more."},
+      {R"({"kind":"payment","debtId":DEBT,"on":"2027-02-15","amount":"300","interest":"some"})",
+       "The interest \"some\" is not a number."},
+      {R"({"kind":"refund","debtId":DEBT,"on":"2027-02-15","amount":"300"})",
+       "The kind \"refund\" is not one of payment, charge or statement."},
+      {R"({"debtId":DEBT,"on":"2027-02-15","amount":"300"})",
+       "The kind \"\" is not one of payment, charge or statement."},
+      {R"({"kind":"charge","debtId":DEBT,"on":"2027-02-15","amount":"5","note":")" + std::string(201, 'n') + R"("})",
+       "The note may hold at most 200 characters; this one has 201."},
+      {R"({"kind":"charge","debtId":DEBT,"on":"2027-02-15","amount":"0"})", "The amount must be more than $0.00."},
+      {R"({"kind":"charge","debtId":DEBT,"on":"2027-02-15","amount":"-4"})", "The amount must be more than $0.00."},
+      {R"({"kind":"charge","debtId":DEBT,"on":"2027-02-15","amount":"1e300"})",
+       "The balance of Car would be more than $100,000,000,000.00."},
+      {R"({"kind":"statement","debtId":DEBT,"on":"2027-02-15","balance":"-0.01"})",
+       "The statement balance must be $0.00 or more."},
+      {R"({"kind":"statement","debtId":DEBT,"on":"2027-02-15"})", "The statement balance is missing."},
+      {R"({"kind":"statement","debtId":DEBT,"on":"2027-02-15","balance":" "})", "The statement balance is missing."},
+      {R"({"kind":"statement","debtId":DEBT,"on":"2027-02-15","balance":"n/a"})",
+       "The statement balance \"n/a\" is not a number."},
+      {R"({"kind":"charge","debtId":DEBT,"on":"2027-03-16","amount":"5"})", "The date 2027-03-16 is after today."},
+      {R"({"kind":"charge","debtId":"DEBT","on":"2027-03-01","amount":"5"})", "The entry names no debt (\"debtId\")."},
+      {R"({"kind":"charge","debtId":99,"on":"2027-03-01","amount":"5"})", "There is no debt with id 99."},
+      {R"({"kind":"charge","debtId":DEBT,"on":"2027-03-01","amount":"5","note":[7]})",
+       "The entry's \"note\" must be a text."},
+      {R"([1,2])", "The entry is not a JSON object."},
+      {R"({"kind":"charge",)", "The entry is not a JSON object."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.entry);
+    CarLoan loan;
+    std::string entry = c.entry;
+    if (const size_t at = entry.find("DEBT"); at != std::string::npos) entry.replace(at, 4, std::to_string(loan.car));
+    const auto [answer, status] = loan.payments.Post(entry);
+    EXPECT_EQ(status.message(), c.refusal);
+    EXPECT_EQ(TotalInFile(loan.database, loan.car), "13400");
+    EXPECT_EQ(PaymentRowsInFile(loan.database, loan.car), 0);
+    EXPECT_EQ(BalanceDateInFile(loan.database, loan.car), "2027-01-15");
+    EXPECT_EQ(loan.debts->RetrieveDebts().value()[0].Total, "13400");
+  }
+}
+
+// The debt service dates a balance when the debt is created and when its total is edited to
+// another amount, and forgets the date with the debt.
+TEST(BalanceDates, FollowTheDebtServicesChanges) {
+  LedgerHome home;
+  home.storeToday = {2027, 1, 10};
+  const int64_t card = home.AddDebt("Card", "500", "20");
+  EXPECT_EQ(BalanceDateInFile(home.database, card), "2027-01-10");
+  const auto edit = [&](const std::string& total, const std::string& name) {
+    ASSERT_TRUE(home.debts->UpdateDebtItem(card, 5, total, "25", "50", "20", name, "Credit Card").ok());
+  };
+  home.storeToday = {2027, 1, 20};
+  edit("500.00", "Card");  // the same amount written otherwise
+  edit("500", "Visa");     // another name
+  EXPECT_EQ(BalanceDateInFile(home.database, card), "2027-01-10");
+  edit("650", "Visa");
+  EXPECT_EQ(BalanceDateInFile(home.database, card), "2027-01-20");
+  // An entry dates the balance, and an edit after it makes it undoable no more.
+  ASSERT_TRUE(home.payments.Record(card, "50", "2027-02-01").second.ok());
+  EXPECT_EQ(BalanceDateInFile(home.database, card), "2027-02-01");
+  home.storeToday = {2027, 2, 5};
+  edit("700", "Visa");
+  EXPECT_EQ(BalanceDateInFile(home.database, card), "2027-02-05");
+  EXPECT_EQ(home.payments.Undo(card).second.message(),
+            "The Total Amount of Visa was edited after the payment of $50.00 on 2027-02-01 (it is \"700\", not "
+            "604.27), so that payment can no longer be undone.");
+  ASSERT_TRUE(home.debts->DeleteDebtItem(card).ok());
+  EXPECT_EQ(BalanceDateInFile(home.database, card), "<none>");
+}
+
+// Thousands of random entries and undos on a few debts: every total equals its starting
+// balance plus all interest, charges and statement changes, less all payments; and each entry
+// starts from the balance the one before it left.
+TEST(Entries, BalancesAlwaysAddUpOverRandomEntries) {
+  test_support::LogCapture quiet;
+  LedgerHome home;
+  home.storeToday = {2020, 1, 1};
+  const std::vector<std::pair<std::string, std::string>> debts = {
+      {"2000", "19.99"}, {"13400", "6.4"}, {"500.5", "0"}, {"90000", "3.1"}};
+  std::vector<int64_t> ids;
+  for (size_t i = 0; i < debts.size(); ++i) ids.push_back(home.AddDebt("D" + std::to_string(i), debts[i].first, debts[i].second));
+  ledger::Payments payments(*home.debts, home.database, [] { return base::Date{2100, 1, 1}; });
+  std::mt19937 random(7);
+  const auto pick = [&](int below) { return std::uniform_int_distribution<int>(0, below - 1)(random); };
+  std::vector<std::chrono::sys_days> days(ids.size(), std::chrono::sys_days(std::chrono::year(2020) / 1 / 1));
+  int posted = 0;
+  for (int step = 0; step < 2500; ++step) {
+    const size_t which = static_cast<size_t>(pick(static_cast<int>(ids.size())));
+    if (pick(10) == 0) {
+      (void)payments.Undo(ids[which]);
+      continue;
+    }
+    days[which] += std::chrono::days(pick(20));
+    const std::chrono::year_month_day date(days[which]);
+    json entry = {{"debtId", ids[which]},
+                  {"on", base::DateText({static_cast<int>(date.year()), static_cast<int>(unsigned(date.month())),
+                                         static_cast<int>(unsigned(date.day()))})}};
+    const std::string cents = std::to_string(pick(50000)) + "." + std::to_string(10 + pick(90));
+    switch (pick(5)) {
+      case 0: entry.update({{"kind", "charge"}, {"amount", cents}}); break;
+      case 1: entry.update({{"kind", "statement"}, {"balance", cents}}); break;
+      case 2: entry.update({{"kind", "payment"}, {"amount", cents}, {"interest", std::to_string(pick(300))}}); break;
+      default: entry.update({{"kind", "payment"}, {"amount", std::to_string(pick(900))}}); break;
+    }
+    posted += payments.Post(entry.dump()).second.ok();
+  }
+  EXPECT_GT(posted, 1000);
+  for (size_t i = 0; i < ids.size(); ++i) {
+    SCOPED_TRACE(ids[i]);
+    const json history = json::parse(payments.History(ids[i]).first);
+    base::Cents expected = base::ReadCents(debts[i].first).value();
+    std::string before = base::CentsText(expected);
+    for (auto entry = history.rbegin(); entry != history.rend(); ++entry) {
+      EXPECT_EQ((*entry)["balanceBefore"], before);
+      const base::Cents amount = base::ReadCents((*entry)["amount"].get<std::string>()).value();
+      expected += base::ReadCents((*entry)["interest"].get<std::string>()).value();
+      expected += (*entry)["kind"] == "payment" ? -amount : amount;
+      before = (*entry)["balanceAfter"];
+      EXPECT_EQ(before, base::CentsText(expected));
+    }
+    EXPECT_EQ(TotalInFile(home.database, ids[i]), base::CentsText(expected));
+  }
+}
+
+}  // namespace
