@@ -3,6 +3,7 @@
 #include <shlwapi.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -74,40 +75,50 @@ ComPtr<IStream> BodyStream(const server::Response& response) {
   return stream;
 }
 
-// A copy the caller frees with CoTaskMemFree, as a COM string property hands out.
-HRESULT CopyOut(const std::wstring& text, LPWSTR* out) {
-  if (!out) return E_POINTER;
-  const size_t bytes = (text.size() + 1) * sizeof(wchar_t);
-  *out = static_cast<LPWSTR>(CoTaskMemAlloc(bytes));
-  if (!*out) return E_OUTOFMEMORY;
-  CopyMemory(*out, text.c_str(), bytes);
-  return S_OK;
-}
+// A string property as the SDK's own options keep it: null until set, then a copy the caller
+// frees with CoTaskMemFree.
+class OptionText {
+ public:
+  OptionText() = default;
+  explicit OptionText(std::wstring text) : text_(std::move(text)) {}
+  HRESULT Get(LPWSTR* out) const {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    if (!text_) return S_OK;
+    const size_t bytes = (text_->size() + 1) * sizeof(wchar_t);
+    *out = static_cast<LPWSTR>(CoTaskMemAlloc(bytes));
+    if (!*out) return E_OUTOFMEMORY;
+    CopyMemory(*out, text_->c_str(), bytes);
+    return S_OK;
+  }
+  HRESULT Put(LPCWSTR text) {
+    text_ = text ? std::optional<std::wstring>(text) : std::nullopt;
+    return S_OK;
+  }
 
-// The options the environment is created with: the browser arguments, and otherwise what the
-// loader assumes without options.
+ private:
+  std::optional<std::wstring> text_;
+};
+
+// The options the environment is created with: those of the SDK's own options class (which
+// needs WRL), with the browser arguments set.
 class EnvironmentOptions : public ComObject<ICoreWebView2EnvironmentOptions> {
  public:
   EnvironmentOptions() : ComObject(IID_ICoreWebView2EnvironmentOptions) {}
 
   HRESULT STDMETHODCALLTYPE get_AdditionalBrowserArguments(LPWSTR* value) override {
-    return CopyOut(arguments_, value);
+    return arguments_.Get(value);
   }
   HRESULT STDMETHODCALLTYPE put_AdditionalBrowserArguments(LPCWSTR value) override {
-    arguments_ = value ? value : L"";
-    return S_OK;
+    return arguments_.Put(value);
   }
-  HRESULT STDMETHODCALLTYPE get_Language(LPWSTR* value) override { return CopyOut(language_, value); }
-  HRESULT STDMETHODCALLTYPE put_Language(LPCWSTR value) override {
-    language_ = value ? value : L"";
-    return S_OK;
-  }
+  HRESULT STDMETHODCALLTYPE get_Language(LPWSTR* value) override { return language_.Get(value); }
+  HRESULT STDMETHODCALLTYPE put_Language(LPCWSTR value) override { return language_.Put(value); }
   HRESULT STDMETHODCALLTYPE get_TargetCompatibleBrowserVersion(LPWSTR* value) override {
-    return CopyOut(targetVersion_, value);
+    return targetVersion_.Get(value);
   }
   HRESULT STDMETHODCALLTYPE put_TargetCompatibleBrowserVersion(LPCWSTR value) override {
-    targetVersion_ = value ? value : L"";
-    return S_OK;
+    return targetVersion_.Put(value);
   }
   HRESULT STDMETHODCALLTYPE get_AllowSingleSignOnUsingOSPrimaryAccount(BOOL* allow) override {
     if (!allow) return E_POINTER;
@@ -120,9 +131,9 @@ class EnvironmentOptions : public ComObject<ICoreWebView2EnvironmentOptions> {
   }
 
  private:
-  std::wstring arguments_;
-  std::wstring language_;
-  std::wstring targetVersion_ = WEBVIEW2_TARGET_VERSION;
+  OptionText arguments_;
+  OptionText language_;
+  OptionText targetVersion_{WEBVIEW2_TARGET_VERSION};
   BOOL singleSignOn_ = FALSE;
 };
 

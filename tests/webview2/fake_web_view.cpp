@@ -436,13 +436,19 @@ shell::webview2::EnvironmentFactory FakeEnvironment::Factory() {
   return [this](const std::wstring& folder, ICoreWebView2EnvironmentOptions* options,
                 ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* done) {
     profileFolders.push_back(folder);
-    LPWSTR arguments = nullptr;
-    if (!options) {
-      browserArguments.emplace_back(L"<no options>");
-    } else if (SUCCEEDED(options->get_AdditionalBrowserArguments(&arguments))) {
-      browserArguments.emplace_back(arguments ? arguments : L"");
-      CoTaskMemFree(arguments);
-    }
+    auto read = [options](HRESULT (STDMETHODCALLTYPE ICoreWebView2EnvironmentOptions::*get)(LPWSTR*)) {
+      if (!options) return std::wstring(L"<no options>");
+      LPWSTR text = nullptr;
+      if (FAILED((options->*get)(&text))) return std::wstring(L"<failed>");
+      std::wstring copy = text ? text : L"<null>";
+      CoTaskMemFree(text);
+      return copy;
+    };
+    this->options.push_back({
+        .browserArguments = read(&ICoreWebView2EnvironmentOptions::get_AdditionalBrowserArguments),
+        .language = read(&ICoreWebView2EnvironmentOptions::get_Language),
+        .targetVersion = read(&ICoreWebView2EnvironmentOptions::get_TargetCompatibleBrowserVersion),
+    });
     return done->Invoke(S_OK, this);
   };
 }

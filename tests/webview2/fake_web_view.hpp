@@ -226,14 +226,22 @@ class FakeEnvironment : public Counted<UnimplementedICoreWebView2Environment> {
       ICoreWebView2WebResourceResponse** response) override;
 
   // An EnvironmentFactory that hands this environment out and notes the profile folder and
-  // the browser arguments of the options it was given.
+  // the options it was given.
   shell::webview2::EnvironmentFactory Factory();
+
+  // The options' string properties as the loader reads them: "<null>" for a null string,
+  // "<no options>" for every property when no options were given.
+  struct Options {
+    std::wstring browserArguments;
+    std::wstring language;
+    std::wstring targetVersion;
+  };
 
   std::shared_ptr<Calls> calls = std::make_shared<Calls>();
   ComPtr<FakeWebView> webView;
   ComPtr<FakeController> controller;
   std::vector<std::wstring> profileFolders;
-  std::vector<std::wstring> browserArguments;  // "<no options>" for a call without options
+  std::vector<Options> options;
   HWND parent = nullptr;
 };
 

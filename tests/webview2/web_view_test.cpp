@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -478,9 +479,15 @@ TEST_F(WebViewWindow, ClosesTheWebViewWhenTheWindowIsDestroyedWithoutWM_CLOSE) {
 
 TEST_F(WebViewWindow, TreatsThePageOriginAsSecureForThisWebViewAlone) {
   ASSERT_TRUE(RunSteps([](HWND) {}));
-  EXPECT_EQ(environment_->browserArguments,
-            std::vector<std::wstring>{
-                L"--unsafely-treat-insecure-origin-as-secure=http://tallowin.invalid"});
+  ASSERT_EQ(environment_->options.size(), 1u);
+  const FakeEnvironment::Options& options = environment_->options[0];
+  EXPECT_EQ(options.browserArguments,
+            L"--unsafely-treat-insecure-origin-as-secure=http://tallowin.invalid");
+  // Otherwise as the loader assumes without options: the user's language, and the runtime
+  // version the SDK targets.
+  EXPECT_EQ(options.language, L"<null>");
+  EXPECT_TRUE(std::regex_match(options.targetVersion, std::wregex(LR"(\d+\.\d+\.\d+\.\d+)")))
+      << base::Utf8Of(options.targetVersion);
 }
 
 TEST_F(WebViewWindow, LeavesDownloadsToTheRuntimeAndLogsAnInterruptedOne) {
