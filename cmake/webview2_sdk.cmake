@@ -1,8 +1,9 @@
 # The WebView2 SDK for the Windows build, restored from NuGet with the .NET SDK's ordinary
 # restore of shell/webview2/sdk/WebView2Sdk.csproj (the one place that pins its version) into
 # the build tree; nothing of it is committed. Defines
-#   WebView2::Headers        WebView2.h and WebView2EnvironmentOptions.h, and a generated
-#                            EventToken.h that includes mingw-w64's eventtoken.h
+#   WebView2::Headers        WebView2.h and WebView2EnvironmentOptions.h, a generated
+#                            EventToken.h that includes mingw-w64's eventtoken.h, and a
+#                            generated WebView2TargetVersion.h (WEBVIEW2_TARGET_VERSION)
 #   WEBVIEW2_HEADER          the path of WebView2.h
 #   WEBVIEW2_LOADER_DLL      build/native/x64/WebView2Loader.dll (loaded at run time, never linked)
 #   WEBVIEW2_LICENSE         the package's licence
@@ -45,6 +46,16 @@ set(WEBVIEW2_LICENSE ${webview2_package}/LICENSE.txt)
 # WebView2.h includes "EventToken.h"; mingw-w64 spells it eventtoken.h.
 set(webview2_shim ${CMAKE_BINARY_DIR}/webview2-sdk/shim)
 file(CONFIGURE OUTPUT ${webview2_shim}/EventToken.h CONTENT "#include <eventtoken.h>\n")
+# The runtime version the SDK targets, which its own environment options hand the loader. Their
+# header needs WRL, which mingw-w64 lacks, so the version is taken from it into a header of
+# its own (WebView2TargetVersion.h: WEBVIEW2_TARGET_VERSION).
+file(STRINGS ${webview2_native}/include/WebView2EnvironmentOptions.h webview2_target_line
+     REGEX "#define CORE_WEBVIEW_TARGET_PRODUCT_VERSION ")
+if(NOT webview2_target_line MATCHES "L\"([0-9.]+)\"")
+  message(FATAL_ERROR "no target version in the WebView2 SDK's WebView2EnvironmentOptions.h")
+endif()
+file(CONFIGURE OUTPUT ${webview2_shim}/WebView2TargetVersion.h
+     CONTENT "#pragma once\n#define WEBVIEW2_TARGET_VERSION L\"${CMAKE_MATCH_1}\"\n")
 
 add_library(webview2_headers INTERFACE)
 add_library(WebView2::Headers ALIAS webview2_headers)

@@ -2,10 +2,13 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <optional>
 #include <string>
 
+#include "base/tagged_log.hpp"
+#include "base/windows_text.hpp"
 #include "shell/bridge/bridge.hpp"
 #include "shell/server/page_files/built_in_page_files.hpp"
 #include "shell/server/page_server.hpp"
@@ -91,24 +94,66 @@ Status CheckWebView2Runtime(const RunHooks& hooks, const Loader* loader) {
   return desktop::CheckRuntime(platform, desktop::WebView2Product());
 }
 
+// "15 s", or "250 ms" for a limit of no whole seconds.
+std::string DurationText(std::chrono::milliseconds duration) {
+  if (duration.count() % 1000 == 0) return std::to_string(duration.count() / 1000) + " s";
+  return std::to_string(duration.count()) + " ms";
+}
+
+// The web view's browser process has ended, so nothing of the page works any more: the user
+// is told, and the process ends with status 1.
+[[noreturn]] void EndAfterBrowserStopped(HWND window, const std::string& why,
+                                         const RunHooks& hooks) {
+  base::tagged_log::Write(base::tagged_log::Level::Fatal, "the web view stopped: " + why);
+  const std::wstring text = base::Utf16Of("The web view stopped: " + why + ". Tallowin will close.");
+  constexpr UINT kStyle = MB_OK | MB_ICONERROR;
+  if (hooks.messageBox) {
+    hooks.messageBox(window, L"Error", text, kStyle);
+  } else {
+    MessageBoxW(window, text.c_str(), L"Error", kStyle);
+  }
+  std::exit(1);
+}
+
 Status RunWindow(const desktop::WindowSettings& settings, const server::PageServer& server,
                  bridge::Bridge& bridge, const EnvironmentFactory& environment,
                  const RunHooks& hooks) {
   MainWindow window(settings, hooks.titleBar ? *hooks.titleBar : RealTitleBarSystem());
   if (!window.Created()) return window.Created();
   std::string startFailure;
+  bool shown = false;
+  std::function<void()> showFirst;  // shows the window, once
   WebViewHost view(window.Handle(), settings.background, server, bridge,
-                   {.firstNavigationCompleted =
-                        [&] {
-                          window.Show();
-                          if (hooks.shown) hooks.shown(window.Handle());
-                        },
+                   {.firstNavigationCompleted = [&] { showFirst(); },
                     .failed =
                         [&](const std::string& why) {
                           if (startFailure.empty()) startFailure = why;
                           if (window.Handle()) DestroyWindow(window.Handle());
+                        },
+                    .browserStopped =
+                        [&](const std::string& why) {
+                          showFirst();
+                          EndAfterBrowserStopped(window.Handle(), why, hooks);
                         }});
+  showFirst = [&] {
+    if (shown || !window.Handle()) return;
+    shown = true;
+    window.Show();
+    view.Shown();
+    if (hooks.shown) hooks.shown(window.Handle());
+  };
   window.OnResize([&view](const RECT& client) { view.Resize(client); });
+  window.OnFocus([&view] { view.Focus(); });
+  window.OnMove([&view] { view.Moved(); });
+  window.OnDestroy([&view] { view.Close(); });
+  // A page that never loads must not leave the program running unseen.
+  const std::chrono::milliseconds limit = hooks.firstShowLimit.value_or(kFirstShowLimit);
+  window.After(limit, [&, limit] {
+    if (shown) return;
+    base::tagged_log::Error("no navigation completed within " + DurationText(limit) +
+                            "; the window is shown without the page");
+    showFirst();
+  });
   InterruptWatch interrupts(window.Handle());
   view.Start(environment, ProfileFolder());
   if (hooks.created && window.Handle()) hooks.created(window.Handle());
@@ -157,9 +202,9 @@ Status Run(const desktop::WindowSettings& settings, const BindObjects& bind, con
   }
   EnvironmentFactory environment = hooks.environment;
   if (!environment) {
-    environment = [&loader](const std::wstring& folder,
+    environment = [&loader](const std::wstring& folder, ICoreWebView2EnvironmentOptions* options,
                             ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* done) {
-      return loader->CreateEnvironment(folder, done);
+      return loader->CreateEnvironment(folder, options, done);
     };
   }
   return RunWindow(settings, *server, *bridge, environment, hooks);

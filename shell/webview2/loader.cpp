@@ -79,10 +79,10 @@ std::optional<bool> Loader::AtLeast(const std::string& version, const std::strin
 }
 
 HRESULT Loader::CreateEnvironment(
-    const std::wstring& userDataFolder,
+    const std::wstring& userDataFolder, ICoreWebView2EnvironmentOptions* options,
     ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* done) const {
   return createEnvironment_(nullptr, userDataFolder.empty() ? nullptr : userDataFolder.c_str(),
-                            nullptr, done);
+                            options, done);
 }
 
 }  // namespace shell::webview2

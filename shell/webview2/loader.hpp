@@ -33,6 +33,7 @@ class Loader {
   // loader cannot compare them.
   std::optional<bool> AtLeast(const std::string& version, const std::string& minimum) const;
   HRESULT CreateEnvironment(const std::wstring& userDataFolder,
+                            ICoreWebView2EnvironmentOptions* options,
                             ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* done) const;
 
  private:

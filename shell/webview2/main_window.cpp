@@ -1,5 +1,7 @@
 #include "shell/webview2/main_window.hpp"
 
+#include <utility>
+
 #include "base/windows_text.hpp"
 #include "shell/webview2/wide_text.hpp"
 
@@ -7,6 +9,7 @@ namespace shell::webview2 {
 namespace {
 
 constexpr wchar_t kClassName[] = L"tallowin.window";
+constexpr UINT_PTR kAfterTimer = 1;  // MainWindow::After
 
 desktop::Rect ToRect(const RECT& rect) {
   return {rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top};
@@ -78,6 +81,11 @@ void MainWindow::Show() {
   SetForegroundWindow(window_);
 }
 
+void MainWindow::After(std::chrono::milliseconds delay, std::function<void()> elapsed) {
+  elapsed_ = std::move(elapsed);
+  SetTimer(window_, kAfterTimer, static_cast<UINT>(delay.count()), nullptr);
+}
+
 LRESULT CALLBACK MainWindow::WindowProcedure(HWND window, UINT message, WPARAM wParam,
                                              LPARAM lParam) {
   if (message == WM_NCCREATE) {
@@ -106,13 +114,30 @@ LRESULT MainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
                    SWP_NOZORDER | SWP_NOACTIVATE);
       return 0;
     }
-    case WM_ACTIVATE:
+    case WM_ACTIVATE: {
       ApplyTitleBarColours(window_, titleBar_);
+      // The system's own handling puts the focus on this window; it goes on to the page after.
+      const LRESULT result = DefWindowProcW(window_, message, wParam, lParam);
+      if (LOWORD(wParam) != WA_INACTIVE && focused_) focused_();
+      return result;
+    }
+    case WM_SETFOCUS:
+      if (focused_) focused_();
+      return 0;
+    case WM_MOVE:
+    case WM_MOVING:
+      if (moved_) moved_();
       break;
+    case WM_TIMER:
+      if (wParam != kAfterTimer) break;
+      KillTimer(window_, kAfterTimer);
+      if (auto elapsed = std::exchange(elapsed_, nullptr)) elapsed();
+      return 0;
     case WM_SETTINGCHANGE:
       if (IsColourSettingChange(lParam)) ApplyTitleBarColours(window_, titleBar_);
       break;
     case WM_DESTROY:
+      if (destroying_) destroying_();
       SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
       window_ = nullptr;
       PostQuitMessage(0);

@@ -10,6 +10,10 @@ namespace shell::webview2 {
 // never resolves). Every request of the web view for it is answered by the page server.
 inline constexpr std::string_view kPageRootUri = "http://tallowin.invalid/";
 inline constexpr wchar_t kPageRequestFilter[] = L"http://tallowin.invalid/*";
+// The web view's browser arguments: the page origin counts as potentially trustworthy, as a
+// secure origin would, so that downloads it starts are not blocked as insecure ones.
+inline constexpr wchar_t kBrowserArguments[] =
+    L"--unsafely-treat-insecure-origin-as-secure=http://tallowin.invalid";
 
 // Whether a URI belongs to the page origin: http, our host, no user part or port, or a blob:
 // URI made by a page of that origin (the page's downloads).

@@ -2,8 +2,13 @@
 
 #include <shlwapi.h>
 
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <utility>
 
+#include "WebView2TargetVersion.h"
 #include "base/tagged_log.hpp"
 #include "base/windows_text.hpp"
 #include "shell/webview2/page_origin.hpp"
@@ -70,6 +75,153 @@ ComPtr<IStream> BodyStream(const server::Response& response) {
   return stream;
 }
 
+// A string property as the SDK's own options keep it: null until set, then a copy the caller
+// frees with CoTaskMemFree.
+class OptionText {
+ public:
+  OptionText() = default;
+  explicit OptionText(std::wstring text) : text_(std::move(text)) {}
+  HRESULT Get(LPWSTR* out) const {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    if (!text_) return S_OK;
+    const size_t bytes = (text_->size() + 1) * sizeof(wchar_t);
+    *out = static_cast<LPWSTR>(CoTaskMemAlloc(bytes));
+    if (!*out) return E_OUTOFMEMORY;
+    CopyMemory(*out, text_->c_str(), bytes);
+    return S_OK;
+  }
+  HRESULT Put(LPCWSTR text) {
+    text_ = text ? std::optional<std::wstring>(text) : std::nullopt;
+    return S_OK;
+  }
+
+ private:
+  std::optional<std::wstring> text_;
+};
+
+// The options the environment is created with: those of the SDK's own options class (which
+// needs WRL), with the browser arguments set.
+class EnvironmentOptions : public ComObject<ICoreWebView2EnvironmentOptions> {
+ public:
+  EnvironmentOptions() : ComObject(IID_ICoreWebView2EnvironmentOptions) {}
+
+  HRESULT STDMETHODCALLTYPE get_AdditionalBrowserArguments(LPWSTR* value) override {
+    return arguments_.Get(value);
+  }
+  HRESULT STDMETHODCALLTYPE put_AdditionalBrowserArguments(LPCWSTR value) override {
+    return arguments_.Put(value);
+  }
+  HRESULT STDMETHODCALLTYPE get_Language(LPWSTR* value) override { return language_.Get(value); }
+  HRESULT STDMETHODCALLTYPE put_Language(LPCWSTR value) override { return language_.Put(value); }
+  HRESULT STDMETHODCALLTYPE get_TargetCompatibleBrowserVersion(LPWSTR* value) override {
+    return targetVersion_.Get(value);
+  }
+  HRESULT STDMETHODCALLTYPE put_TargetCompatibleBrowserVersion(LPCWSTR value) override {
+    return targetVersion_.Put(value);
+  }
+  HRESULT STDMETHODCALLTYPE get_AllowSingleSignOnUsingOSPrimaryAccount(BOOL* allow) override {
+    if (!allow) return E_POINTER;
+    *allow = singleSignOn_;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_AllowSingleSignOnUsingOSPrimaryAccount(BOOL allow) override {
+    singleSignOn_ = allow;
+    return S_OK;
+  }
+
+ private:
+  OptionText arguments_;
+  OptionText language_;
+  OptionText targetVersion_{WEBVIEW2_TARGET_VERSION};
+  BOOL singleSignOn_ = FALSE;
+};
+
+// What ended a process of the web view, as "crashed" in "the browser process crashed".
+std::string FailureReason(ICoreWebView2ProcessFailedEventArgs* args) {
+  auto detailed = ComPtr<ICoreWebView2ProcessFailedEventArgs>(args).As<
+      ICoreWebView2ProcessFailedEventArgs2>(IID_ICoreWebView2ProcessFailedEventArgs2);
+  COREWEBVIEW2_PROCESS_FAILED_REASON reason = COREWEBVIEW2_PROCESS_FAILED_REASON_UNEXPECTED;
+  if (!detailed || FAILED(detailed->get_Reason(&reason))) return "ended";
+  switch (reason) {
+    case COREWEBVIEW2_PROCESS_FAILED_REASON_UNRESPONSIVE: return "stopped responding";
+    case COREWEBVIEW2_PROCESS_FAILED_REASON_TERMINATED: return "was terminated";
+    case COREWEBVIEW2_PROCESS_FAILED_REASON_CRASHED: return "crashed";
+    case COREWEBVIEW2_PROCESS_FAILED_REASON_LAUNCH_FAILED: return "could not be started";
+    case COREWEBVIEW2_PROCESS_FAILED_REASON_OUT_OF_MEMORY: return "ran out of memory";
+    case COREWEBVIEW2_PROCESS_FAILED_REASON_PROFILE_DELETED: return "lost its profile folder";
+    default: return "ended unexpectedly";
+  }
+}
+
+// Why a download stopped, in words.
+std::string_view InterruptReason(COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON reason) {
+  struct Name {
+    COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON reason;
+    std::string_view text;
+  };
+  static constexpr Name kNames[] = {
+      {COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_FILE_FAILED, "the file could not be written"},
+      {COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_FILE_ACCESS_DENIED, "access to the file was denied"},
+      {COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_FILE_NO_SPACE, "no space left on the disk"},
+      {COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_FILE_NAME_TOO_LONG, "the file name is too long"},
+      {COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_FILE_TOO_LARGE, "the file is too large"},
+      {COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_FILE_MALICIOUS, "the file was found malicious"},
+      {COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_FILE_TRANSIENT_ERROR, "a passing file error"},
+      {COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_FILE_BLOCKED_BY_POLICY, "blocked by policy"},
+      {COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_FILE_SECURITY_CHECK_FAILED,
+       "the file's security check failed"},
+      {COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_FILE_TOO_SHORT, "the file is too short"},
+      {COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_FILE_HASH_MISMATCH, "the file's hash does not match"},
+      {COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_NETWORK_FAILED, "network failure"},
+      {COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_NETWORK_TIMEOUT, "network timeout"},
+      {COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_NETWORK_DISCONNECTED, "network disconnected"},
+      {COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_NETWORK_SERVER_DOWN, "the server is down"},
+      {COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_NETWORK_INVALID_REQUEST, "invalid network request"},
+      {COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_SERVER_FAILED, "server failure"},
+      {COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_SERVER_NO_RANGE, "the server cannot resume"},
+      {COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_SERVER_BAD_CONTENT, "the server has no such file"},
+      {COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_SERVER_UNAUTHORIZED, "unauthorized"},
+      {COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_SERVER_CERTIFICATE_PROBLEM,
+       "the server's certificate is not valid"},
+      {COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_SERVER_FORBIDDEN, "forbidden"},
+      {COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_SERVER_UNEXPECTED_RESPONSE,
+       "unexpected server response"},
+      {COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_SERVER_CONTENT_LENGTH_MISMATCH,
+       "the content length does not match"},
+      {COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_SERVER_CROSS_ORIGIN_REDIRECT,
+       "redirected to another origin"},
+      {COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_USER_CANCELED, "cancelled by the user"},
+      {COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_USER_SHUTDOWN, "the web view was shut down"},
+      {COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_USER_PAUSED, "paused by the user"},
+      {COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_DOWNLOAD_PROCESS_CRASHED,
+       "the download process crashed"},
+  };
+  for (const Name& name : kNames) {
+    if (name.reason == reason) return name.text;
+  }
+  return "no reason given";
+}
+
+// Logs a download that ended interrupted; one that completed is not worth a line.
+HRESULT OnDownloadStateChanged(ICoreWebView2DownloadOperation* download,
+                               const EventRegistrationToken& token) {
+  COREWEBVIEW2_DOWNLOAD_STATE state = COREWEBVIEW2_DOWNLOAD_STATE_IN_PROGRESS;
+  if (FAILED(download->get_State(&state)) || state == COREWEBVIEW2_DOWNLOAD_STATE_IN_PROGRESS) {
+    return S_OK;
+  }
+  if (state == COREWEBVIEW2_DOWNLOAD_STATE_INTERRUPTED) {
+    COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON reason = COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_NONE;
+    download->get_InterruptReason(&reason);
+    CoTaskString file;
+    download->get_ResultFilePath(file.Put());
+    base::tagged_log::Error("a download was interrupted (" + std::string(InterruptReason(reason)) +
+                            "): " + base::Utf8Of(file.get()));
+  }
+  download->remove_StateChanged(token);  // it has ended
+  return S_OK;
+}
+
 }  // namespace
 
 WebViewHost::WebViewHost(HWND window, desktop::Rgba background, const server::PageServer& server,
@@ -77,7 +229,9 @@ WebViewHost::WebViewHost(HWND window, desktop::Rgba background, const server::Pa
     : window_(window), background_(background), server_(server), bridge_(bridge),
       events_(std::move(events)) {}
 
-WebViewHost::~WebViewHost() {
+WebViewHost::~WebViewHost() { Close(); }
+
+void WebViewHost::Close() {
   if (sink_) sink_->Detach();
   if (webView_) {
     webView_->remove_WebResourceRequested(resourceToken_);
@@ -85,8 +239,13 @@ WebViewHost::~WebViewHost() {
     webView_->remove_NavigationStarting(navigationStartingToken_);
     webView_->remove_NavigationCompleted(navigationCompletedToken_);
     webView_->remove_NewWindowRequested(newWindowToken_);
+    webView_->remove_ProcessFailed(processFailedToken_);
   }
+  if (webView4_) webView4_->remove_DownloadStarting(downloadToken_);
   if (controller_) controller_->Close();
+  webView4_ = ComPtr<ICoreWebView2_4>();
+  webView_ = ComPtr<ICoreWebView2>();
+  controller_ = ComPtr<ICoreWebView2Controller>();
 }
 
 void WebViewHost::Start(const EnvironmentFactory& createEnvironment,
@@ -96,12 +255,33 @@ void WebViewHost::Start(const EnvironmentFactory& createEnvironment,
       [this](HRESULT result, ICoreWebView2Environment* environment) {
         return OnEnvironment(result, environment);
       });
-  const HRESULT result = createEnvironment(userDataFolder, done.get());
+  ComPtr<ICoreWebView2EnvironmentOptions> options;
+  *options.Put() = new EnvironmentOptions;
+  options->put_AdditionalBrowserArguments(kBrowserArguments);
+  const HRESULT result = createEnvironment(userDataFolder, options.get(), done.get());
   if (FAILED(result)) Fail("The WebView2 environment could not be created", result);
 }
 
 void WebViewHost::Resize(const RECT& client) {
   if (controller_) controller_->put_Bounds(client);
+}
+
+void WebViewHost::Shown() {
+  if (!controller_) return;
+  controller_->put_IsVisible(FALSE);
+  controller_->put_IsVisible(TRUE);
+  RECT client;
+  GetClientRect(window_, &client);
+  controller_->put_Bounds(client);
+  Focus();
+}
+
+void WebViewHost::Focus() {
+  if (controller_) controller_->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
+}
+
+void WebViewHost::Moved() {
+  if (controller_) controller_->NotifyParentWindowPositionChanged();
 }
 
 HRESULT WebViewHost::OnEnvironment(HRESULT result, ICoreWebView2Environment* environment) {
@@ -203,12 +383,30 @@ HRESULT WebViewHost::AddHandlers() {
         if (SUCCEEDED(args->get_Uri(uri.Put()))) LogRefusal(base::Utf8Of(uri.get()));
         return args->put_Handled(TRUE);  // no window opens
       });
+  auto processFailed = MakeHandler<ICoreWebView2ProcessFailedEventHandler>(
+      IID_ICoreWebView2ProcessFailedEventHandler,
+      [this](ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs* args) {
+        return OnProcessFailed(args);
+      });
   for (HRESULT r : {webView_->add_WebResourceRequested(resource.get(), &resourceToken_),
                     webView_->add_WebMessageReceived(message.get(), &messageToken_),
                     webView_->add_NavigationStarting(starting.get(), &navigationStartingToken_),
                     webView_->add_NavigationCompleted(completed.get(), &navigationCompletedToken_),
-                    webView_->add_NewWindowRequested(newWindow.get(), &newWindowToken_)}) {
+                    webView_->add_NewWindowRequested(newWindow.get(), &newWindowToken_),
+                    webView_->add_ProcessFailed(processFailed.get(), &processFailedToken_)}) {
     if (FAILED(r)) return r;
+  }
+  // Downloads are watched where the runtime can tell of them (ICoreWebView2_4).
+  webView4_ = webView_.As<ICoreWebView2_4>(IID_ICoreWebView2_4);
+  if (webView4_) {
+    auto downloads = MakeHandler<ICoreWebView2DownloadStartingEventHandler>(
+        IID_ICoreWebView2DownloadStartingEventHandler,
+        [this](ICoreWebView2*, ICoreWebView2DownloadStartingEventArgs* args) {
+          return OnDownloadStarting(args);
+        });
+    if (FAILED(webView4_->add_DownloadStarting(downloads.get(), &downloadToken_))) {
+      webView4_ = ComPtr<ICoreWebView2_4>();
+    }
   }
   return S_OK;
 }
@@ -251,6 +449,45 @@ HRESULT WebViewHost::OnNavigationStarting(ICoreWebView2NavigationStartingEventAr
     LogRefusal(address);
     args->put_Cancel(TRUE);
   }
+  return S_OK;
+}
+
+HRESULT WebViewHost::OnProcessFailed(ICoreWebView2ProcessFailedEventArgs* args) {
+  COREWEBVIEW2_PROCESS_FAILED_KIND kind;
+  if (FAILED(args->get_ProcessFailedKind(&kind))) return S_OK;
+  switch (kind) {
+    case COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED:
+      if (events_.browserStopped) events_.browserStopped("the browser process " + FailureReason(args));
+      break;
+    // The runtime leaves an error page with reloading turned off: the page comes back here.
+    case COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED:
+      Reload("the page's renderer " + FailureReason(args));
+      break;
+    case COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE:
+      Reload("the page's renderer stopped responding");
+      break;
+    default:  // the runtime starts its other helper processes again by itself
+      break;
+  }
+  return S_OK;
+}
+
+void WebViewHost::Reload(const std::string& why) {
+  base::tagged_log::Error(why + "; reloading the page");
+  if (webView_) webView_->Reload();
+}
+
+HRESULT WebViewHost::OnDownloadStarting(ICoreWebView2DownloadStartingEventArgs* args) {
+  // Neither cancelled nor handled: the runtime goes on with it and shows its download flyout.
+  ComPtr<ICoreWebView2DownloadOperation> download;
+  if (FAILED(args->get_DownloadOperation(download.Put())) || !download) return S_OK;
+  auto token = std::make_shared<EventRegistrationToken>();
+  auto changed = MakeHandler<ICoreWebView2StateChangedEventHandler>(
+      IID_ICoreWebView2StateChangedEventHandler,
+      [token](ICoreWebView2DownloadOperation* operation, IUnknown*) {
+        return OnDownloadStateChanged(operation, *token);
+      });
+  download->add_StateChanged(changed.get(), token.get());
   return S_OK;
 }
 

@@ -2,6 +2,8 @@
 
 #include <objidl.h>
 
+#include <string>
+
 namespace webview2_fakes {
 namespace {
 
@@ -141,6 +143,58 @@ class FakeNavigationArgs : public Counted<UnimplementedICoreWebView2NavigationCo
   }
 };
 
+// The arguments of ProcessFailed; ICoreWebView2ProcessFailedEventArgs2 only with a reason.
+class FakeProcessFailedArgs : public Counted<UnimplementedICoreWebView2ProcessFailedEventArgs2> {
+ public:
+  FakeProcessFailedArgs(COREWEBVIEW2_PROCESS_FAILED_KIND kind,
+                        std::optional<COREWEBVIEW2_PROCESS_FAILED_REASON> reason)
+      : Counted(IID_ICoreWebView2ProcessFailedEventArgs), kind_(kind), reason_(reason) {}
+  HRESULT STDMETHODCALLTYPE get_ProcessFailedKind(COREWEBVIEW2_PROCESS_FAILED_KIND* kind) override {
+    *kind = kind_;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_Reason(COREWEBVIEW2_PROCESS_FAILED_REASON* reason) override {
+    *reason = *reason_;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_ExitCode(int* code) override {
+    *code = 1;
+    return S_OK;
+  }
+
+ protected:
+  bool Offers(REFIID riid) const override {
+    return IsEqualIID(riid, IID_ICoreWebView2ProcessFailedEventArgs) ||
+           (reason_ && IsEqualIID(riid, IID_ICoreWebView2ProcessFailedEventArgs2));
+  }
+
+ private:
+  COREWEBVIEW2_PROCESS_FAILED_KIND kind_;
+  std::optional<COREWEBVIEW2_PROCESS_FAILED_REASON> reason_;
+};
+
+class FakeDownloadStartingArgs : public Counted<UnimplementedICoreWebView2DownloadStartingEventArgs> {
+ public:
+  explicit FakeDownloadStartingArgs(ComPtr<FakeDownload> download)
+      : Counted(IID_ICoreWebView2DownloadStartingEventArgs), download_(std::move(download)) {}
+  HRESULT STDMETHODCALLTYPE get_DownloadOperation(ICoreWebView2DownloadOperation** out) override {
+    *out = download_.get();
+    download_->AddRef();
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_Cancel(BOOL cancel) override {
+    download_->cancelled = cancel;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_Handled(BOOL handled) override {
+    download_->handled = handled;
+    return S_OK;
+  }
+
+ private:
+  ComPtr<FakeDownload> download_;
+};
+
 template <typename Handler>
 HRESULT Keep(ComPtr<Handler>& slot, Handler* handler, EventRegistrationToken* token) {
   slot = ComPtr<Handler>(handler);
@@ -149,6 +203,18 @@ HRESULT Keep(ComPtr<Handler>& slot, Handler* handler, EventRegistrationToken* to
 }
 
 }  // namespace
+
+bool FakeWebView::Offers(REFIID riid) const {
+  if (IsEqualIID(riid, IID_ICoreWebView2)) return true;
+  return offersVersion4 && (IsEqualIID(riid, IID_ICoreWebView2_2) ||
+                            IsEqualIID(riid, IID_ICoreWebView2_3) ||
+                            IsEqualIID(riid, IID_ICoreWebView2_4));
+}
+
+void FakeWebView::Removed(const char* event) {
+  ++removedHandlers;
+  Note(std::string("remove_") + event);
+}
 
 HRESULT FakeWebView::get_Settings(ICoreWebView2Settings** value) {
   *value = settings.get();
@@ -173,7 +239,7 @@ HRESULT FakeWebView::add_WebResourceRequested(ICoreWebView2WebResourceRequestedE
 }
 HRESULT FakeWebView::remove_WebResourceRequested(EventRegistrationToken) {
   resourceHandler_ = {};
-  ++removedHandlers;
+  Removed("WebResourceRequested");
   return S_OK;
 }
 HRESULT FakeWebView::add_WebMessageReceived(ICoreWebView2WebMessageReceivedEventHandler* handler,
@@ -182,7 +248,7 @@ HRESULT FakeWebView::add_WebMessageReceived(ICoreWebView2WebMessageReceivedEvent
 }
 HRESULT FakeWebView::remove_WebMessageReceived(EventRegistrationToken) {
   messageHandler_ = {};
-  ++removedHandlers;
+  Removed("WebMessageReceived");
   return S_OK;
 }
 HRESULT FakeWebView::add_NavigationCompleted(ICoreWebView2NavigationCompletedEventHandler* handler,
@@ -191,7 +257,7 @@ HRESULT FakeWebView::add_NavigationCompleted(ICoreWebView2NavigationCompletedEve
 }
 HRESULT FakeWebView::remove_NavigationCompleted(EventRegistrationToken) {
   navigationHandler_ = {};
-  ++removedHandlers;
+  Removed("NavigationCompleted");
   return S_OK;
 }
 HRESULT FakeWebView::add_NavigationStarting(ICoreWebView2NavigationStartingEventHandler*,
@@ -200,7 +266,7 @@ HRESULT FakeWebView::add_NavigationStarting(ICoreWebView2NavigationStartingEvent
   return S_OK;
 }
 HRESULT FakeWebView::remove_NavigationStarting(EventRegistrationToken) {
-  ++removedHandlers;
+  Removed("NavigationStarting");
   return S_OK;
 }
 HRESULT FakeWebView::add_NewWindowRequested(ICoreWebView2NewWindowRequestedEventHandler*,
@@ -209,7 +275,30 @@ HRESULT FakeWebView::add_NewWindowRequested(ICoreWebView2NewWindowRequestedEvent
   return S_OK;
 }
 HRESULT FakeWebView::remove_NewWindowRequested(EventRegistrationToken) {
-  ++removedHandlers;
+  Removed("NewWindowRequested");
+  return S_OK;
+}
+HRESULT FakeWebView::add_ProcessFailed(ICoreWebView2ProcessFailedEventHandler* handler,
+                                       EventRegistrationToken* token) {
+  return Keep(processFailedHandler_, handler, token);
+}
+HRESULT FakeWebView::remove_ProcessFailed(EventRegistrationToken) {
+  processFailedHandler_ = {};
+  Removed("ProcessFailed");
+  return S_OK;
+}
+HRESULT FakeWebView::add_DownloadStarting(ICoreWebView2DownloadStartingEventHandler* handler,
+                                          EventRegistrationToken* token) {
+  return Keep(downloadHandler_, handler, token);
+}
+HRESULT FakeWebView::remove_DownloadStarting(EventRegistrationToken) {
+  downloadHandler_ = {};
+  Removed("DownloadStarting");
+  return S_OK;
+}
+
+HRESULT FakeWebView::Reload() {
+  Note("Reload");
   return S_OK;
 }
 
@@ -242,15 +331,92 @@ void FakeWebView::CompleteNavigation() {
   navigationHandler_->Invoke(this, args.get());
 }
 
+void FakeWebView::FailProcess(COREWEBVIEW2_PROCESS_FAILED_KIND kind,
+                              std::optional<COREWEBVIEW2_PROCESS_FAILED_REASON> reason) {
+  if (!processFailedHandler_) return;
+  ComPtr<FakeProcessFailedArgs> args;
+  *args.Put() = new FakeProcessFailedArgs(kind, reason);
+  ComPtr<ICoreWebView2ProcessFailedEventHandler> handler = processFailedHandler_;
+  handler->Invoke(this, args.get());
+}
+
+ComPtr<FakeDownload> FakeWebView::StartDownload(const std::wstring& resultFilePath) {
+  if (!downloadHandler_) return {};
+  ComPtr<FakeDownload> download;
+  *download.Put() = new FakeDownload(resultFilePath);
+  ComPtr<FakeDownloadStartingArgs> args;
+  *args.Put() = new FakeDownloadStartingArgs(download);
+  ComPtr<ICoreWebView2DownloadStartingEventHandler> handler = downloadHandler_;
+  handler->Invoke(this, args.get());
+  return download;
+}
+
+HRESULT FakeDownload::add_StateChanged(ICoreWebView2StateChangedEventHandler* handler,
+                                       EventRegistrationToken* token) {
+  handler_ = ComPtr<ICoreWebView2StateChangedEventHandler>(handler);
+  token->value = reinterpret_cast<intptr_t>(handler);
+  token_ = *token;
+  return S_OK;
+}
+HRESULT FakeDownload::remove_StateChanged(EventRegistrationToken token) {
+  if (token.value != token_.value) return E_INVALIDARG;
+  handler_ = {};
+  return S_OK;
+}
+HRESULT FakeDownload::get_State(COREWEBVIEW2_DOWNLOAD_STATE* state) {
+  *state = state_;
+  return S_OK;
+}
+HRESULT FakeDownload::get_InterruptReason(COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON* reason) {
+  *reason = reason_;
+  return S_OK;
+}
+HRESULT FakeDownload::get_ResultFilePath(LPWSTR* path) { return CopyOut(resultFilePath_, path); }
+
+void FakeDownload::Change(COREWEBVIEW2_DOWNLOAD_STATE state,
+                          COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON reason) {
+  state_ = state;
+  reason_ = reason;
+  // Held for the call, as the runtime does: the handler may remove itself.
+  if (ComPtr<ICoreWebView2StateChangedEventHandler> handler = handler_) {
+    handler->Invoke(this, nullptr);
+  }
+}
+
 HRESULT FakeController::get_CoreWebView2(ICoreWebView2** value) {
   *value = webView_.get();
   webView_->AddRef();
   return S_OK;
 }
+HRESULT FakeController::put_Bounds(RECT value) {
+  bounds = value;
+  calls_->push_back("put_Bounds(" + std::to_string(value.left) + "," + std::to_string(value.top) +
+                    "," + std::to_string(value.right) + "," + std::to_string(value.bottom) + ")");
+  return S_OK;
+}
+HRESULT FakeController::put_IsVisible(BOOL visible) {
+  calls_->push_back(visible ? "put_IsVisible(TRUE)" : "put_IsVisible(FALSE)");
+  return S_OK;
+}
+HRESULT FakeController::MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON reason) {
+  calls_->push_back(reason == COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC
+                        ? "MoveFocus(PROGRAMMATIC)"
+                        : "MoveFocus(" + std::to_string(reason) + ")");
+  return S_OK;
+}
+HRESULT FakeController::NotifyParentWindowPositionChanged() {
+  calls_->push_back("NotifyParentWindowPositionChanged");
+  return S_OK;
+}
+HRESULT FakeController::Close() {
+  closed = true;
+  calls_->push_back("Close");
+  return S_OK;
+}
 
 FakeEnvironment::FakeEnvironment() : Counted(IID_ICoreWebView2Environment) {
-  *webView.Put() = new FakeWebView;
-  *controller.Put() = new FakeController(webView);
+  *webView.Put() = new FakeWebView(calls);
+  *controller.Put() = new FakeController(webView, calls);
 }
 
 HRESULT FakeEnvironment::CreateCoreWebView2Controller(
@@ -267,9 +433,22 @@ HRESULT FakeEnvironment::CreateWebResourceResponse(IStream* content, int status,
 }
 
 shell::webview2::EnvironmentFactory FakeEnvironment::Factory() {
-  return [this](const std::wstring& folder,
+  return [this](const std::wstring& folder, ICoreWebView2EnvironmentOptions* options,
                 ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* done) {
     profileFolders.push_back(folder);
+    auto read = [options](HRESULT (STDMETHODCALLTYPE ICoreWebView2EnvironmentOptions::*get)(LPWSTR*)) {
+      if (!options) return std::wstring(L"<no options>");
+      LPWSTR text = nullptr;
+      if (FAILED((options->*get)(&text))) return std::wstring(L"<failed>");
+      std::wstring copy = text ? text : L"<null>";
+      CoTaskMemFree(text);
+      return copy;
+    };
+    this->options.push_back({
+        .browserArguments = read(&ICoreWebView2EnvironmentOptions::get_AdditionalBrowserArguments),
+        .language = read(&ICoreWebView2EnvironmentOptions::get_Language),
+        .targetVersion = read(&ICoreWebView2EnvironmentOptions::get_TargetCompatibleBrowserVersion),
+    });
     return done->Invoke(S_OK, this);
   };
 }

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,10 +14,14 @@
 
 // A web view test double on the SDK's own COM interfaces: an environment that makes a
 // controller, a web view that records what the shell sets and registers, and event
-// arguments a test fires at the shell's handlers as the runtime would.
+// arguments a test fires at the shell's handlers as the runtime would. The controller's and
+// the web view's calls that matter for their order go to one call log (Calls), e.g.
+// "put_IsVisible(FALSE)", "put_Bounds(0,0,1034,511)", "MoveFocus(PROGRAMMATIC)", "Reload",
+// "remove_ProcessFailed", "Close".
 namespace webview2_fakes {
 
 using shell::webview2::ComPtr;
+using Calls = std::vector<std::string>;
 
 // IUnknown for a double of one interface.
 template <typename Unimplemented>
@@ -24,7 +30,7 @@ class Counted : public Unimplemented {
   explicit Counted(const IID& iid) : iid_(iid) {}
   virtual ~Counted() = default;
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
-    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, iid_)) {
+    if (IsEqualIID(riid, IID_IUnknown) || Offers(riid)) {
       *object = this;
       this->AddRef();
       return S_OK;
@@ -38,6 +44,11 @@ class Counted : public Unimplemented {
     if (left == 0) delete this;
     return left;
   }
+
+ protected:
+  // The interfaces QueryInterface hands out besides IUnknown (the derived ones of a versioned
+  // interface are the same object).
+  virtual bool Offers(REFIID riid) const { return IsEqualIID(riid, iid_); }
 
  private:
   const IID& iid_;
@@ -78,9 +89,14 @@ class FakeSettings : public Counted<UnimplementedICoreWebView2Settings> {
   BOOL statusBar = TRUE;
 };
 
-class FakeWebView : public Counted<UnimplementedICoreWebView2> {
+class FakeDownload;
+
+// The runtime's web view: ICoreWebView2, and ICoreWebView2_2 to _4 unless `offersVersion4` is
+// cleared (a runtime that cannot tell of downloads).
+class FakeWebView : public Counted<UnimplementedICoreWebView2_4> {
  public:
-  FakeWebView() : Counted(IID_ICoreWebView2) {
+  explicit FakeWebView(std::shared_ptr<Calls> calls)
+      : Counted(IID_ICoreWebView2), calls(std::move(calls)) {
     *settings.Put() = new FakeSettings;
   }
 
@@ -107,6 +123,13 @@ class FakeWebView : public Counted<UnimplementedICoreWebView2> {
                                                    EventRegistrationToken* token) override;
   HRESULT STDMETHODCALLTYPE remove_NewWindowRequested(EventRegistrationToken) override;
   HRESULT STDMETHODCALLTYPE PostWebMessageAsString(LPCWSTR message) override;
+  HRESULT STDMETHODCALLTYPE add_ProcessFailed(ICoreWebView2ProcessFailedEventHandler* handler,
+                                              EventRegistrationToken* token) override;
+  HRESULT STDMETHODCALLTYPE remove_ProcessFailed(EventRegistrationToken) override;
+  HRESULT STDMETHODCALLTYPE Reload() override;
+  HRESULT STDMETHODCALLTYPE add_DownloadStarting(ICoreWebView2DownloadStartingEventHandler* handler,
+                                                 EventRegistrationToken* token) override;
+  HRESULT STDMETHODCALLTYPE remove_DownloadStarting(EventRegistrationToken) override;
 
   // What the runtime would do: a request of the page, a message from a document of
   // `source`, a navigation that completed.
@@ -114,41 +137,85 @@ class FakeWebView : public Counted<UnimplementedICoreWebView2> {
                  std::vector<std::pair<std::wstring, std::wstring>> headers = {});
   void DeliverMessage(const std::wstring& source, const std::wstring& text);
   void CompleteNavigation();
+  // A process of the web view failed; without a reason the arguments offer only the first
+  // version of their interface, as an older runtime's do.
+  void FailProcess(COREWEBVIEW2_PROCESS_FAILED_KIND kind,
+                   std::optional<COREWEBVIEW2_PROCESS_FAILED_REASON> reason = std::nullopt);
+  // A download starts, to be saved as `resultFilePath`; empty when no handler hears of it.
+  ComPtr<FakeDownload> StartDownload(const std::wstring& resultFilePath);
 
   ComPtr<FakeSettings> settings;
   std::vector<std::pair<std::wstring, COREWEBVIEW2_WEB_RESOURCE_CONTEXT>> filters;
   std::vector<std::wstring> navigations;
   std::vector<PostedMessage> posted;
   int removedHandlers = 0;
+  std::shared_ptr<Calls> calls;
+  bool offersVersion4 = true;
+
+ protected:
+  bool Offers(REFIID riid) const override;
 
  private:
+  void Note(std::string call) { calls->push_back(std::move(call)); }
+  void Removed(const char* event);
+
   ComPtr<ICoreWebView2WebResourceRequestedEventHandler> resourceHandler_;
   ComPtr<ICoreWebView2WebMessageReceivedEventHandler> messageHandler_;
   ComPtr<ICoreWebView2NavigationCompletedEventHandler> navigationHandler_;
+  ComPtr<ICoreWebView2ProcessFailedEventHandler> processFailedHandler_;
+  ComPtr<ICoreWebView2DownloadStartingEventHandler> downloadHandler_;
+};
+
+// A download as the runtime reports it; the test moves it on with Change.
+class FakeDownload : public Counted<UnimplementedICoreWebView2DownloadOperation> {
+ public:
+  explicit FakeDownload(std::wstring resultFilePath)
+      : Counted(IID_ICoreWebView2DownloadOperation), resultFilePath_(std::move(resultFilePath)) {}
+  HRESULT STDMETHODCALLTYPE add_StateChanged(ICoreWebView2StateChangedEventHandler* handler,
+                                             EventRegistrationToken* token) override;
+  HRESULT STDMETHODCALLTYPE remove_StateChanged(EventRegistrationToken token) override;
+  HRESULT STDMETHODCALLTYPE get_State(COREWEBVIEW2_DOWNLOAD_STATE* state) override;
+  HRESULT STDMETHODCALLTYPE get_InterruptReason(COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON* reason) override;
+  HRESULT STDMETHODCALLTYPE get_ResultFilePath(LPWSTR* path) override;
+
+  // The state changes as the runtime would change it, and the handler hears of it.
+  void Change(COREWEBVIEW2_DOWNLOAD_STATE state,
+              COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON reason = COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_NONE);
+  bool Watched() const { return static_cast<bool>(handler_); }
+
+  // What the shell did with the DownloadStarting arguments.
+  bool cancelled = false;
+  bool handled = false;
+
+ private:
+  std::wstring resultFilePath_;
+  COREWEBVIEW2_DOWNLOAD_STATE state_ = COREWEBVIEW2_DOWNLOAD_STATE_IN_PROGRESS;
+  COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON reason_ = COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_NONE;
+  ComPtr<ICoreWebView2StateChangedEventHandler> handler_;
+  EventRegistrationToken token_{};
 };
 
 class FakeController : public Counted<UnimplementedICoreWebView2Controller> {
  public:
-  explicit FakeController(ComPtr<FakeWebView> webView)
-      : Counted(IID_ICoreWebView2Controller), webView_(std::move(webView)) {}
+  FakeController(ComPtr<FakeWebView> webView, std::shared_ptr<Calls> calls)
+      : Counted(IID_ICoreWebView2Controller), webView_(std::move(webView)), calls_(std::move(calls)) {}
   HRESULT STDMETHODCALLTYPE get_CoreWebView2(ICoreWebView2** value) override;
-  HRESULT STDMETHODCALLTYPE put_Bounds(RECT value) override {
-    bounds = value;
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE Close() override {
-    closed = true;
-    return S_OK;
-  }
+  HRESULT STDMETHODCALLTYPE put_Bounds(RECT value) override;
+  HRESULT STDMETHODCALLTYPE put_IsVisible(BOOL visible) override;
+  HRESULT STDMETHODCALLTYPE MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON reason) override;
+  HRESULT STDMETHODCALLTYPE NotifyParentWindowPositionChanged() override;
+  HRESULT STDMETHODCALLTYPE Close() override;
   RECT bounds{};
   bool closed = false;
 
  private:
   ComPtr<FakeWebView> webView_;
+  std::shared_ptr<Calls> calls_;
 };
 
 // Made where the real environment would be (RunHooks::environment); answers the shell's
-// controller request at once with a controller over `webView`.
+// controller request at once with a controller over `webView`. The web view and the
+// controller write to the one call log, `calls`.
 class FakeEnvironment : public Counted<UnimplementedICoreWebView2Environment> {
  public:
   FakeEnvironment();
@@ -158,12 +225,23 @@ class FakeEnvironment : public Counted<UnimplementedICoreWebView2Environment> {
       IStream* content, int status, LPCWSTR reason, LPCWSTR headers,
       ICoreWebView2WebResourceResponse** response) override;
 
-  // An EnvironmentFactory that hands this environment out and notes the profile folder.
+  // An EnvironmentFactory that hands this environment out and notes the profile folder and
+  // the options it was given.
   shell::webview2::EnvironmentFactory Factory();
 
+  // The options' string properties as the loader reads them: "<null>" for a null string,
+  // "<no options>" for every property when no options were given.
+  struct Options {
+    std::wstring browserArguments;
+    std::wstring language;
+    std::wstring targetVersion;
+  };
+
+  std::shared_ptr<Calls> calls = std::make_shared<Calls>();
   ComPtr<FakeWebView> webView;
   ComPtr<FakeController> controller;
   std::vector<std::wstring> profileFolders;
+  std::vector<Options> options;
   HWND parent = nullptr;
 };
 

@@ -4,10 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <functional>
+#include <regex>
 #include <string>
+#include <vector>
 
 #include "fake_web_view.hpp"
 #include "base/windows_text.hpp"
@@ -52,6 +57,45 @@ bool PumpUntil(const std::function<bool()>& done,
   return done();
 }
 
+// Notes the window's messages that the web view's calls are ordered against
+// (WM_SHOWWINDOW, WM_NCDESTROY) in `calls`, by subclassing the window; one window at a time.
+webview2_fakes::Calls* recordedCalls = nullptr;
+WNDPROC recordedWindowsProcedure = nullptr;
+
+LRESULT CALLBACK RecordingProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_SHOWWINDOW) {
+    recordedCalls->push_back(wParam ? "WM_SHOWWINDOW(TRUE)" : "WM_SHOWWINDOW(FALSE)");
+  }
+  if (message == WM_NCDESTROY) recordedCalls->push_back("WM_NCDESTROY");
+  return CallWindowProcW(recordedWindowsProcedure, window, message, wParam, lParam);
+}
+
+void RecordMessages(HWND window, webview2_fakes::Calls& calls) {
+  recordedCalls = &calls;
+  recordedWindowsProcedure = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(
+      window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&RecordingProcedure)));
+}
+
+// The calls in `calls` from `from` on that start with one of `prefixes`.
+std::vector<std::string> CallsOf(const webview2_fakes::Calls& calls, size_t from,
+                                 std::initializer_list<std::string_view> prefixes) {
+  std::vector<std::string> chosen;
+  for (size_t at = from; at < calls.size(); ++at) {
+    for (std::string_view prefix : prefixes) {
+      if (std::string_view(calls[at]).starts_with(prefix)) {
+        chosen.push_back(calls[at]);
+        break;
+      }
+    }
+  }
+  return chosen;
+}
+
+std::string BoundsCall(const RECT& rect) {
+  return "put_Bounds(" + std::to_string(rect.left) + "," + std::to_string(rect.top) + "," +
+         std::to_string(rect.right) + "," + std::to_string(rect.bottom) + ")";
+}
+
 std::string HeaderValue(const Answer& answer, const std::string& name) {
   const std::string lines = "\r\n" + base::Utf8Of(answer.headers) + "\r\n";
   const std::string key = "\r\n" + name + ": ";
@@ -72,9 +116,9 @@ class WebViewWindow : public ::testing::Test {
   }
 
   // Runs the shell on the fake web view; `steps` run on the window's thread once the window
-  // exists (hidden), then the window is closed as its close button would.
-  base::Status RunSteps(const std::function<void(HWND)>& steps) {
-    RunHooks hooks;
+  // exists (hidden), then the window is closed as its close button would. The window's
+  // WM_SHOWWINDOW and WM_NCDESTROY go to the call log (RecordMessages).
+  base::Status RunSteps(const std::function<void(HWND)>& steps, RunHooks hooks = {}) {
     hooks.runtime = RuntimeSystem{
         .installedVersion = [] { return desktop::InstalledRuntime{.version = "120.0.0.0"}; },
         .atLeast = [](const std::string&, const std::string&) { return true; },
@@ -84,6 +128,7 @@ class WebViewWindow : public ::testing::Test {
     hooks.environment = environment_->Factory();
     hooks.created = [&](HWND window) {
       window_ = window;
+      RecordMessages(window, Calls());
       steps(window);
       PostMessageW(window, WM_CLOSE, 0, 0);
     };
@@ -91,6 +136,7 @@ class WebViewWindow : public ::testing::Test {
   }
 
   webview2_fakes::FakeWebView& View() { return *environment_->webView.get(); }
+  webview2_fakes::Calls& Calls() { return *environment_->calls; }
 
   Greeter greeter_;
   ComPtr<FakeEnvironment> environment_;
@@ -114,7 +160,7 @@ TEST_F(WebViewWindow, HandsOverTheProfileFolderSettingsAndThePageRoot) {
   EXPECT_EQ(environment_->controller->bounds.right, client.right);
   EXPECT_EQ(environment_->controller->bounds.bottom, client.bottom);
   // Closing the window lets go of the web view: handlers removed, controller closed.
-  EXPECT_EQ(View().removedHandlers, 5);
+  EXPECT_EQ(View().removedHandlers, 7);
   EXPECT_TRUE(environment_->controller->closed);
 }
 
@@ -256,7 +302,7 @@ TEST_F(WebViewWindow, AWebViewThatCannotBeMadeEndsTheRunWithoutAWindow) {
       .messageBox = nullptr,
       .verifySignature = nullptr,
   };
-  hooks.environment = [](const std::wstring&,
+  hooks.environment = [](const std::wstring&, ICoreWebView2EnvironmentOptions*,
                          ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* done) {
     return done->Invoke(HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), nullptr);
   };
@@ -269,5 +315,366 @@ TEST_F(WebViewWindow, AWebViewThatCannotBeMadeEndsTheRunWithoutAWindow) {
   EXPECT_FALSE(shown);
 }
 
+
+TEST_F(WebViewWindow, OnFirstShowHidesAndShowsTheWebViewAndGivesItItsBoundsAgain) {
+  std::vector<std::string> beforeNavigation, afterShow, afterReload;
+  RECT client{};
+  ASSERT_TRUE(RunSteps([&](HWND window) {
+    beforeNavigation = CallsOf(Calls(), 0, {"WM_SHOWWINDOW", "put_IsVisible"});
+    const size_t from = Calls().size();
+    View().CompleteNavigation();
+    GetClientRect(window, &client);
+    afterShow = CallsOf(Calls(), from, {"WM_SHOWWINDOW", "put_IsVisible", "put_Bounds"});
+    const size_t reloaded = Calls().size();
+    View().CompleteNavigation();  // a reload
+    afterReload = CallsOf(Calls(), reloaded, {"WM_SHOWWINDOW", "put_IsVisible", "put_Bounds"});
+  }));
+  EXPECT_EQ(beforeNavigation, std::vector<std::string>{});
+  ASSERT_GT(client.right, 0);
+  // The window is shown first; the web view is then hidden, shown and sized, in that order.
+  // (Showing the window may size the web view on its own way; the last three calls are ours.)
+  ASSERT_GE(afterShow.size(), 4u);
+  EXPECT_EQ(afterShow.front(), "WM_SHOWWINDOW(TRUE)");
+  EXPECT_EQ(std::vector<std::string>(afterShow.end() - 3, afterShow.end()),
+            (std::vector<std::string>{"put_IsVisible(FALSE)", "put_IsVisible(TRUE)", BoundsCall(client)}));
+  EXPECT_EQ(std::count(afterShow.begin(), afterShow.end(), "put_IsVisible(FALSE)"), 1);
+  EXPECT_EQ(afterReload, std::vector<std::string>{});
+}
+
+TEST_F(WebViewWindow, ShowsTheWindowAfterTheTimeLimitWhenNoNavigationCompletes) {
+  test_support::LineCapture log(base::LogChannel::Tagged);
+  RunHooks hooks;
+  hooks.firstShowLimit = std::chrono::milliseconds(300);
+  int timesShown = 0;
+  hooks.shown = [&](HWND) { ++timesShown; };
+  bool hiddenAtFirst = false, shownInTime = false;
+  std::vector<std::string> showCalls;
+  ASSERT_TRUE(RunSteps(
+      [&](HWND window) {
+        hiddenAtFirst = !IsWindowVisible(window);
+        shownInTime = PumpUntil([&] { return IsWindowVisible(window) != FALSE; });
+        View().CompleteNavigation();  // late: shows nothing again
+        showCalls = CallsOf(Calls(), 0, {"WM_SHOWWINDOW", "put_IsVisible"});
+      },
+      hooks));
+  EXPECT_TRUE(hiddenAtFirst);
+  EXPECT_TRUE(shownInTime);
+  EXPECT_EQ(timesShown, 1);
+  EXPECT_EQ(showCalls, (std::vector<std::string>{"WM_SHOWWINDOW(TRUE)", "put_IsVisible(FALSE)",
+                                                 "put_IsVisible(TRUE)"}));
+  EXPECT_EQ(log.Lines(), std::vector<std::string>{
+                             "ERR | no navigation completed within 300 ms; the window is shown "
+                             "without the page"});
+}
+
+TEST_F(WebViewWindow, ShowsTheWindowAfterTheTimeLimitWhenNoWebViewIsEverMade) {
+  test_support::LineCapture log(base::LogChannel::Tagged);
+  RunHooks hooks;
+  hooks.runtime = RuntimeSystem{
+      .installedVersion = [] { return desktop::InstalledRuntime{.version = "120.0.0.0"}; },
+      .atLeast = [](const std::string&, const std::string&) { return true; },
+      .messageBox = nullptr,
+      .verifySignature = nullptr,
+  };
+  // The environment is asked for and never comes.
+  hooks.environment = [](const std::wstring&, ICoreWebView2EnvironmentOptions*,
+                         ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler*) {
+    return S_OK;
+  };
+  hooks.firstShowLimit = std::chrono::seconds(1);
+  bool shown = false;
+  hooks.created = [&](HWND window) {
+    shown = PumpUntil([&] { return IsWindowVisible(window) != FALSE; });
+    PostMessageW(window, WM_CLOSE, 0, 0);
+  };
+  EXPECT_TRUE(shell::webview2::Run(kSettings, [this] { return Table(); }, hooks));
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(log.Lines(), std::vector<std::string>{
+                             "ERR | no navigation completed within 1 s; the window is shown "
+                             "without the page"});
+}
+
+TEST_F(WebViewWindow, MovesTheFocusToThePageOnFirstShowActivationAndFocusOnly) {
+  std::vector<std::string> hidden, firstShow;
+  struct Case {
+    const char* what;
+    UINT message;
+    WPARAM wParam;
+    bool focuses;
+  } cases[] = {{"deactivation", WM_ACTIVATE, WA_INACTIVE, false},
+               {"activation", WM_ACTIVATE, WA_ACTIVE, true},
+               {"activation by a click", WM_ACTIVATE, WA_CLICKACTIVE, true},
+               {"the keyboard focus", WM_SETFOCUS, 0, true},
+               {"a deactivation again", WM_ACTIVATE, WA_INACTIVE, false}};
+  std::vector<std::vector<std::string>> focusCalls;
+  ASSERT_TRUE(RunSteps([&](HWND window) {
+    hidden = CallsOf(Calls(), 0, {"MoveFocus"});
+    size_t from = Calls().size();
+    View().CompleteNavigation();
+    firstShow = CallsOf(Calls(), from, {"put_Bounds", "MoveFocus"});
+    for (const Case& c : cases) {
+      from = Calls().size();
+      SendMessageW(window, c.message, c.wParam, 0);
+      focusCalls.push_back(CallsOf(Calls(), from, {"MoveFocus"}));
+    }
+  }));
+  EXPECT_EQ(hidden, std::vector<std::string>{});
+  // The page has the focus once the window is shown, after the web view's new bounds.
+  ASSERT_FALSE(firstShow.empty());
+  EXPECT_EQ(firstShow.back(), "MoveFocus(PROGRAMMATIC)");
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const std::vector<std::string>& calls = focusCalls[i];
+    if (cases[i].focuses) {
+      EXPECT_FALSE(calls.empty()) << cases[i].what;
+      EXPECT_EQ(std::count(calls.begin(), calls.end(), "MoveFocus(PROGRAMMATIC)"),
+                static_cast<long>(calls.size()))
+          << cases[i].what;
+    } else {
+      EXPECT_EQ(calls, std::vector<std::string>{}) << cases[i].what;
+    }
+  }
+}
+
+TEST_F(WebViewWindow, TellsTheWebViewOfEveryWindowMove) {
+  std::vector<std::string> moved, moving, resizedInPlace;
+  RECT before{}, after{};
+  ASSERT_TRUE(RunSteps([&](HWND window) {
+    View().CompleteNavigation();
+    GetWindowRect(window, &before);
+    size_t from = Calls().size();
+    SetWindowPos(window, nullptr, before.left + 40, before.top + 30, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    GetWindowRect(window, &after);
+    moved = CallsOf(Calls(), from, {"NotifyParentWindowPositionChanged"});
+    from = Calls().size();
+    RECT dragged = after;
+    OffsetRect(&dragged, 10, 0);
+    SendMessageW(window, WM_MOVING, WMSZ_LEFT, reinterpret_cast<LPARAM>(&dragged));
+    moving = CallsOf(Calls(), from, {"NotifyParentWindowPositionChanged"});
+  }));
+  EXPECT_EQ(after.left, before.left + 40);
+  EXPECT_EQ(after.top, before.top + 30);
+  EXPECT_FALSE(moved.empty()) << "WM_MOVE";
+  EXPECT_EQ(moving, std::vector<std::string>{"NotifyParentWindowPositionChanged"}) << "WM_MOVING";
+}
+
+TEST_F(WebViewWindow, ClosesTheWebViewWhileTheWindowStillExists) {
+  ASSERT_TRUE(RunSteps([&](HWND) { View().CompleteNavigation(); }));
+  const std::vector<std::string> closing =
+      CallsOf(Calls(), 0, {"remove_", "Close", "WM_NCDESTROY"});
+  // Every handler removed, then the controller closed, then the window's last message.
+  ASSERT_EQ(closing.size(), 9u) << ::testing::PrintToString(closing);
+  for (size_t i = 0; i < 7; ++i) EXPECT_TRUE(closing[i].starts_with("remove_")) << closing[i];
+  EXPECT_EQ(closing[7], "Close");
+  EXPECT_EQ(closing[8], "WM_NCDESTROY");
+  EXPECT_NE(std::find(closing.begin(), closing.end(), "remove_ProcessFailed"), closing.end());
+  EXPECT_NE(std::find(closing.begin(), closing.end(), "remove_DownloadStarting"), closing.end());
+}
+
+TEST_F(WebViewWindow, ClosesTheWebViewWhenTheWindowIsDestroyedWithoutWM_CLOSE) {
+  ASSERT_TRUE(RunSteps([&](HWND window) { DestroyWindow(window); }));
+  EXPECT_EQ(CallsOf(Calls(), 0, {"Close", "WM_NCDESTROY"}),
+            (std::vector<std::string>{"Close", "WM_NCDESTROY"}));
+}
+
+TEST_F(WebViewWindow, TreatsThePageOriginAsSecureForThisWebViewAlone) {
+  ASSERT_TRUE(RunSteps([](HWND) {}));
+  ASSERT_EQ(environment_->options.size(), 1u);
+  const FakeEnvironment::Options& options = environment_->options[0];
+  EXPECT_EQ(options.browserArguments,
+            L"--unsafely-treat-insecure-origin-as-secure=http://tallowin.invalid");
+  // Otherwise as the loader assumes without options: the user's language, and the runtime
+  // version the SDK targets.
+  EXPECT_EQ(options.language, L"<null>");
+  EXPECT_TRUE(std::regex_match(options.targetVersion, std::wregex(LR"(\d+\.\d+\.\d+\.\d+)")))
+      << base::Utf8Of(options.targetVersion);
+}
+
+TEST_F(WebViewWindow, LeavesDownloadsToTheRuntimeAndLogsAnInterruptedOne) {
+  test_support::LineCapture log(base::LogChannel::Tagged);
+  ComPtr<webview2_fakes::FakeDownload> blocked, saved;
+  std::vector<std::string> linesWhileRunning;
+  bool watchedWhileRunning = false;
+  ASSERT_TRUE(RunSteps([&](HWND) {
+    View().CompleteNavigation();
+    blocked = View().StartDownload(L"C:\\users\\Zo\u00eb\\Downloads\\tallowin.ics");
+    saved = View().StartDownload(L"C:\\users\\Zo\u00eb\\Downloads\\debts.csv");
+    if (!blocked || !saved) return;
+    blocked->Change(COREWEBVIEW2_DOWNLOAD_STATE_IN_PROGRESS);
+    saved->Change(COREWEBVIEW2_DOWNLOAD_STATE_IN_PROGRESS);
+    watchedWhileRunning = blocked->Watched() && saved->Watched();
+    linesWhileRunning = log.Lines();
+    blocked->Change(COREWEBVIEW2_DOWNLOAD_STATE_INTERRUPTED,
+                    COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_FILE_BLOCKED_BY_POLICY);
+    saved->Change(COREWEBVIEW2_DOWNLOAD_STATE_COMPLETED);
+  }));
+  ASSERT_TRUE(blocked && saved) << "no DownloadStarting handler";
+  for (const auto* download : {blocked.get(), saved.get()}) {
+    EXPECT_FALSE(download->cancelled);
+    EXPECT_FALSE(download->handled);  // the runtime's own flyout shows it
+    EXPECT_FALSE(download->Watched());  // not after it has ended
+  }
+  EXPECT_TRUE(watchedWhileRunning);
+  EXPECT_EQ(linesWhileRunning, std::vector<std::string>{});
+  EXPECT_EQ(log.Lines(), std::vector<std::string>{
+                             "ERR | a download was interrupted (blocked by policy): "
+                             "C:\\users\\Zo\u00eb\\Downloads\\tallowin.ics"});
+}
+
+TEST_F(WebViewWindow, RunsWithoutWatchingDownloadsWhereTheRuntimeCannotTellOfThem) {
+  View().offersVersion4 = false;
+  bool shown = false;
+  ASSERT_TRUE(RunSteps([&](HWND window) {
+    View().CompleteNavigation();
+    shown = IsWindowVisible(window);
+    EXPECT_FALSE(View().StartDownload(L"C:\\debts.csv"));
+  }));
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(View().removedHandlers, 6);
+}
+
+TEST_F(WebViewWindow, ReloadsThePageWhenItsRendererFails) {
+  struct Case {
+    COREWEBVIEW2_PROCESS_FAILED_KIND kind;
+    std::optional<COREWEBVIEW2_PROCESS_FAILED_REASON> reason;
+    const char* logged;  // nothing when the page is left alone
+  } cases[] = {
+      {COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED,
+       COREWEBVIEW2_PROCESS_FAILED_REASON_CRASHED,
+       "ERR | the page's renderer crashed; reloading the page"},
+      {COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED, std::nullopt,
+       "ERR | the page's renderer ended; reloading the page"},
+      {COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE,
+       COREWEBVIEW2_PROCESS_FAILED_REASON_UNRESPONSIVE,
+       "ERR | the page's renderer stopped responding; reloading the page"},
+      {COREWEBVIEW2_PROCESS_FAILED_KIND_GPU_PROCESS_EXITED,
+       COREWEBVIEW2_PROCESS_FAILED_REASON_CRASHED, nullptr},
+      {COREWEBVIEW2_PROCESS_FAILED_KIND_UTILITY_PROCESS_EXITED,
+       COREWEBVIEW2_PROCESS_FAILED_REASON_CRASHED, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.logged ? c.logged : "left alone");
+    *environment_.Put() = new FakeEnvironment;
+    test_support::LineCapture log(base::LogChannel::Tagged);
+    std::vector<std::string> reloads;
+    ASSERT_TRUE(RunSteps([&](HWND) {
+      View().FailProcess(c.kind, c.reason);
+      reloads = CallsOf(Calls(), 0, {"Reload"});
+    }));  // and the window goes on until it is closed
+    EXPECT_EQ(reloads, c.logged ? std::vector<std::string>{"Reload"} : std::vector<std::string>{});
+    EXPECT_EQ(log.Lines(), c.logged ? std::vector<std::string>{c.logged} : std::vector<std::string>{});
+  }
+}
+
+// The child's part of the browser-process test: the shell on the fake web view, whose browser
+// process ends (before or after the first navigation). The error box is printed as
+// "box: CAPTION|TEXT|STYLE|visible" or "...|hidden" (the owner window's state) and OK is
+// pressed; the process should then end with status 1 and never come back here.
+int StopTheBrowser(bool navigated) {
+  ComPtr<FakeEnvironment> environment;
+  *environment.Put() = new FakeEnvironment;
+  RunHooks hooks;
+  hooks.runtime = RuntimeSystem{
+      .installedVersion = [] { return desktop::InstalledRuntime{.version = "120.0.0.0"}; },
+      .atLeast = [](const std::string&, const std::string&) { return true; },
+      .messageBox = nullptr,
+      .verifySignature = nullptr,
+  };
+  hooks.environment = environment->Factory();
+  hooks.messageBox = [](HWND owner, const std::wstring& caption, const std::wstring& text,
+                        UINT style) {
+    std::printf("box: %s|%s|0x%x|%s\n", base::Utf8Of(caption).c_str(), base::Utf8Of(text).c_str(),
+                style, owner && IsWindowVisible(owner) ? "visible" : "hidden");
+    std::fflush(stdout);
+    return IDOK;
+  };
+  hooks.created = [&](HWND) {
+    if (navigated) environment->webView->CompleteNavigation();
+    environment->webView->FailProcess(COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED,
+                                      navigated ? std::optional(COREWEBVIEW2_PROCESS_FAILED_REASON_CRASHED)
+                                                : std::nullopt);
+  };
+  Greeter greeter;
+  const base::Status status = shell::webview2::Run(
+      kSettings,
+      [&] {
+        bridge::BindingTable table;
+        table.Bind("test", "Greeter", greeter).Method("Greet", &Greeter::Greet);
+        return table;
+      },
+      hooks);
+  std::printf("the run returned: %s\n", status ? "ok" : status.message().c_str());
+  return 0;
+}
+
+struct ChildRun {
+  DWORD status = 0;
+  std::string output;  // standard output and standard error
+};
+
+// Runs this program with `arguments`, its standard output and error caught.
+ChildRun RunChild(const std::wstring& arguments) {
+  wchar_t self[MAX_PATH];
+  GetModuleFileNameW(nullptr, self, MAX_PATH);
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  HANDLE read = nullptr, write = nullptr;
+  CreatePipe(&read, &write, &inherit, 0);
+  SetHandleInformation(read, HANDLE_FLAG_INHERIT, 0);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdOutput = write;
+  startup.hStdError = write;
+  std::wstring commandLine = L"\"" + std::wstring(self) + L"\" " + arguments;
+  PROCESS_INFORMATION process{};
+  ChildRun run;
+  if (!CreateProcessW(self, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                      &startup, &process)) {
+    CloseHandle(read);
+    CloseHandle(write);
+    run.status = ~0u;
+    run.output = "cannot start";
+    return run;
+  }
+  CloseHandle(write);
+  char buffer[256];
+  DWORD got = 0;
+  while (ReadFile(read, buffer, sizeof buffer, &got, nullptr) && got > 0) run.output.append(buffer, got);
+  WaitForSingleObject(process.hProcess, INFINITE);
+  GetExitCodeProcess(process.hProcess, &run.status);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  CloseHandle(read);
+  run.output.erase(std::remove(run.output.begin(), run.output.end(), '\r'), run.output.end());
+  return run;
+}
+
+TEST(WebViewBrowserProcess, ItsEndIsShownInAnErrorBoxAndEndsTheProgramWithStatusOne) {
+  struct Case {
+    const wchar_t* arguments;
+    const char* expected;
+  } cases[] = {
+      // Before the first navigation: the window is shown for the box.
+      {L"--stop-the-browser before-navigation",
+       "FAT | the web view stopped: the browser process ended\n"
+       "box: Error|The web view stopped: the browser process ended. Tallowin will close.|0x10|visible\n"},
+      {L"--stop-the-browser after-navigation",
+       "FAT | the web view stopped: the browser process crashed\n"
+       "box: Error|The web view stopped: the browser process crashed. Tallowin will close.|0x10|visible\n"},
+  };
+  for (const Case& c : cases) {
+    const ChildRun run = RunChild(c.arguments);
+    EXPECT_EQ(run.status, 1u) << base::Utf8Of(c.arguments);
+    EXPECT_EQ(run.output, c.expected) << base::Utf8Of(c.arguments);
+  }
+}
 }  // namespace
 }  // namespace shell::webview2
+
+int main(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], "--stop-the-browser") == 0) {
+    return shell::webview2::StopTheBrowser(std::strcmp(argv[2], "after-navigation") == 0);
+  }
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -172,6 +173,23 @@ TEST(WindowGeometry, TakesTheRectangleADpiChangeSuggests) {
   EXPECT_EQ(rect.top, 100);
   EXPECT_EQ(rect.right - rect.left, 1575);
   EXPECT_EQ(rect.bottom - rect.top, 825);
+}
+
+TEST(WindowTimer, CallsBackOnceAndALaterCallReplacesOneNotYetRun) {
+  TitleBarProbe probe;
+  MainWindow window(kSettings, probe.System());
+  ASSERT_TRUE(window.Created());
+  int replaced = 0, kept = 0;
+  window.After(std::chrono::milliseconds(30), [&] { ++replaced; });
+  window.After(std::chrono::milliseconds(60), [&] { ++kept; });
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+  while (std::chrono::steady_clock::now() < until) {  // long enough for the timer to come again
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+  }
+  EXPECT_EQ(replaced, 0);
+  EXPECT_EQ(kept, 1);
 }
 
 TEST(TitleBar, DarkOnlyWhenAppsUseLightThemeIsZeroWithoutHighContrast) {
