@@ -242,13 +242,17 @@ describe('PayoffPlan', () => {
       .toEqual(['Record payment for B', 'Record payment for A'])
   })
 
-  it('records a payment from a row, shows it with Undo, and undoes it', async () => {
+  it('records a payment from a row with its estimated interest, shows it with Undo, and undoes it', async () => {
     const today = todayText()
-    const stored = []  // the fake ledger's payments
+    const stored = []  // the fake ledger's entries
     const ledger = {
-      Record: vi.fn(async (debtId, amount, paidOn) => {
-        if (Number(amount) > 100) throw 'The payment of $500.00 is more than the balance of B, $50.00.'
-        stored.push({ id: stored.length + 1, debtId, paidOn, amount: Number(amount).toFixed(2) })
+      Estimate: vi.fn(async (debtId, on) => JSON.stringify({ from: '2027-01-02', days: 3, balance: '50.00', rate: '12',
+        interest: on === today ? '0.05' : '0.02' })),
+      Post: vi.fn(async (text) => {
+        const entry = JSON.parse(text)
+        if (Number(entry.amount) > 100) throw 'The payment of $500.00 pays more than the $50.05 owed on 3 January 2027.'
+        stored.push({ id: stored.length + 1, kind: 'payment', debtId: entry.debtId, paidOn: entry.on,
+          amount: Number(entry.amount).toFixed(2) })
         return '{}'
       }),
       Undo: vi.fn(async (debtId) => {
@@ -260,7 +264,7 @@ describe('PayoffPlan', () => {
     }
     fakePlanner()
     globalThis.backend.ledger = { Payments: ledger }
-    await import('../src/components/PaymentDialog.vue')
+    await import('../src/components/EntryDialog.vue')
     const wrapper = mount(PayoffPlan, { props: { bills }, global: { plugins: [makeVuetify()] }, attachTo: document.body })
     await flushPromises()
     const row = () => wrapper.findAll('.this-month tbody tr')[0]
@@ -270,7 +274,11 @@ describe('PayoffPlan', () => {
     expect(dialog().querySelector('h2').textContent).toBe('Record payment: B')
     const amount = dialog().querySelector('.payment-amount input')
     const date = dialog().querySelector('.payment-date input')
-    expect([amount.value, date.value]).toEqual(['5.00', today])
+    const interest = dialog().querySelector('.payment-interest input')
+    expect([amount.value, date.value, interest.value]).toEqual(['5.00', today, '0.05'])
+    expect(ledger.Estimate).toHaveBeenLastCalledWith(2, today)
+    expect(dialog().querySelector('.payment-interest label').textContent).toBe('Interest since 2 January 2027 (3 days)')
+    expect(dialog().querySelector('.entry-effect').textContent).toBe('$4.95 off the balance; $45.05 owed after it')
     const press = async (name) => {
       ;[...dialog().querySelectorAll('button')].find((button) => button.textContent.trim() === name).click()
       await flushPromises()
@@ -279,12 +287,14 @@ describe('PayoffPlan', () => {
     amount.value = '500'
     amount.dispatchEvent(new Event('input'))
     await press('Save')
-    expect(dialog().querySelector('.payment-refusal').textContent).toBe('The payment of $500.00 is more than the balance of B, $50.00.')
+    expect(dialog().querySelector('.payment-refusal').textContent.trim())
+      .toBe('The payment of $500.00 pays more than the $50.05 owed on 3 January 2027.')
     expect(wrapper.emitted('paymentsChanged')).toBeUndefined()
     amount.value = '5.25'
     amount.dispatchEvent(new Event('input'))
     await press('Save')
-    expect(ledger.Record).toHaveBeenLastCalledWith(2, '5.25', today)
+    expect(JSON.parse(ledger.Post.mock.lastCall[0]))
+      .toEqual({ kind: 'payment', debtId: 2, on: today, amount: '5.25', interest: '0.05' })
     expect(wrapper.emitted('paymentsChanged')).toHaveLength(1)
     expect(row().get('.this-month-paid').text()).toBe(`Paid $5.25 on ${monthName()} ${Number(today.slice(8))}`)
     expect(row().get('.this-month-undo').attributes('aria-label')).toBe('Undo the payment to B')
@@ -530,6 +540,9 @@ describe('lastPaymentIn', () => {
     expect(lastPaymentIn(history, '2027-02')).toEqual({ id: 5, paidOn: '2027-02-27' })
     expect(lastPaymentIn(history, '2027-03')).toBe(null)  // recorded before the back-dated one
     expect(lastPaymentIn([], '2027-03')).toBe(null)
+    // A charge or statement recorded after it is what Undo would take back: no payment to show.
+    expect(lastPaymentIn([{ id: 6, kind: 'charge', paidOn: '2027-02-28' }, ...history], '2027-02')).toBe(null)
+    expect(lastPaymentIn([{ id: 6, kind: 'payment', paidOn: '2027-02-28' }, ...history], '2027-02')?.id).toBe(6)
     expect(todayText(new Date(2027, 0, 5))).toBe('2027-01-05')
   })
 })

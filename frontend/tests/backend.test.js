@@ -7,7 +7,7 @@ function fakeBackend() {
   return {
     debt: { Debt: object('RetrieveDebts', 'CreateDebtItem', 'UpdateDebtItem', 'DeleteDebtItem') },
     notes: { Note: object('ReadNotes', 'UpdateNotesBody') },
-    ledger: { Payments: object('Record', 'Undo', 'History', 'Progress') },
+    ledger: { Payments: object('Estimate', 'Post', 'Record', 'Undo', 'History', 'Progress') },
   }
 }
 
@@ -27,6 +27,8 @@ describe('the bridge stubs', () => {
     ['debt', 'Debt', 'DeleteDebtItem', [7]],
     ['notes', 'Note', 'ReadNotes', []],
     ['notes', 'Note', 'UpdateNotesBody', ['pay rent\nrésumé']],
+    ['ledger', 'Payments', 'Estimate', [7, '2027-03-01']],
+    ['ledger', 'Payments', 'Post', ['{"kind":"charge"}']],
     ['ledger', 'Payments', 'Record', [7, '50.00', '2027-03-01']],
     ['ledger', 'Payments', 'Undo', [7]],
     ['ledger', 'Payments', 'History', [7]],

@@ -7,7 +7,8 @@ import { makeVuetify } from '../src/plugins/vuetify'
 // The table fetches a dialog's code when the dialog first opens. The test runner's first
 // import of a module takes longer than one flush (the program has the page files in memory),
 // so the dialogs' modules are imported beforehand.
-await Promise.all([import('../src/components/DebtFormDialog.vue'), import('../src/components/DeleteDialog.vue')])
+await Promise.all([import('../src/components/DebtFormDialog.vue'), import('../src/components/DeleteDialog.vue'),
+  import('../src/components/EntryDialog.vue')])
 
 // jsdom has no ResizeObserver; the select's menu only needs it to exist.
 globalThis.ResizeObserver ??= class {
@@ -193,10 +194,14 @@ describe('the add and edit dialog', () => {
     expect(w.vm.editedIndex).toBe(-1)
   })
 
-  it('lists the edited debt\'s payments, newest first, and none for a new debt', async () => {
+  it('lists the edited debt\'s ledger, newest first, and none for a new debt', async () => {
     const history = [
-      { id: 2, debtId: 7, paidOn: '2027-03-01', amount: '100.00', balanceBefore: '1600.00', balanceAfter: '1500.00' },
-      { id: 1, debtId: 7, paidOn: '2027-02-01', amount: '1234.5', balanceBefore: '2834.50', balanceAfter: '1600.00' },
+      { id: 3, debtId: 7, kind: 'statement', paidOn: '2027-03-20', amount: '-12.40', interest: '3.10',
+        balanceBefore: '1500.00', balanceAfter: '1490.70', note: '' },
+      { id: 2, debtId: 7, kind: 'payment', paidOn: '2027-03-01', amount: '100.00', interest: '8.00',
+        balanceBefore: '1592.00', balanceAfter: '1500.00', note: '' },
+      { id: 1, debtId: 7, kind: 'charge', paidOn: '2027-02-01', amount: '1234.5', interest: '0.00',
+        balanceBefore: '357.50', balanceAfter: '1592.00', note: 'tyres' },
     ]
     const asked = []
     globalThis.backend = { ledger: { Payments: { History: async (id) => { asked.push(id); return JSON.stringify(history) } } } }
@@ -205,16 +210,80 @@ describe('the add and edit dialog', () => {
       await rowIcon(w, 'mdi-pencil')
       await flushPromises()
       expect(asked).toEqual([7])
-      const section = formCard().find('.debt-payments')
-      expect(section.find('h3').text()).toBe('Payments')
+      const section = formCard().find('.debt-ledger')
+      expect(section.find('h3').text()).toBe('Ledger')
       expect(section.findAll('tbody tr').map((row) => row.findAll('td').map((cell) => cell.text()))).toEqual([
-        ['2027-03-01', '$100.00', '$1,500.00'],
-        ['2027-02-01', '$1,234.50', '$1,600.00'],
+        ['2027-03-20', 'Statement', '-$12.40', '$3.10', '$1,490.70', ''],
+        ['2027-03-01', 'Payment', '$100.00', '$8.00', '$1,500.00', ''],
+        ['2027-02-01', 'Charge', '$1,234.50', '$0.00', '$1,592.00', 'tyres'],
       ])
+      expect(section.findAll('button').map((button) => button.attributes('aria-label')))
+        .toEqual(['Add charge to Visa', 'Match statement of Visa', 'Undo the latest entry of Visa'])
       await press(formCard(), 'Cancel')
       await w.find('.add-debt').trigger('click')
       await flushPromises()
-      expect(formCard().find('.debt-payments').exists()).toBe(false)
+      expect(formCard().find('.debt-ledger').exists()).toBe(false)
+    } finally {
+      delete globalThis.backend
+    }
+  })
+
+  it('adds a charge from the Edit dialog, keeps a refusal in its own dialog, and undoes the latest entry', async () => {
+    const stored = []
+    let total = '1500.00'
+    const ledger = {
+      History: async () => JSON.stringify([...stored].reverse()),
+      Estimate: async (id, on) => JSON.stringify({ from: '2027-01-01', days: 10, balance: total, rate: '12', interest: '4.93' }),
+      Post: async (text) => {
+        const entry = JSON.parse(text)
+        if (Number(entry.amount) > 1000) throw 'The balance of Visa would be more than $100,000,000,000.00.'
+        total = (Number(total) + 4.93 + Number(entry.amount)).toFixed(2)
+        stored.push({ id: stored.length + 1, debtId: 7, kind: entry.kind, paidOn: entry.on, amount: Number(entry.amount).toFixed(2),
+          interest: '4.93', balanceBefore: '1500.00', balanceAfter: total, note: entry.note ?? '' })
+        return JSON.stringify({ ...visa, total, interest: '12', monthlyMin: '35', monthlyActual: '100' })
+      },
+      Undo: async () => {
+        if (stored.length === 0) throw 'There is no entry of Visa to undo.'
+        stored.pop()
+        total = '1500.00'
+        return JSON.stringify({ ...visa, total, interest: '12', monthlyMin: '35', monthlyActual: '100' })
+      },
+    }
+    globalThis.backend = { ledger: { Payments: ledger } }
+    try {
+      const w = await mountTable()
+      await rowIcon(w, 'mdi-pencil')
+      await flushPromises()
+      await press(formCard(), 'Add charge')
+      await flushPromises()
+      const charge = () => page().find('.charge-form')
+      expect(charge().find('h2').text()).toBe('Add charge: Visa')
+      expect(charge().find('.entry-effect').text()).toBe('')
+      await charge().find('.charge-amount input').setValue('5000')
+      await charge().find('.charge-note input').setValue('new sofa')
+      await press(charge(), 'Save')
+      expect(charge().find('.charge-refusal').text()).toBe('The balance of Visa would be more than $100,000,000,000.00.')
+      expect(w.emitted('ledgerChanged')).toBeUndefined()
+      await charge().find('.charge-amount input').setValue('45.10')
+      expect(charge().find('.entry-effect').text()).toBe('$45.10 added and $4.93 of interest; $1,550.03 owed after it')
+      await press(charge(), 'Save')
+      expect(w.emitted('ledgerChanged')).toHaveLength(1)
+      // The form shows the stored total, so saving it keeps the charge.
+      expect(field('Total Amount').element.value).toBe('1550.03')
+      expect(formCard().findAll('.debt-ledger tbody tr').map((row) => row.find('td:nth-child(2)').text())).toEqual(['Charge'])
+      expect(formCard().find('.ledger-note').text()).toBe('new sofa')
+      await press(formCard(), 'Undo')
+      expect(w.emitted('ledgerChanged')).toHaveLength(2)
+      expect(field('Total Amount').element.value).toBe('1500')
+      expect(formCard().find('.debt-payments-none').text()).toBe('No entries recorded.')
+      await ledger.Undo().catch(() => {})
+      stored.push({ id: 9, debtId: 7, kind: 'payment', paidOn: '2027-01-02', amount: '1.00', interest: '0.00', balanceAfter: '1' })
+      await press(formCard(), 'Cancel')
+      await rowIcon(w, 'mdi-pencil')
+      await flushPromises()
+      stored.length = 0
+      await press(formCard(), 'Undo')
+      expect(formCard().find('.ledger-problem').text()).toBe('There is no entry of Visa to undo.')
     } finally {
       delete globalThis.backend
     }

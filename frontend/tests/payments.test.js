@@ -1,24 +1,30 @@
 import { describe, expect, it } from 'vitest'
 import { paymentsCsv, recordedOwed } from '../src/helpers/payments'
 
-const payment = (id, debtId, paidOn, amount, before, after) =>
-  ({ id, debtId, paidOn, amount, balanceBefore: before, balanceAfter: after, createdAt: `${paidOn}T10:00:00Z` })
+const entry = (id, debtId, paidOn, kind, amount, interest, principal, before, after, note = '') =>
+  ({ id, debtId, kind, paidOn, amount, interest, principal, balanceBefore: before, balanceAfter: after, note,
+    createdAt: `${paidOn}T10:00:00Z` })
+
+const HEADER = 'Date,Debt,Kind,Amount,Interest,Principal,Balance before,Balance after,Note,Recorded\r\n'
 
 describe('paymentsCsv', () => {
-  it('writes one row per payment, oldest first, with the debt names quoted where needed', () => {
-    const payments = [payment(3, 2, '2027-03-01', '50.00', '550.00', '500.00'),
-      payment(2, 1, '2027-02-10', '1200.50', '5000.00', '3799.50'),
-      payment(1, 9, '2027-01-05', '10.00', '20.00', '10.00')]
+  it('writes one row per entry, oldest first, with the debt names and notes quoted where needed', () => {
+    const entries = [entry(4, 2, '2027-03-20', 'statement', '-12.40', '3.10', null, '500.00', '490.70'),
+      entry(3, 2, '2027-03-01', 'payment', '50.00', '2.75', '47.25', '547.25', '500.00'),
+      entry(2, 1, '2027-02-10', 'charge', '1200.50', '0.00', null, '5000.00', '6200.50', 'tyres, "winter"'),
+      // An entry from before kinds: a payment without interest.
+      { id: 1, debtId: 9, paidOn: '2027-01-05', amount: '10.00', balanceBefore: '20.00', balanceAfter: '10.00',
+        createdAt: '2027-01-05T10:00:00Z' }]
     const bills = [{ id: 1, name: 'Card, "Gold"' }, { id: 2, name: 'Car' }]
-    expect(paymentsCsv(payments, bills)).toBe(
-      'Date,Debt,Amount,Balance before,Balance after,Recorded\r\n' +
-      '2027-01-05,,10.00,20.00,10.00,2027-01-05T10:00:00Z\r\n' +
-      '2027-02-10,"Card, ""Gold""",1200.50,5000.00,3799.50,2027-02-10T10:00:00Z\r\n' +
-      '2027-03-01,Car,50.00,550.00,500.00,2027-03-01T10:00:00Z\r\n')
+    expect(paymentsCsv(entries, bills)).toBe(HEADER +
+      '2027-01-05,,payment,10.00,0.00,,20.00,10.00,,2027-01-05T10:00:00Z\r\n' +
+      '2027-02-10,"Card, ""Gold""",charge,1200.50,0.00,,5000.00,6200.50,"tyres, ""winter""",2027-02-10T10:00:00Z\r\n' +
+      '2027-03-01,Car,payment,50.00,2.75,47.25,547.25,500.00,,2027-03-01T10:00:00Z\r\n' +
+      '2027-03-20,Car,statement,-12.40,3.10,,500.00,490.70,,2027-03-20T10:00:00Z\r\n')
   })
 
-  it('is the header alone without payments', () => {
-    expect(paymentsCsv([], [])).toBe('Date,Debt,Amount,Balance before,Balance after,Recorded\r\n')
+  it('is the header alone without entries', () => {
+    expect(paymentsCsv([], [])).toBe(HEADER)
   })
 })
 

@@ -5,7 +5,6 @@ import { useMonthPayments } from '../src/composables/useMonthPayments'
 
 vi.mock('../src/services/payments', () => ({
   fetchHistory: vi.fn(async (id) => (id === 2 ? [{ id: 7, paidOn: '2027-01-03', amount: '40.00' }] : [])),
-  recordPayment: vi.fn(),
   undoPayment: vi.fn(),
 }))
 
@@ -29,5 +28,5 @@ it('reads the rows\' histories again when the rows or the month change, not for 
     await vi.waitFor(() => expect(fetchHistory.mock.calls.map(([id]) => id)).toEqual(read))
   }
   plan.value = { ids: [1, 2], month: '2027-01' }
-  await vi.waitFor(() => expect(months.recorded.value.get(2)?.id).toBe(7))
+  await vi.waitFor(() => expect(months.paid.value.get(2)?.id).toBe(7))
 })

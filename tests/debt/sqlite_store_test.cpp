@@ -261,7 +261,7 @@ TEST_F(SqliteStore, SavingChosenPositionsWritesOnlyTheirRows) {
   bills[1].Name = "b changed";
   bills.push_back(Bill(0, "c"));
   LogCapture quiet;
-  ASSERT_TRUE(debt::SaveSQLiteDebts(DatabaseFile(), bills, {1, 2}).ok());
+  ASSERT_TRUE(debt::SaveSQLiteDebts(DatabaseFile(), bills, std::vector<size_t>{1, 2}).ok());
   EXPECT_EQ(bills[2].ID, 3);
   EXPECT_EQ(RowsInFile(DatabaseFile()),
             (std::vector<GoBill>{Bill(1, "changed behind"), Bill(2, "b changed"), Bill(3, "c")}));

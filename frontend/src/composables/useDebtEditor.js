@@ -2,18 +2,21 @@
 // record the add/edit dialog shows, and the events that send a finished change up.
 import { computed, nextTick, ref, watch } from 'vue'
 import { defaultItem } from '../helpers/debtForm.js'
-import { fetchHistory } from '../services/payments.js'
+import { amountFromText } from '../services/bills.js'
+import { fetchHistory, undoPayment } from '../services/payments.js'
 
 // `emit` is the table's: the form goes up as addDebt or updateDebt, the debt to delete as
-// deleteDebt.
+// deleteDebt, and ledgerChanged after an entry was added or undone from the Edit dialog.
 export function useDebtEditor(emit) {
   const dialog = ref(false)
   const dialogDelete = ref(false)
   // The id of the debt being edited or deleted; -1 while a new debt is being added.
   const editedIndex = ref(-1)
   const form = ref(defaultItem())
-  // The edited debt's payments, newest first, once read; null otherwise.
+  // The edited debt's ledger entries, newest first, once read; null otherwise.
   const payments = ref(null)
+  // Why the ledger's last Undo was refused; '' otherwise.
+  const ledgerProblem = ref('')
 
   const formTitle = computed(() => (editedIndex.value === -1 ? 'New Bill' : 'Edit Bill'))
 
@@ -26,9 +29,33 @@ export function useDebtEditor(emit) {
     form.value = { ...record }
     dialog.value = true
     payments.value = null
-    fetchHistory(record.id).then((history) => {
-      if (dialog.value && editedIndex.value === record.id) payments.value = history
+    ledgerProblem.value = ''
+    readLedger(record.id)
+  }
+
+  function readLedger(id) {
+    return fetchHistory(id).then((history) => {
+      if (dialog.value && editedIndex.value === id) payments.value = history
     }, (error) => console.log('payments not read', error))
+  }
+
+  // An entry changed the debt's stored total: the form shows it (saving the form must not
+  // write the old one back), the ledger is read again and the list reloaded.
+  async function ledgerChanged(record) {
+    if (editedIndex.value === record.id) form.value.total = amountFromText(record.total)
+    emit('ledgerChanged')
+    await readLedger(record.id)
+  }
+
+  async function undoEntry() {
+    const id = editedIndex.value
+    try {
+      const record = await undoPayment(id)
+      ledgerProblem.value = ''
+      await ledgerChanged(record)
+    } catch (reason) {
+      ledgerProblem.value = String(reason)
+    }
   }
 
   function deleteItem(record) {
@@ -79,7 +106,7 @@ export function useDebtEditor(emit) {
   })
 
   return {
-    dialog, dialogDelete, editedIndex, form, formTitle, payments,
-    setField, editItem, deleteItem, save, close, deleteItemConfirm, closeDelete, discard,
+    dialog, dialogDelete, editedIndex, form, formTitle, payments, ledgerProblem,
+    setField, editItem, deleteItem, save, close, deleteItemConfirm, closeDelete, discard, ledgerChanged, undoEntry,
   }
 }

@@ -1,8 +1,8 @@
 // The payments recorded from the "This month" panel: which of the month's debts have one,
-// and recording or undoing one. After either, `changed` is called so that the debt list is
+// and undoing one. After either, `changed` is called so that the debt list is
 // reloaded, as after an edit; the plan and this state follow the new list.
 import { ref, shallowRef, watch } from 'vue'
-import { fetchHistory, recordPayment, undoPayment } from '../services/payments'
+import { fetchHistory, undoPayment } from '../services/payments'
 
 // The page's own today, YYYY-MM-DD.
 export function todayText(now = new Date()) {
@@ -10,17 +10,17 @@ export function todayText(now = new Date()) {
   return `${now.getFullYear()}-${two(now.getMonth() + 1)}-${two(now.getDate())}`
 }
 
-// The debt's last recorded payment (the one Undo takes back) when it falls in `month`
-// (YYYY-MM); `history` is newest first by date, so the last recorded is the largest id.
+// The debt's latest entry (the one Undo takes back) when it is a payment that falls in `month`
+// (YYYY-MM); `history` is newest first by date, so the latest recorded is the largest id.
 export function lastPaymentIn(history, month) {
-  const last = history.reduce((latest, payment) => (!latest || payment.id > latest.id ? payment : latest), null)
-  return last && last.paidOn.startsWith(`${month}-`) ? last : null
+  const last = history.reduce((latest, entry) => (!latest || entry.id > latest.id ? entry : latest), null)
+  return last && (last.kind ?? 'payment') === 'payment' && last.paidOn.startsWith(`${month}-`) ? last : null
 }
 
 // `debtIds`: a getter of the ids of the month's rows; `month`: a getter of their month
 // (YYYY-MM); `changed`: called after a payment was recorded or undone.
 export function useMonthPayments(debtIds, month, changed) {
-  const recorded = shallowRef(new Map())  // debt id -> its last payment, when it is this month's
+  const paid = shallowRef(new Map())  // debt id -> its last payment, when it is this month's
   const problem = ref('')
   let latest = 0
 
@@ -35,20 +35,14 @@ export function useMonthPayments(debtIds, month, changed) {
         if (payment) found.set(ids[at], payment)
       })
     } finally {
-      if (asked === latest) recorded.value = found
+      if (asked === latest) paid.value = found
     }
   }
 
-  // Answers '' when recorded, else the reason it was refused (the dialog shows it).
-  async function record(debtId, amount, paidOn) {
-    try {
-      await recordPayment(debtId, amount, paidOn)
-    } catch (reason) {
-      return String(reason)
-    }
+  // After an entry was recorded elsewhere (the payment dialog): the list is to be reloaded.
+  async function recorded() {
     problem.value = ''
     await changed()
-    return ''
   }
 
   async function undo(debtId) {
@@ -64,5 +58,5 @@ export function useMonthPayments(debtIds, month, changed) {
   // Each source compared on its own: a getter answering a new array every time would read
   // every row's history again on every new plan (each budget slider step).
   watch([() => debtIds().join(), month], refresh)
-  return { recorded, problem, refresh, record, undo }
+  return { paid, problem, refresh, recorded, undo }
 }

@@ -2,15 +2,17 @@
 // beside the plan's months.
 import { csvField } from './planText'
 
-// debt-payments.csv: a header, then one row per payment, oldest first, lines ended by CRLF,
-// quoted as the plan's CSV is. `payments` come newest first, as History answers; a debt's name
-// is looked up in `bills` (the table's debts).
+// debt-payments.csv: a header, then one row per ledger entry, oldest first, lines ended by
+// CRLF, quoted as the plan's CSV is. `payments` come newest first, as History answers; a debt's
+// name is looked up in `bills` (the table's debts). Only a payment has a principal.
 export function paymentsCsv(payments, bills) {
   const names = new Map(bills.map((bill) => [bill.id, bill.name]))
-  const lines = [['Date', 'Debt', 'Amount', 'Balance before', 'Balance after', 'Recorded']]
-  for (const payment of [...payments].reverse()) {
-    lines.push([payment.paidOn, names.get(payment.debtId) ?? '', payment.amount, payment.balanceBefore,
-      payment.balanceAfter, payment.createdAt])
+  const lines = [['Date', 'Debt', 'Kind', 'Amount', 'Interest', 'Principal', 'Balance before', 'Balance after',
+    'Note', 'Recorded']]
+  for (const entry of [...payments].reverse()) {
+    lines.push([entry.paidOn, names.get(entry.debtId) ?? '', entry.kind ?? 'payment', entry.amount,
+      entry.interest ?? '0.00', entry.principal ?? '', entry.balanceBefore, entry.balanceAfter, entry.note ?? '',
+      entry.createdAt])
   }
   return lines.map((fields) => `${fields.map(csvField).join(',')}\r\n`).join('')
 }

@@ -20,8 +20,11 @@ export const Note = Object.freeze({
   UpdateNotesBody: (text) => bound().notes.Note.UpdateNotesBody(text),
 })
 
-// ledger.Payments: payments recorded against the debts; answers are JSON texts.
+// ledger.Payments: payments, charges and statements recorded against the debts, with the
+// interest between them; answers are JSON texts.
 export const Payments = Object.freeze({
+  Estimate: (debtId, on) => bound().ledger.Payments.Estimate(debtId, on),
+  Post: (entry) => bound().ledger.Payments.Post(entry),
   Record: (debtId, amount, paidOn) => bound().ledger.Payments.Record(debtId, amount, paidOn),
   Undo: (debtId) => bound().ledger.Payments.Undo(debtId),
   History: (debtId) => bound().ledger.Payments.History(debtId),

@@ -5,7 +5,7 @@ import { GoBill } from './GoBill'
 import { Debt } from './backend'
 
 // Only the exactly empty text counts as 0: an emptied field means "nothing owed".
-function amountFromText(text) {
+export function amountFromText(text) {
   return text === '' ? 0 : parseLeadingNumber(text)
 }
 

@@ -1,4 +1,4 @@
-// The page's road to the recorded payments. Answers arrive as JSON text and leave here as
+// The page's road to the ledger: payments, charges and statements. Answers arrive as JSON text and leave here as
 // objects; refusals are plain texts and pass through untouched.
 import { Payments } from './backend'
 
@@ -8,17 +8,19 @@ export async function recordPayment(debtId, amount, paidOn) {
   return JSON.parse(await Payments.Record(debtId, String(amount), paidOn))
 }
 
+// Takes back the debt's latest entry, whatever its kind.
 export async function undoPayment(debtId) {
   return JSON.parse(await Payments.Undo(debtId))
 }
 
-// The debt's payments, newest first: { id, debtId, paidOn, amount, balanceBefore, balanceAfter,
-// createdAt }, amounts as text with two decimals.
+// The debt's entries, newest first: { id, debtId, kind, paidOn, amount, interest, principal,
+// balanceBefore, balanceAfter, note, createdAt }, amounts as text with two decimals (a
+// statement's amount is its other changes; principal is a payment's alone, else null).
 export async function fetchHistory(debtId) {
   return JSON.parse(await Payments.History(debtId))
 }
 
-// Every debt's payments, newest first.
+// Every debt's entries, newest first.
 export async function fetchAllPayments() {
   return JSON.parse(await Payments.History(0))
 }
@@ -27,4 +29,16 @@ export async function fetchAllPayments() {
 // payments, oldest first.
 export async function fetchProgress() {
   return JSON.parse(await Payments.Progress())
+}
+
+// The interest the debt's balance earns from its balance date to `on` (YYYY-MM-DD):
+// { from: 'YYYY-MM-DD' | null, days, balance, rate, interest }, amounts as text.
+export async function estimateInterest(debtId, on) {
+  return JSON.parse(await Payments.Estimate(debtId, on))
+}
+
+// Records one ledger entry: { kind: 'payment' | 'charge' | 'statement', debtId, on, amount,
+// interest?, balance?, note? }, amounts as the user typed them. Answers the debt's stored record.
+export async function postEntry(entry) {
+  return JSON.parse(await Payments.Post(JSON.stringify(entry)))
 }

@@ -1,0 +1,62 @@
+// The small dialog of one ledger entry (a payment, a charge or a statement) against one debt:
+// its fields, the interest estimated since the debt's balance date, kept in step with the
+// entry's date, and saving it. A refused entry keeps the dialog open with the reason.
+import { reactive, ref, watch } from 'vue'
+import { entryOf } from '../helpers/ledger'
+import { estimateInterest, postEntry } from '../services/payments'
+import { todayText } from './useMonthPayments'
+
+// `posted(record)` is called with the debt's stored record after an entry is recorded.
+export function useEntryForm(posted) {
+  const form = reactive({
+    open: false, kind: 'payment', debtId: 0, name: '', amount: '', on: '', interest: '', note: '',
+    estimate: null, refusal: '', saving: false,
+  })
+  // Whether the dialog was ever opened: it is fetched then, not at start-up.
+  const opened = ref(false)
+  let asked = 0
+
+  async function estimate() {
+    const ask = ++asked
+    try {
+      const answer = await estimateInterest(form.debtId, form.on)
+      if (ask !== asked) return
+      form.estimate = answer
+      form.interest = answer.interest
+      form.refusal = ''
+    } catch (reason) {
+      if (ask !== asked) return
+      form.estimate = null
+      form.refusal = String(reason)
+    }
+  }
+
+  // `debt`: { id, name }; `amount`: what the amount field starts with.
+  function open(kind, debt, amount = '') {
+    Object.assign(form, {
+      open: true, kind, debtId: debt.id, name: debt.name, amount, on: todayText(), interest: '', note: '',
+      estimate: null, refusal: '', saving: false,
+    })
+    opened.value = true
+    return estimate()
+  }
+
+  async function save() {
+    form.saving = true
+    try {
+      const record = await postEntry(entryOf(form))
+      form.open = false
+      form.refusal = ''
+      await posted(record)
+    } catch (reason) {
+      form.refusal = String(reason)
+    } finally {
+      form.saving = false
+    }
+  }
+
+  watch(() => form.on, (on, before) => {
+    if (form.open && on !== before) estimate()
+  })
+  return { form, opened, open, save }
+}

@@ -1,0 +1,70 @@
+// What the page says of ledger entries: their kinds, the interest since a balance was known,
+// and what an entry does to the balance. Amounts are texts or numbers; sums are in cents.
+import { moneyText, parseLeadingNumber } from './numbers'
+import { toCents } from './planText'
+
+const KIND_TITLES = { payment: 'Payment', charge: 'Charge', statement: 'Statement' }
+
+export function kindTitle(kind) {
+  return KIND_TITLES[kind] ?? kind
+}
+
+const MONTHS = ['January', 'February', 'March', 'April', 'May', 'June', 'July', 'August', 'September', 'October',
+  'November', 'December']
+
+// "15 January", with the year when it is not the year of `on` (both YYYY-MM-DD).
+export function dayText(date, on = date) {
+  const [year, month, day] = date.split('-').map(Number)
+  const text = `${day} ${MONTHS[month - 1]}`
+  return on.slice(0, 4) === date.slice(0, 4) ? text : `${text} ${year}`
+}
+
+const daysText = (days) => (days === 1 ? '1 day' : `${days} days`)
+
+// The interest field's label: "Interest since 15 January (31 days)"; a balance not dated yet
+// earns none before its first entry.
+export function interestLabel(estimate, on) {
+  if (!estimate) return 'Interest'
+  if (!estimate.from) return 'Interest (none before the first entry)'
+  return `Interest since ${dayText(estimate.from, on)} (${daysText(estimate.days)})`
+}
+
+const centsOf = (text) => {
+  const value = parseLeadingNumber(text)
+  return Number.isFinite(value) ? toCents(value) : null
+}
+const centsMoney = (cents) => moneyText(cents / 100)
+
+// What an entry of `kind` does to the balance of `estimate`, in one sentence; '' while a field
+// it needs is not a number. `interest` is the payment's own, else the estimate's.
+export function effectText(kind, estimate, { amount, interest, balance }) {
+  if (!estimate) return ''
+  const before = toCents(estimate.balance)
+  const added = kind === 'payment' ? centsOf(interest) : toCents(estimate.interest)
+  if (kind === 'statement') {
+    const shown = centsOf(balance)
+    if (shown === null) return ''
+    const other = shown - before - added
+    const interestPart = added ? `${centsMoney(added)} of interest and ` : ''
+    return `${interestPart}${centsMoney(other)} of other changes; ${centsMoney(shown)} owed after it`
+  }
+  const paid = centsOf(amount)
+  if (paid === null || added === null) return ''
+  if (kind === 'charge') {
+    const interestPart = added ? ` and ${centsMoney(added)} of interest` : ''
+    return `${centsMoney(paid)} added${interestPart}; ${centsMoney(before + added + paid)} owed after it`
+  }
+  const principal = paid - added
+  const part = principal >= 0 ? `${centsMoney(principal)} off the balance` : `${centsMoney(-principal)} added to the balance`
+  return `${part}; ${centsMoney(before + added - paid)} owed after it`
+}
+
+// The entry the page sends for a dialog's fields.
+export function entryOf(form) {
+  const entry = { kind: form.kind, debtId: form.debtId, on: form.on }
+  if (form.kind === 'statement') entry.balance = form.amount
+  else entry.amount = form.amount
+  if (form.kind === 'payment') entry.interest = form.interest
+  if (form.note) entry.note = form.note
+  return entry
+}
