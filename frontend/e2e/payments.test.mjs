@@ -1,9 +1,12 @@
-// Payments against the real native ledger: a payment recorded from "This month" and undone,
-// two pages recording at once, the history in the Edit dialog, and the payments CSV saved and
-// read back.
+// The real native ledger: a payment recorded from "This month" and undone, two pages
+// recording at once, the ledger in the Edit dialog, the payments CSV saved and read back, and
+// interest between entries with charges and statements from the Edit dialog.
 import { after, before, test } from 'node:test'
 import assert from 'node:assert/strict'
+import { execFile } from 'node:child_process'
 import { readFile, rm } from 'node:fs/promises'
+import path from 'node:path'
+import { promisify } from 'node:util'
 import { appMounted, launchBrowser, makeTempHome, openPage, pageErrorTexts, startHost } from './harness.mjs'
 
 let home
@@ -30,8 +33,10 @@ after(async () => {
   await rm(home, { recursive: true, force: true })
 })
 
-const today = () => {
+// The local day `daysAgo` days before today, YYYY-MM-DD.
+const today = (daysAgo = 0) => {
   const now = new Date()
+  now.setDate(now.getDate() - daysAgo)
   return `${now.getFullYear()}-${String(now.getMonth() + 1).padStart(2, '0')}-${String(now.getDate()).padStart(2, '0')}`
 }
 
@@ -61,7 +66,7 @@ test('a payment recorded from "This month" changes the table, the totals and the
     // More than the balance: refused in the dialog, which stays open.
     await amount.fill('600')
     await dialog.getByRole('button', { name: 'Save' }).click()
-    await dialog.getByRole('alert').filter({ hasText: 'is more than the balance of Loan, $500.00' }).waitFor()
+    await dialog.getByRole('alert').filter({ hasText: /pays more than the \$500\.00 owed on / }).waitFor()
     await amount.fill('450')
     await dialog.getByRole('button', { name: 'Save' }).click()
     await dialog.waitFor({ state: 'hidden' })
@@ -102,12 +107,12 @@ test('two pages recording at once lose no payment and keep every balance exact',
   })
 })
 
-test('the Edit dialog lists the debt\'s payments, newest first', async () => {
+test('the Edit dialog lists the debt\'s ledger, newest first', async () => {
   const { page } = sessions[0]
-  await page.evaluate(async () => {
+  await page.evaluate(async (on) => {
     const { Payments } = globalThis.backend.ledger
-    await Payments.Record(2, '100', '2020-02-29')
-  })
+    await Payments.Record(2, '100', on)
+  }, today())
   await page.reload()
   await appMounted(page)
   await page.getByLabel('Group by Type').uncheck()
@@ -117,10 +122,10 @@ test('the Edit dialog lists the debt\'s payments, newest first', async () => {
   const rows = await section.locator('tbody tr').evaluateAll((trs) =>
     trs.map((tr) => [...tr.querySelectorAll('td')].map((td) => td.textContent.trim())))
   assert.equal(rows.length, 41)
-  assert.deepEqual(rows[0], [today(), '$2.50', '$400.00'])
-  // Recorded last, though dated earliest: it took the balance the others had left.
-  assert.deepEqual(rows[40], ['2020-02-29', '$100.00', '$300.00'])
-  assert.equal(await section.getByRole('heading', { name: 'Payments' }).count(), 1)
+  // Of one day, the one recorded last first.
+  assert.deepEqual(rows[0], [today(), 'Payment', '$100.00', '$0.00', '$300.00', ''])
+  assert.deepEqual(rows[40], [today(), 'Payment', '$2.50', '$0.00', '$497.50', ''])
+  assert.equal(await section.getByRole('heading', { name: 'Ledger' }).count(), 1)
   await page.getByRole('button', { name: 'Cancel' }).click()
 })
 
@@ -131,13 +136,106 @@ test('"Export payments" saves debt-payments.csv, which reads back as the payment
   assert.equal(download.suggestedFilename(), 'debt-payments.csv')
   const text = await readFile(await download.path(), 'utf8')
   const rows = parseCsv(text)
-  assert.deepEqual(rows[0], ['Date', 'Debt', 'Amount', 'Balance before', 'Balance after', 'Recorded'])
+  assert.deepEqual(rows[0], ['Date', 'Debt', 'Kind', 'Amount', 'Interest', 'Principal', 'Balance before',
+    'Balance after', 'Note', 'Recorded'])
   assert.equal(rows.length, 1 + 81)
-  // Oldest first: the back-dated payment, then today's.
-  assert.deepEqual(rows[1].slice(0, 5), ['2020-02-29', 'Loan', '100.00', '400.00', '300.00'])
+  // Oldest first: the Loan's payment of 100 was recorded last.
+  assert.deepEqual(rows.at(-1).slice(0, 9), [today(), 'Loan', 'payment', '100.00', '0.00', '100.00', '400.00',
+    '300.00', ''])
   const cards = rows.filter((row) => row[1] === 'Card, "Gold"')
   assert.equal(cards.length, 40)
-  assert.deepEqual(cards.at(-1).slice(0, 5), [today(), 'Card, "Gold"', '2.50', '902.50', '900.00'])
+  assert.deepEqual(cards.at(-1).slice(0, 8), [today(), 'Card, "Gold"', 'payment', '2.50', '0.00', '2.50', '902.50',
+    '900.00'])
+  assert.deepEqual(pageErrorTexts(sessions.flatMap((session) => session.pageErrors)), [])
+})
+
+// Interest since the balance date: 13,400.00 at 6.4% a year, known 31 days ago.
+const carInterest = (days) => (Math.round(13400 * 6.4 * days / 365) / 100).toFixed(2)
+const monthDay = (date) => `${Number(date.slice(8))} ${['January', 'February', 'March', 'April', 'May', 'June', 'July',
+  'August', 'September', 'October', 'November', 'December'][Number(date.slice(5, 7)) - 1]}`
+
+test('the payment dialog estimates the interest since the balance date and follows its date; charges, statements ' +
+  'and Undo from the Edit dialog', async () => {
+  const { page } = sessions[0]
+  await page.evaluate(async () => {
+    await globalThis.backend.debt.Debt.CreateDebtItem(null, 15, '13400', '250', '310', '6.4', 'Car', 'Auto Loan')
+  })
+  // As if the car loan had been entered a month ago.
+  await promisify(execFile)('sqlite3', [path.join(home, 'debt.db'),
+    `UPDATE balance_dates SET known_on = '${today(31)}' WHERE debt_id = 3`])
+  await page.reload()
+  await appMounted(page)
+  await page.getByRole('button', { name: 'Record payment for Car', exact: true }).click()
+  const dialog = page.getByRole('dialog', { name: 'Record payment: Car' })
+  const interest = dialog.locator('.payment-interest input')
+  await dialog.getByLabel('Amount').waitFor()
+  const interestSince = (days) => `Interest since ${monthDay(today(31))}${today(31).slice(0, 4) === today(days).slice(0, 4)
+    ? '' : ` ${today(31).slice(0, 4)}`} (${31 - days} days)`
+  // The field's label follows the date (its accessible name is checked by the accessibility suite).
+  const labelled = (days) => dialog.locator('.payment-interest label', { hasText: interestSince(days) }).first().waitFor()
+  await labelled(0)
+  assert.equal(await interest.inputValue(), carInterest(31))
+  // An earlier date: fewer days, less interest.
+  await dialog.getByLabel('Date').fill(today(10))
+  await labelled(10)
+  assert.equal(await interest.inputValue(), carInterest(21))
+  // Before the balance date: refused in the dialog.
+  await dialog.getByLabel('Date').fill(today(40))
+  await dialog.getByRole('alert').filter({ hasText: `The balance of Car is known as of ${today(31)}` }).waitFor()
+  await dialog.getByLabel('Date').fill(today(10))
+  await labelled(10)
+  // The statement's own interest, typed.
+  await dialog.getByLabel('Amount').fill('310')
+  await interest.fill('70')
+  await dialog.locator('.entry-effect').filter({ hasText: '$240.00 off the balance; $13,160.00 owed after it' }).waitFor()
+  await dialog.getByRole('button', { name: 'Save' }).click()
+  await dialog.waitFor({ state: 'hidden' })
+  const car = async () => (await stored(page)).find((debt) => debt.name === 'Car')
+  assert.equal((await car()).total, '13160.00')
+  const history = await page.evaluate(async () => JSON.parse(await globalThis.backend.ledger.Payments.History(3)))
+  assert.deepEqual([history[0].kind, history[0].interest, history[0].principal], ['payment', '70.00', '240.00'])
+
+  // The Edit dialog: a charge and a statement, each in its own small dialog, then Undo.
+  await page.getByLabel('Group by Type').uncheck()
+  await page.getByRole('button', { name: 'Edit Car', exact: true }).click()
+  const edit = page.getByRole('dialog', { name: 'Edit Bill' })
+  const ledgerRows = () => edit.locator('.debt-ledger tbody tr')
+  await ledgerRows().first().waitFor()
+  await edit.getByRole('button', { name: 'Add charge to Car' }).click()
+  const charge = page.getByRole('dialog', { name: 'Add charge: Car' })
+  await charge.getByLabel('Amount').fill('0')
+  await charge.getByRole('button', { name: 'Save' }).click()
+  await charge.getByRole('alert').filter({ hasText: 'The amount must be more than $0.00.' }).waitFor()
+  await charge.getByLabel('Amount').fill('45.10')
+  await charge.getByLabel('Note').fill('groceries')
+  // Ten days after the payment's balance: 13,160.00 x 0.064 x 10 / 365 = 23.075....
+  await charge.locator('.entry-effect').filter({ hasText: '$45.10 added and $23.08 of interest; $13,228.18 owed after it' })
+    .waitFor()
+  await charge.getByRole('button', { name: 'Save' }).click()
+  await charge.waitFor({ state: 'hidden' })
+  await ledgerRows().filter({ hasText: 'Charge' }).filter({ hasText: 'groceries' }).waitFor()
+  assert.equal(await edit.getByLabel('Total Amount').inputValue(), '13228.18')
+
+  await edit.getByRole('button', { name: 'Match statement of Car' }).click()
+  const statement = page.getByRole('dialog', { name: 'Match statement: Car' })
+  await statement.getByLabel('Statement balance').fill('13000')
+  await statement.locator('.entry-effect').filter({ hasText: '-$228.18 of other changes; $13,000.00 owed after it' })
+    .waitFor()
+  await statement.getByRole('button', { name: 'Save' }).click()
+  await statement.waitFor({ state: 'hidden' })
+  await ledgerRows().first().filter({ hasText: 'Statement' }).waitFor()
+  assert.deepEqual(await ledgerRows().first().locator('td').allInnerTexts(),
+    [today(), 'Statement', '-$228.18', '$0.00', '$13,000.00', ''])
+  await page.locator('.debts-table tbody tr', { hasText: 'Car' }).filter({ hasText: '$13,000.00' }).first().waitFor()
+
+  await edit.getByRole('button', { name: 'Undo the latest entry of Car' }).click()
+  await ledgerRows().first().filter({ hasText: 'Charge' }).waitFor()
+  assert.equal(await ledgerRows().count(), 2)
+  assert.equal((await car()).total, '13228.18')
+  // Saving the form keeps the balance the entries left.
+  await edit.getByRole('button', { name: 'Save' }).click()
+  await edit.waitFor({ state: 'hidden' })
+  assert.equal((await car()).total, '13228.18')
   assert.deepEqual(pageErrorTexts(sessions.flatMap((session) => session.pageErrors)), [])
 })
 

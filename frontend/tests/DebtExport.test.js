@@ -89,8 +89,8 @@ describe('DebtExport', () => {
     })
 
     it('saves every recorded payment as debt-payments.csv, with the debts named', async () => {
-      const history = [{ id: 2, debtId: 1, paidOn: '2027-02-01', amount: '50.00', balanceBefore: '950.00',
-        balanceAfter: '900.00', createdAt: '2027-02-01T09:00:00Z' }]
+      const history = [{ id: 2, debtId: 1, kind: 'payment', paidOn: '2027-02-01', amount: '50.00', interest: '1.20',
+        principal: '48.80', balanceBefore: '948.80', balanceAfter: '900.00', note: '', createdAt: '2027-02-01T09:00:00Z' }]
       const History = vi.fn(async () => JSON.stringify(history))
       globalThis.backend = { ledger: { Payments: { History } } }
       const wrapper = mountExport([{ id: 1, name: 'Visa, old', type: 'Credit Card', total: 900, interest: 0 }])
@@ -98,8 +98,9 @@ describe('DebtExport', () => {
       await flushPromises()
       expect(History).toHaveBeenCalledWith(0)
       expect(clicked).toEqual([{ href: 'blob:test/1', download: 'debt-payments.csv', attached: true }])
-      expect(await readText(files[0])).toBe('Date,Debt,Amount,Balance before,Balance after,Recorded\r\n' +
-        '2027-02-01,"Visa, old",50.00,950.00,900.00,2027-02-01T09:00:00Z\r\n')
+      expect(await readText(files[0])).toBe(
+        'Date,Debt,Kind,Amount,Interest,Principal,Balance before,Balance after,Note,Recorded\r\n' +
+        '2027-02-01,"Visa, old",payment,50.00,1.20,48.80,948.80,900.00,,2027-02-01T09:00:00Z\r\n')
     })
 
     it('says so when the payments cannot be read, and saves nothing', async () => {
