@@ -170,6 +170,29 @@ describe('axe-core and the icons, in both themes', () => {
       },
     },
     {
+      name: 'the payment dialog with its interest estimate',
+      show: async () => {
+        await session.page.getByRole('button', { name: 'Record payment for Visa' }).click()
+        await session.page.locator('.payment-form .entry-effect').filter({ hasText: 'owed after it' }).waitFor()
+      },
+      hide: () => closeDialog('.payment-form'),
+    },
+    {
+      name: 'the Edit dialog\'s ledger with a charge dialog over it',
+      show: async () => {
+        await groupButton().click()
+        await session.page.getByRole('button', { name: 'Edit Car', exact: true }).click()
+        await session.page.getByRole('button', { name: 'Add charge to Car' }).click()
+        await session.page.locator('.charge-form .charge-amount input').fill('12')
+        await session.page.locator('.charge-form .entry-effect').filter({ hasText: 'owed after it' }).waitFor()
+      },
+      hide: async () => {
+        await closeDialog('.charge-form')
+        await closeDialog('.debt-form')
+        await groupButton().click()
+      },
+    },
+    {
       name: 'the planner card as a table',
       show: async () => {
         await session.page.getByRole('checkbox', { name: 'Show as table' }).check()
@@ -309,6 +332,51 @@ describe('the keyboard', () => {
       await focusComesTo(page, 'Add debt')
       const stored = await page.evaluate(() => globalThis.backend.debt.Debt.RetrieveDebts())
       assert.deepEqual(JSON.parse(JSON.stringify(stored)).map((debt) => debt.name ?? debt.Name), ['Car'])
+    } finally {
+      await session.close()
+    }
+  })
+})
+
+describe('the ledger from the keyboard', () => {
+  test('a payment, a statement and an undo without the mouse, each control named', async () => {
+    const session = await openWith([['Car', 'Car Loan', 8000]])
+    const { page } = session
+    try {
+      // Record payment: the dialog opens on the amount; the interest field is named by its estimate.
+      await tabTo(page, 'Record payment for Car')
+      await page.keyboard.press('Enter')
+      await focusComesTo(page, 'Amount')
+      await page.keyboard.press('Control+A')
+      await page.keyboard.type('100')
+      await tabTo(page, /^Interest since /)
+      assert.match(await page.locator('.payment-interest input').evaluate((input) => input.labels[0].textContent),
+        /^Interest since \d+ \w+ \(0 days\)$/)
+      await tabTo(page, 'Save')
+      await page.keyboard.press('Enter')
+      await focusComesTo(page, 'Record payment for Car')
+      await page.getByText('Paid $100.00 on').waitFor()
+
+      // The Edit dialog's ledger: Match statement opens its own dialog and gives the focus back.
+      await tabTo(page, 'Open Car Loan')
+      await page.keyboard.press('Enter')
+      await tabTo(page, 'Edit Car')
+      await page.keyboard.press('Enter')
+      await focusComesTo(page, 'Debt Name')
+      await tabTo(page, 'Match statement of Car')
+      await page.keyboard.press('Enter')
+      await focusComesTo(page, 'Statement balance')
+      await page.keyboard.type('7950')
+      await tabTo(page, 'Save')
+      await page.keyboard.press('Enter')
+      await focusComesTo(page, 'Match statement of Car')
+      await page.locator('.debt-ledger tbody tr').first().filter({ hasText: 'Statement' }).waitFor()
+      // Undo takes the statement back; a refusal would be an alert in the ledger.
+      await tabTo(page, 'Undo the latest entry of Car')
+      await page.keyboard.press('Enter')
+      await page.locator('.debt-ledger tbody tr').first().filter({ hasText: 'Payment' }).waitFor()
+      const stored = await page.evaluate(() => globalThis.backend.debt.Debt.RetrieveDebts())
+      assert.equal(JSON.parse(JSON.stringify(stored))[0].total, '7900.00')
     } finally {
       await session.close()
     }
