@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Debian package from the build folder and runs lintian on it: no error and no
-# warning (an override in packaging/lintian-overrides says why it is there). Root only, as the
-# package round trip is (CI).
+# warning, and no override (the package needs none; one added later ships as
+# usr/share/lintian/overrides/tallowin with a comment saying why). Root only, as the package
+# round trip is (CI).
 #
 #   packaging/check_lintian.sh BUILD_DIR
 set -euo pipefail
@@ -19,7 +20,7 @@ deb=$work/packages/tallowin_${version}_amd64.deb
 
 # Every tag lintian knows up to warnings, overrides shown, so that the log tells all.
 status=0
-lintian --fail-on error,warning --display-level '>=warning' --show-overrides --no-tag-display-limit \
+lintian --fail-on error,warning --display-level '>=warning' --show-overrides --tag-display-limit 0 \
   "$deb" >"$work/lintian.log" 2>&1 || status=$?
 cat "$work/lintian.log"
 if [ "$status" -ne 0 ] || grep -qE '^(E|W): ' "$work/lintian.log"; then

@@ -157,13 +157,21 @@ export function debianCopyright({ license, components }, { ownCopyright }) {
         licenseField(component.license, component.licenseText),
         field('Comment', `${component.name} ${component.version}, built into the program's page.`),
       ].join('\n'))
-    } else {
+    } else if (component.debian) {
       const { debian } = component
       paragraphs.push([
         `Files: debian-package/${debian.package}/*`,
         field('Copyright', debian.copyright || `the authors of ${component.name}`),
         licenseField(debian.name, debian.text),
         field('Comment', `${component.name} ${component.version}, compiled into the program from Debian's package ${debian.package}\n(its copyright file: /usr/share/doc/${debian.package}/copyright).`),
+      ].join('\n'))
+    } else {
+      const holders = copyrightLines(component.licenseText)
+      paragraphs.push([
+        `Files: ${component.part}/${component.name.replace(/[^A-Za-z0-9._+-]+/g, '-')}/*`,
+        field('Copyright', holders.length ? holders.join('\n') : `the authors of ${component.name}`),
+        licenseField(component.license, component.licenseText),
+        field('Comment', `${component.name} ${component.version}, ${PARTS[component.part] ?? component.part}.`),
       ].join('\n'))
     }
   }

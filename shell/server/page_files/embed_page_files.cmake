@@ -6,6 +6,7 @@
 # REPLACE=<path below DIST>=<file> (a list) embeds <file> under that page file's name
 # instead of the page file itself, which must exist (the build's own notices in place of the
 # page's).
+cmake_minimum_required(VERSION 3.25)
 foreach(var DIST PREFIX OUTPUT)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "embed_page_files: ${var} is not set")
