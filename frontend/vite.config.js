@@ -4,7 +4,7 @@ import vuetify from 'vite-plugin-vuetify'
 import purgeCss from '@fullhuman/postcss-purgecss'
 import iconFontSubset from './tools/iconFontSubset.mjs'
 import firstFrame from './tools/prerender.mjs'
-import pageNotices from './tools/notices.mjs'
+import pageNotices, { bundleReport } from './tools/notices.mjs'
 import { readFileSync } from 'node:fs'
 
 // The version the About dialog shows is the program's, the one its packages carry: the
@@ -52,6 +52,8 @@ export default defineConfig(({ command }) => ({
     vuetify({ autoImport: true }),
     firstFrame(),
     pageNotices(),
+    // TALLOWIN_BUNDLE_REPORT=<file>: the modules in each chunk, for the check of the notices.
+    ...(process.env.TALLOWIN_BUNDLE_REPORT ? [bundleReport(process.env.TALLOWIN_BUNDLE_REPORT)] : []),
     ...(trimmed ? [iconFontSubset()] : []),
   ],
   define: {

@@ -33,6 +33,10 @@ async function tabTo(page, name, limit = 40) {
   assert.fail(`Tab never reached ${name}; the focus is on "${await focusedName(page)}"`)
 }
 
+// The button that opens the licence text of the component named `name`.
+const componentToggle = (dialog, name) => dialog.locator('.about-component-toggle')
+  .filter({ has: dialog.page().locator('.about-component-name').getByText(name, { exact: true }) })
+
 describe('the About dialog', () => {
   let browser
   let host
@@ -89,7 +93,7 @@ describe('the About dialog', () => {
   test("a component's licence text opens with the keyboard and closes again", async () => {
     const { page } = session
     const dialog = page.getByRole('dialog', { name: 'About Tallowin' })
-    const toggle = dialog.locator('.about-component-toggle').filter({ hasText: /^chart\.js / })
+    const toggle = componentToggle(dialog, 'chart.js')
     await toggle.focus()
     assert.equal(await toggle.getAttribute('aria-expanded'), 'false')
     await page.keyboard.press('Enter')
@@ -111,10 +115,10 @@ describe('the About dialog', () => {
         await page.getByRole('button', { name: 'About Tallowin' }).click()
         await dialog.waitFor()
       }
-      await dialog.locator('.about-component-toggle').filter({ hasText: /^vuetify / }).click()
+      await componentToggle(dialog, 'vuetify').click()
       await page.waitForTimeout(400) // the dialog's transition
       assert.deepEqual(blocking(await auditPage(page)), [], theme)
-      await dialog.locator('.about-component-toggle').filter({ hasText: /^vuetify / }).click()
+      await componentToggle(dialog, 'vuetify').click()
     }
   })
 

@@ -119,3 +119,23 @@ export default function pageNotices() {
     },
   }
 }
+
+// For the check of the notices (tests/built/notices.test.mjs): writes the modules Rollup
+// rendered code of into each chunk to `file`, as { chunk: [module id, ...] }, apart from the
+// notices' own scan.
+export function bundleReport(file) {
+  return {
+    name: 'tallowin-bundle-report',
+    apply: 'build',
+    generateBundle(options, bundle) {
+      const report = {}
+      for (const chunk of Object.values(bundle)) {
+        if (chunk.type !== 'chunk') continue
+        report[chunk.fileName] = Object.entries(chunk.modules)
+          .filter(([, module]) => module.renderedLength > 0)
+          .map(([id]) => id)
+      }
+      fs.writeFileSync(file, JSON.stringify(report, null, 1))
+    },
+  }
+}

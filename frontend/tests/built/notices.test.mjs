@@ -1,7 +1,7 @@
 // The built page's notices against what the bundle really holds. The packages are found
-// apart from the notices' own scan: from the source maps of a second build of the page (the
-// sources whose code is in the chunks) and from the font files in the page (each named after
-// the package file it was copied from). Every package found has a notice with its licence
+// apart from the notices' own scan: from the modules Rollup rendered into the chunks of a
+// second build of the page (TALLOWIN_BUNDLE_REPORT) and from the font files in the page (each
+// named after the package file it was copied from). Every package found has a notice with its licence
 // text, and no notice names a package the bundle does not hold. The build's joined notices
 // (TALLOWIN_NOTICES_DIR: third-party-notices.json, THIRD-PARTY-NOTICES) hold all of the page's
 // and a licence text for each native component.
@@ -14,7 +14,7 @@ import os from 'node:os'
 import path from 'node:path'
 import { after, before, describe, test } from 'node:test'
 import { fileURLToPath } from 'node:url'
-import { build } from 'vite'
+import { execFileSync } from 'node:child_process'
 
 const frontend = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..')
 const dist = path.resolve(frontend, process.env.TALLOWIN_DIST ?? '../build/frontend/dist')
@@ -26,16 +26,18 @@ function filesBelow(folder) {
     .map((entry) => path.join(entry.path ?? entry.parentPath, entry.name))
 }
 
-// 'node_modules/@vue/shared/dist/x.js' gives '@vue/shared' (the innermost package).
+// '/x/node_modules/@vue/shared/dist/x.js' gives '@vue/shared' in '/x/node_modules/@vue/shared'
+// (the innermost package: a package may hold its own copy of another).
 function packageOf(file) {
   const parts = file.split(/[\\/]/)
   const at = parts.lastIndexOf('node_modules')
   if (at < 0) return null
-  return parts[at + 1]?.startsWith('@') ? `${parts[at + 1]}/${parts[at + 2]}` : parts[at + 1]
+  const name = parts[at + 1]?.startsWith('@') ? `${parts[at + 1]}/${parts[at + 2]}` : parts[at + 1]
+  return { name, folder: [...parts.slice(0, at + 1), name].join('/') }
 }
 
-function versionOf(name) {
-  return JSON.parse(readFileSync(path.join(frontend, 'node_modules', name, 'package.json'), 'utf8')).version
+function versionOf(folder) {
+  return JSON.parse(readFileSync(path.join(folder, 'package.json'), 'utf8')).version
 }
 
 // The packages that hold a file named like a page font ('roboto-latin-400-normal-Ab12.woff2'
@@ -57,29 +59,26 @@ function fontPackages(fonts) {
 describe('the page notices', () => {
   let out
   let notices
-  const bundled = new Map() // package -> where it was found
+  const bundled = new Map() // package -> { folder, where it was found }
   before(async () => {
     notices = JSON.parse(readFileSync(path.join(dist, 'third-party-notices.json'), 'utf8'))
     out = mkdtempSync(path.join(os.tmpdir(), 'tallowin-notices-'))
-    await build({
-      root: frontend,
-      configFile: path.join(frontend, 'vite.config.js'),
-      logLevel: 'error',
-      build: { outDir: out, emptyOutDir: true, sourcemap: true },
-    })
-    for (const map of filesBelow(out).filter((file) => file.endsWith('.map'))) {
-      const { sources, sourcesContent } = JSON.parse(readFileSync(map, 'utf8'))
-      sources.forEach((source, index) => {
-        const name = packageOf(source)
-        // A source that contributed no text of its own is not in the bundle.
-        if (name && sourcesContent?.[index] !== '') bundled.set(name, path.basename(map))
-      })
+    // The page's own build command, as the program's build runs it, reporting its chunks.
+    const report = path.join(out, 'report.json')
+    execFileSync(process.execPath, [path.join(frontend, 'node_modules/vite/bin/vite.js'), 'build',
+      '--outDir', path.join(out, 'dist'), '--emptyOutDir', '--logLevel', 'error'],
+    { cwd: frontend, stdio: 'inherit', env: { ...process.env, TALLOWIN_BUNDLE_REPORT: report } })
+    for (const [chunk, modules] of Object.entries(JSON.parse(readFileSync(report, 'utf8')))) {
+      for (const id of modules) {
+        const found = packageOf(id.replace(/^\0/, '').replace(/[?#].*$/, ''))
+        if (found) bundled.set(found.name, { folder: found.folder, in: chunk })
+      }
     }
     const fonts = filesBelow(dist).filter((file) => /\.(woff2?|ttf|otf)$/.test(file))
     assert.ok(fonts.length > 0, 'the page holds no font')
     for (const { font, package: name } of fontPackages(fonts)) {
       assert.ok(name, `no package holds the font ${font}`)
-      bundled.set(name, font)
+      bundled.set(name, { folder: path.join(frontend, 'node_modules', name), in: font })
     }
   })
   after(() => {
@@ -94,10 +93,10 @@ describe('the page notices', () => {
 
   test('every package the bundle holds has a notice with its version, licence and licence text', () => {
     const named = new Map(notices.components.map((notice) => [notice.name, notice]))
-    const lacking = [...bundled.keys()].filter((name) => {
+    const lacking = [...bundled].filter(([name, { folder }]) => {
       const notice = named.get(name)
-      return !notice || !notice.license || !notice.licenseText?.trim() || notice.version !== versionOf(name)
-    })
+      return !notice || !notice.license || !notice.licenseText?.trim() || notice.version !== versionOf(folder)
+    }).map(([name, { in: where }]) => `${name} (in ${where})`)
     assert.deepEqual(lacking, [])
   })
 
