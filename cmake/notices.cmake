@@ -19,7 +19,8 @@ set(notice_entries "")
 #                 [VERSION <version>])
 # PART: compiled into the program, a shared library it links from the system, or a file
 # shipped beside it. A Debian package gives the licence text (its copyright file), the
-# licence's name (from that file's `Files: *` paragraph) and the version, unless given.
+# licence's name (from that file's `Files: *` paragraph) and the version, unless given (a
+# copyright file not in the machine-readable format needs LICENSE).
 function(tallowin_notice)
   cmake_parse_arguments(arg "" "NAME;PART;DEBIAN_PACKAGE;FILE;LICENSE;VERSION" "" ${ARGN})
   set(version "${arg_VERSION}")
@@ -68,7 +69,9 @@ if(WIN32)
   tallowin_notice(NAME libical PART program DEBIAN_PACKAGE libical3)
   tallowin_notice(NAME "JSON for Modern C++" PART program DEBIAN_PACKAGE nlohmann-json3-dev)
   tallowin_notice(NAME "mingw-w64 runtime" PART program DEBIAN_PACKAGE mingw-w64-x86-64-dev)
-  tallowin_notice(NAME "GCC runtime libraries" PART program DEBIAN_PACKAGE gcc-mingw-w64-base)
+  # Its copyright file is not in the machine-readable format: the licence is named here.
+  tallowin_notice(NAME "GCC runtime libraries" PART program DEBIAN_PACKAGE gcc-mingw-w64-base
+    LICENSE "GPL-3.0-or-later WITH GCC-exception-3.1")
   tallowin_notice(NAME "WebView2 SDK (WebView2Loader.dll)" PART shipped
     FILE ${WEBVIEW2_LICENSE} LICENSE LicenseRef-Microsoft-WebView2-SDK VERSION ${WEBVIEW2_VERSION})
 else()

@@ -70,8 +70,12 @@ export function copyrightLines(text) {
 
 function nativeComponent(entry) {
   const text = fs.readFileSync(entry.file, 'utf8')
-  const debian = entry.debianPackage ? debianLicense(text) : null
-  if (entry.debianPackage && !debian) throw new Error(`${entry.file} has no "Files: *" paragraph with a licence`)
+  // A copyright file not in the machine-readable format names no licence: the entry does.
+  let debian = entry.debianPackage ? debianLicense(text) : null
+  if (entry.debianPackage && !debian) {
+    if (!entry.license) throw new Error(`${entry.file} has no "Files: *" paragraph with a licence, and no licence is given`)
+    debian = { name: entry.license, copyright: '', text }
+  }
   return {
     name: entry.name,
     version: entry.version,

@@ -119,6 +119,13 @@ describe('a build\'s joined notices', () => {
     }
   })
 
+  test('a copyright file not in the machine-readable format needs the licence named', () => {
+    const plain = { name: 'Runtime', version: '12', part: 'program', file: file('plain', 'This work was packaged by someone.\n'), debianPackage: 'gcc-base' }
+    assert.throws(() => joinNotices(page, [plain], '1.0.0'), /no "Files: \*" paragraph/)
+    const named = joinNotices(page, [{ ...plain, license: 'GPL-3.0-or-later WITH GCC-exception-3.1' }], '1.0.0')
+    assert.equal(named.components.at(-1).license, 'GPL-3.0-or-later WITH GCC-exception-3.1')
+  })
+
   test('a component without licence text stops the build', () => {
     const empty = [{ name: 'Empty', version: '1', part: 'shipped', file: file('empty', '  \n'), license: 'X' }]
     assert.throws(() => joinNotices(page, empty, '1.0.0'), /no licence text for Empty/)

@@ -1,6 +1,7 @@
 ; The Windows installer: installs tallowin for the current user, without elevation.
 ;
-;   makensis -DVERSION=1.0.0 -DPUBLISHER=tallowin -DPROGRAM=tallowin.exe
+;   makensis -DVERSION=1.0.0 -DPUBLISHER=tallowin -DCOPYRIGHT="Copyright (c) ..."
+;            -DPROGRAM=tallowin.exe
 ;            -DLOADER=WebView2Loader.dll -DLOADER_LICENSE=WebView2-LICENSE.txt
 ;            -DLICENSE=LICENSE.txt -DNOTICES=THIRD-PARTY-NOTICES.txt
 ;            -DOUTFILE=tallowin-1.0.0-setup.exe installer.nsi
@@ -32,6 +33,7 @@ VIProductVersion "${VERSION}.0"
 VIAddVersionKey /LANG=1033 "ProductName" "tallowin"
 VIAddVersionKey /LANG=1033 "CompanyName" "${PUBLISHER}"
 VIAddVersionKey /LANG=1033 "FileDescription" "tallowin installer"
+VIAddVersionKey /LANG=1033 "LegalCopyright" "${COPYRIGHT}"
 VIAddVersionKey /LANG=1033 "FileVersion" "${VERSION}"
 VIAddVersionKey /LANG=1033 "ProductVersion" "${VERSION}"
 
