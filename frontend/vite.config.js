@@ -4,6 +4,19 @@ import vuetify from 'vite-plugin-vuetify'
 import purgeCss from '@fullhuman/postcss-purgecss'
 import iconFontSubset from './tools/iconFontSubset.mjs'
 import firstFrame from './tools/prerender.mjs'
+import pageNotices, { bundleReport } from './tools/notices.mjs'
+import { readFileSync } from 'node:fs'
+
+// The version the About dialog shows is the program's, the one its packages carry: the
+// project version of the top-level CMakeLists.txt, which the program's build passes as
+// TALLOWIN_VERSION (a page built on its own reads it from there).
+function programVersion() {
+  if (process.env.TALLOWIN_VERSION) return process.env.TALLOWIN_VERSION
+  const cmake = readFileSync(new URL('../CMakeLists.txt', import.meta.url), 'utf8')
+  const version = cmake.match(/project\(\s*tallowin\s+VERSION\s+([0-9.]+)/)
+  if (!version) throw new Error('no project version in CMakeLists.txt')
+  return version[1]
+}
 
 // The stylesheet keeps only the rules the page can use: the class names of the page's
 // sources and of the framework's own code, and the ones the framework makes at run time
@@ -34,7 +47,18 @@ const purge = purgeCss({
 })
 
 export default defineConfig(({ command }) => ({
-  plugins: [vue(), vuetify({ autoImport: true }), firstFrame(), ...(trimmed ? [iconFontSubset()] : [])],
+  plugins: [
+    vue(),
+    vuetify({ autoImport: true }),
+    firstFrame(),
+    pageNotices(),
+    // TALLOWIN_BUNDLE_REPORT=<file>: the modules in each chunk, for the check of the notices.
+    ...(process.env.TALLOWIN_BUNDLE_REPORT ? [bundleReport(process.env.TALLOWIN_BUNDLE_REPORT)] : []),
+    ...(trimmed ? [iconFontSubset()] : []),
+  ],
+  define: {
+    __TALLOWIN_VERSION__: JSON.stringify(programVersion()),
+  },
   css: {
     postcss: {
       plugins: command === 'build' && trimmed ? [purge] : [],
@@ -43,7 +67,8 @@ export default defineConfig(({ command }) => ({
   // The build output is compiled into the program, so keep it to the files it serves:
   // index.html, start.js and the start-up script it starts, the chunks fetched on first use
   // (the plan chart, the dialogs, the notes editor, the web-font loader and Roboto), one
-  // stylesheet, the Roboto faces and the icon font.
+  // stylesheet, the Roboto faces and the icon font, and the notices of the packages in them
+  // (third-party-notices.json, tools/notices.mjs).
   build: {
     outDir: 'dist',
     emptyOutDir: true,

@@ -33,11 +33,13 @@ for library in libwebkit2gtk-4.1 libgtk-3 libsqlite3 libical3; do
 done
 
 DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "$deb" >/dev/null
-for file in /usr/bin/tallowin /usr/share/applications/tallowin.desktop \
-            /usr/share/icons/hicolor/{16x16,32x32,48x48}/apps/tallowin.png; do
+for file in /usr/bin/tallowin /usr/share/applications/org.tallowin.Tallowin.desktop \
+            /usr/share/icons/hicolor/{16x16,32x32,48x48}/apps/tallowin.png \
+            /usr/share/metainfo/org.tallowin.Tallowin.metainfo.xml /usr/share/man/man1/tallowin.1.gz \
+            /usr/share/doc/tallowin/{copyright,changelog.gz,THIRD-PARTY-NOTICES}; do
   [ -f "$file" ] || { echo "the package did not install $file" >&2; exit 1; }
 done
-desktop-file-validate /usr/share/applications/tallowin.desktop
+desktop-file-validate /usr/share/applications/org.tallowin.Tallowin.desktop
 
 # The installed program, started as a desktop would start it, shows its window. xvfb-run -a
 # may pick a display whose last server is still going away; the program then cannot open it,

@@ -8,7 +8,7 @@ if(NOT result EQUAL 0)
   message(FATAL_ERROR "install failed: ${result}")
 endif()
 
-set(entry ${PREFIX}/share/applications/tallowin.desktop)
+set(entry ${PREFIX}/share/applications/org.tallowin.Tallowin.desktop)
 if(NOT EXISTS ${entry})
   message(FATAL_ERROR "missing ${entry}")
 endif()

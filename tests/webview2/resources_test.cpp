@@ -118,6 +118,8 @@ TEST(ProgramVersion, IsOneZeroZero) {
   for (const wchar_t* name : {L"CompanyName", L"FileDescription", L"ProductName"}) {
     EXPECT_EQ(VersionString(info, name), L"tallowin") << name;
   }
+  // The copyright line of LICENSE.
+  EXPECT_EQ(VersionString(info, L"LegalCopyright").rfind(L"Copyright (c) ", 0), 0u);
 }
 
 TEST(ProgramImage, IsBuiltForTheGraphicalSubsystem) {

@@ -3,6 +3,10 @@
 #   cmake -DDIST=<dir> -DPREFIX=frontend/dist -DOUTPUT=<file.cpp> [-DOBJECT_FORMAT=coff]
 #     -P embed_page_files.cmake
 # OBJECT_FORMAT coff (Windows) puts them in .rdata instead; the default is ELF.
+# REPLACE=<path below DIST>=<file> (a list) embeds <file> under that page file's name
+# instead of the page file itself, which must exist (the build's own notices in place of the
+# page's).
+cmake_minimum_required(VERSION 3.25)
 foreach(var DIST PREFIX OUTPUT)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "embed_page_files: ${var} is not set")
@@ -27,12 +31,26 @@ else()
   set(section_end ".previous\\n")
 endif()
 
+foreach(replacement IN LISTS REPLACE)
+  if(NOT replacement MATCHES "^([^=]+)=(.+)$")
+    message(FATAL_ERROR "embed_page_files: REPLACE entry '${replacement}' is not <page file>=<file>")
+  endif()
+  set(name "${CMAKE_MATCH_1}")
+  if(NOT name IN_LIST files OR NOT EXISTS "${CMAKE_MATCH_2}")
+    message(FATAL_ERROR "embed_page_files: cannot replace ${name} with ${CMAKE_MATCH_2}")
+  endif()
+  set(replacement_of_${name} "${CMAKE_MATCH_2}")
+endforeach()
+
 set(assembly "")
 set(declarations "")
 set(entries "")
 set(index 0)
 foreach(file IN LISTS files)
   set(path "${DIST}/${file}")
+  if(DEFINED replacement_of_${file})
+    set(path "${replacement_of_${file}}")
+  endif()
   if(path MATCHES "[\"\\\\\n]")
     message(FATAL_ERROR "embed_page_files: cannot embed a path holding a quote, backslash or line feed: ${path}")
   endif()

@@ -22,9 +22,10 @@ std::string ContentType(const shell::server::Response& response) {
 
 // The page's build output as the program holds it: index.html, the script that starts the
 // page's own once its first frame is shown, the page's start-up script and the ones fetched on
-// first use (the plan chart, the debt, delete, payment and terms dialogs and the dialog frame
-// they share, the notes editor, the web-font loader, the Roboto faces' script), one
-// stylesheet, the twelve Roboto faces and the icon font (woff2 only), served with their types.
+// first use (the plan chart, the debt, delete, payment, terms and About dialogs and the dialog
+// frame they share, the notes editor, the web-font loader, the Roboto faces' script), one
+// stylesheet, the twelve Roboto faces and the icon font (woff2 only), and the notices of the
+// open-source components, served with their types.
 TEST(BuiltInPageFiles, HoldTheBuiltPageUnderFrontendDist) {
   const PageServer server(BuiltInPageFiles(), "/* m */", "/* r */");
   EXPECT_EQ(server.Root(), "frontend/dist");
@@ -38,9 +39,22 @@ TEST(BuiltInPageFiles, HoldTheBuiltPageUnderFrontendDist) {
     ++byType[ContentType(response)];
   }
   EXPECT_EQ(byType, (std::map<std::string, int>{{"text/html; charset=utf-8", 1},
-                                                {"text/javascript; charset=utf-8", 11},
+                                                {"text/javascript; charset=utf-8", 12},
                                                 {"text/css; charset=utf-8", 1},
-                                                {"font/woff2", 13}}));
+                                                {"font/woff2", 13},
+                                                {"application/json", 1}}));
+}
+
+// The notices the About dialog shows are this build's: the page's components and the native
+// ones the build compiles in or links, not the page build's list alone.
+TEST(BuiltInPageFiles, ServeTheBuildsNotices) {
+  const PageServer server(BuiltInPageFiles(), "/* m */", "/* r */");
+  const auto response = server.Handle(Request{"GET", "/third-party-notices.json", {}});
+  ASSERT_EQ(response.status, 200);
+  const std::string_view body = response.Body();
+  EXPECT_NE(body.find("\"part\": \"page\""), std::string::npos);
+  EXPECT_NE(body.find("\"part\": \"program\""), std::string::npos);
+  EXPECT_NE(body.find("\"name\": \"SQLiteCpp\""), std::string::npos);
 }
 
 TEST(BuiltInPageFiles, TheIndexGetsTheBridgeScriptsFirstInItsHead) {
