@@ -22,8 +22,8 @@ std::string ContentType(const shell::server::Response& response) {
 
 // The page's build output as the program holds it: index.html, the script that starts the
 // page's own once its first frame is shown, the page's start-up script and the ones fetched on
-// first use (the plan chart, the debt, delete, payment and terms dialogs and the dialog frame
-// they share, the notes editor, the web-font loader, the Roboto faces' script), one
+// first use (the plan chart, the debt, delete, payment, terms and settings dialogs and the
+// dialog frame they share, the notes editor, the web-font loader, the Roboto faces' script), one
 // stylesheet, the twelve Roboto faces and the icon font (woff2 only), served with their types.
 TEST(BuiltInPageFiles, HoldTheBuiltPageUnderFrontendDist) {
   const PageServer server(BuiltInPageFiles(), "/* m */", "/* r */");
@@ -38,7 +38,7 @@ TEST(BuiltInPageFiles, HoldTheBuiltPageUnderFrontendDist) {
     ++byType[ContentType(response)];
   }
   EXPECT_EQ(byType, (std::map<std::string, int>{{"text/html; charset=utf-8", 1},
-                                                {"text/javascript; charset=utf-8", 11},
+                                                {"text/javascript; charset=utf-8", 12},
                                                 {"text/css; charset=utf-8", 1},
                                                 {"font/woff2", 13}}));
 }
