@@ -44,6 +44,14 @@ after(async () => {
   await rm(home, { recursive: true, force: true })
 })
 
+// Closes the Settings dialog with `button`; done once the focus is back on the Settings button
+// and no overlay is left over the page.
+async function closed(page, button) {
+  await button.click()
+  await page.waitForFunction(() => document.activeElement?.getAttribute('aria-label') === 'Settings' &&
+    !document.querySelector('.v-overlay--active'))
+}
+
 async function download(page, button) {
   const [file] = await Promise.all([page.waitForEvent('download'), page.getByRole('button', { name: button }).click()])
   return { name: file.suggestedFilename(), bytes: await readFile(await file.path()) }
@@ -73,8 +81,7 @@ test('EUR in de-DE is chosen with its sample, saved, and every amount follows', 
   await dialog.locator('.settings-sample-text', { hasText: '€' }).waitFor()
   assert.equal(await dialog.locator('.settings-locale .v-select__selection-text').innerText(), 'German (Germany) (de-DE)')
   assert.equal(await dialog.locator('.settings-sample-text').textContent(), `-1.234,50${nbsp}€`)
-  await dialog.getByRole('button', { name: 'Save' }).click()
-  await dialog.waitFor({ state: 'hidden' })
+  await closed(page, dialog.getByRole('button', { name: 'Save' }))
   assert.deepEqual(JSON.parse(await readFile(settingsFile(home), 'utf8')), { currency: 'EUR', locale: 'de-DE' })
 
   await page.locator('.debts-table td', { hasText: `1.234,50${nbsp}€` }).first().waitFor()
@@ -92,8 +99,7 @@ test('the setting is read back after a reload', async () => {
   await page.getByRole('button', { name: 'Settings' }).click()
   const dialog = page.getByRole('dialog', { name: 'Settings' })
   assert.equal(await dialog.locator('.settings-currency .v-select__selection-text').innerText(), 'EUR — Euro')
-  await page.keyboard.press('Escape')
-  await dialog.waitFor({ state: 'hidden' })
+  await closed(page, dialog.getByRole('button', { name: 'Cancel' }))
 })
 
 test('the downloads in EUR/de-DE: the debts CSV in its money text, the plan CSV naming EUR, the calendar', async () => {
