@@ -59,14 +59,16 @@ async function download(page, button) {
 
 // Picks `title` in the dialog's select labelled `label`.
 async function choose(page, label, title) {
-  await page.locator('.settings-form .v-input', { has: page.locator('label', { hasText: label }) }).locator('.v-field').click()
+  const field = page.locator('.settings-form .v-input', { has: page.locator('label', { hasText: label }) })
+  await field.locator('.v-field').click()
   await page.locator('.v-select__content .v-list-item', { hasText: title }).click()
   await page.locator('.v-select__content').waitFor({ state: 'hidden' })
 }
 
 test('never saved, the setting is US dollars in en-US and nothing is written', async () => {
   const { page } = session
-  assert.equal(await page.evaluate(() => globalThis.backend.settings.Settings.Read()), '{"currency":"USD","locale":"en-US"}')
+  assert.equal(await page.evaluate(() => globalThis.backend.settings.Settings.Read()),
+    '{"currency":"USD","locale":"en-US"}')
   assert.equal(await page.locator('.total-debt').innerText(), 'Total Debt: - $1,234.50')
   await assert.rejects(readFile(settingsFile(home)))
 })
@@ -106,7 +108,8 @@ test('the downloads in EUR/de-DE: the debts CSV in its money text, the plan CSV 
   const { page } = session
   const debts = await download(page, 'Export Debts')
   assert.equal(debts.name, 'debts.csv')
-  assert.deepEqual(debts.bytes, Buffer.from(`Name,Type,Total,Interest\nVisa,Other,"1.234,50${nbsp}€",N/A\nCar,Other,"0,00${nbsp}€",N/A`))
+  assert.deepEqual(debts.bytes,
+    Buffer.from(`Name,Type,Total,Interest\nVisa,Other,"1.234,50${nbsp}€",N/A\nCar,Other,"0,00${nbsp}€",N/A`))
   const plan = (await download(page, 'Export plan')).bytes.toString('utf8').split('\r\n')
   assert.equal(plan[0], 'Month,Date,Debt,Payment (EUR),Interest (EUR),Balance (EUR)')
   assert.match(plan[1], /^1,\d{4}-\d\d,Visa,1000\.00,0\.00,234\.50$/)
@@ -115,10 +118,11 @@ test('the downloads in EUR/de-DE: the debts CSV in its money text, the plan CSV 
     page.getByRole('button', { name: 'Export calendar' }).click()])
   const { stdout } = await promisify(execFile)('/usr/bin/python3', [icsEvents, await calendar.path()])
   const { events } = JSON.parse(stdout)
-  assert.deepEqual(events.map(({ summary, description, alarms }) => [summary, description, alarms[0].description.replace(/ \d{4}-\d\d-\d\d$/, '')]), [
-    [`Pay Visa 1.000,00${nbsp}€`, `Balance after this payment: 234,50${nbsp}€\nStrategy: Avalanche`, `Pay Visa 1.000,00${nbsp}€, due`],
-    [`Pay Visa 234,50${nbsp}€`, `Balance after this payment: 0,00${nbsp}€\nStrategy: Avalanche`, `Pay Visa 234,50${nbsp}€, due`],
-  ])
+  const read = events.map(({ summary, description, alarms }) =>
+    [summary, description, alarms[0].description.replace(/ \d{4}-\d\d-\d\d$/, '')])
+  const event = (amount, after) =>
+    [`Pay Visa ${amount}`, `Balance after this payment: ${after}\nStrategy: Avalanche`, `Pay Visa ${amount}, due`]
+  assert.deepEqual(read, [event(`1.000,00${nbsp}€`, `234,50${nbsp}€`), event(`234,50${nbsp}€`, `0,00${nbsp}€`)])
 })
 
 test('a damaged settings.json gives US dollars, logged and left in place', async () => {
