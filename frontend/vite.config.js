@@ -44,6 +44,9 @@ export default defineConfig(({ command }) => ({
   // index.html, start.js and the start-up script it starts, the chunks fetched on first use
   // (the plan chart, the dialogs, the notes editor, the web-font loader and Roboto), one
   // stylesheet, the Roboto faces and the icon font.
+  // The dev server may serve the one file the page shares with the program: the money
+  // formats offered (backend/settings/money_formats.json).
+  server: { fs: { allow: ['.', '../backend/settings/money_formats.json'] } },
   build: {
     outDir: 'dist',
     emptyOutDir: true,
