@@ -9,6 +9,7 @@
 #include "backend/ledger/payments.hpp"
 #include "backend/notes/note.hpp"
 #include "backend/plan/planner.hpp"
+#include "backend/settings/settings.hpp"
 #include "base/home.hpp"
 
 // The debt list crosses the bridge in the record's JSON form, an array even when empty.
@@ -26,7 +27,8 @@ BoundObjects::BoundObjects()
     : debt_(debt::NewDebt("debt")),
       notes_(std::make_unique<notes::Note>("debt-notes", "")),
       planner_(std::make_unique<plan::Planner>(*debt_)),
-      payments_(std::make_unique<ledger::Payments>(*debt_, base::HomePath("debt.db"))) {}
+      payments_(std::make_unique<ledger::Payments>(*debt_, base::HomePath("debt.db"))),
+      settings_(std::make_unique<settings::Settings>()) {}
 
 BoundObjects::~BoundObjects() = default;
 
@@ -55,6 +57,9 @@ shell::bridge::BindingTable BoundObjects::Bindings() {
       .Method("Undo", &ledger::Payments::Undo)
       .Method("History", &ledger::Payments::History)
       .Method("Progress", &ledger::Payments::Progress);
+  table.Bind("settings", "Settings", *settings_)
+      .Method("Read", &settings::Settings::Read)
+      .Method("Save", &settings::Settings::Save);
   return table;
 }
 

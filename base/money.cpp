@@ -116,4 +116,24 @@ std::string GroupedCentsText(Cents cents) {
   return grouped + plain.substr(point);
 }
 
+std::string MoneyText(Cents cents, const MoneyFormat& format) {
+  const std::string plain = CentsText(cents);
+  const size_t first = cents < 0 ? 1 : 0;
+  const size_t point = plain.size() - 3;
+  const size_t digits = point - first;
+  const bool grouped = digits >= static_cast<size_t>(format.primaryGroup + format.minimumGrouping);
+  std::string text = cents < 0 ? format.negativePrefix : format.prefix;
+  for (size_t at = first; at < point; ++at) {
+    // A separator goes before the first digit of each group, counted back from the point.
+    const size_t left = point - at;
+    const size_t primary = static_cast<size_t>(format.primaryGroup);
+    if (grouped && at > first && left >= primary && (left - primary) % format.secondaryGroup == 0) {
+      text += format.group;
+    }
+    text += plain[at];
+  }
+  text += format.decimal + plain.substr(point + 1);
+  return text + (cents < 0 ? format.negativeSuffix : format.suffix);
+}
+
 }  // namespace base

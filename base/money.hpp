@@ -39,4 +39,25 @@ std::string CentsText(Cents cents);
 // "1,234.56": the same with thousands grouped, for sentences.
 std::string GroupedCentsText(Cents cents);
 
+// How the user's number format writes an amount of money, as the page learns it from the
+// browser's number format: the texts before and after the digits (one pair for amounts below
+// 0), the group and decimal separators, the size of the group nearest the point and of those
+// before it (3 and 2 in India), and how many digits must stand before the first separator
+// for any to be written (2 in Spain and Poland: 1234,50 but 12.345,50). The default is US
+// dollars as en-US writes them.
+struct MoneyFormat {
+  std::string prefix = "$";
+  std::string suffix;
+  std::string negativePrefix = "-$";
+  std::string negativeSuffix;
+  std::string group = ",";
+  std::string decimal = ".";
+  int primaryGroup = 3;
+  int secondaryGroup = 3;
+  int minimumGrouping = 1;
+};
+
+// "-$1,234.50", "1.234,50 €", "₹12,34,567.00": the cents in the format.
+std::string MoneyText(Cents cents, const MoneyFormat& format = {});
+
 }  // namespace base

@@ -1,7 +1,7 @@
-// Recording a payment and reading the progress, with 10,000 debts and 100,000 payments in
-// debt.db, against a baseline that does the least SQL a payment needs through the SQLite C API:
-// one connection, one transaction, the debt's total updated and the payment inserted. Both run
-// on the same file in the same run. Run on a temporary home (TMPDIR chooses its disk: on a real
+// Posting a ledger entry, estimating the interest and reading the progress, with 10,000 debts
+// and 100,000 entries in debt.db, against a baseline that does the same writes through the
+// SQLite C API: one connection, one transaction, the debt's total updated, the entry inserted
+// and the balance date set. Both run on the same file in the same run. Run on a temporary home (TMPDIR chooses its disk: on a real
 // disk each commit's flushes outweigh the rest, TMPDIR=/dev/shm shows the work itself):
 //   build/bench/ledger_bench --benchmark_repetitions=6 --benchmark_enable_random_interleaving=true
 //       --benchmark_report_aggregates_only=true
@@ -69,6 +69,8 @@ class Fixture {
       sqlite3_reset(payment);
     }
     sqlite3_finalize(payment);
+    // Every balance known since the first day of 2026, as if each debt had been entered then.
+    Exec(database, "INSERT INTO balance_dates (debt_id, known_on) SELECT id, '2026-01-01' FROM go_bills");
     Exec(database, "COMMIT");
     sqlite3_close(database);
     if (!debts_->RetrieveDebts().ok()) throw std::runtime_error("cannot read the database");
@@ -90,7 +92,8 @@ Fixture& Shared() {
   return fixture;
 }
 
-void RawRecord(const std::string& path, int64_t debtId, const std::string& total) {
+// The writes of a payment, as Post makes them, with nothing read first.
+void RawPost(const std::string& path, int64_t debtId, const std::string& total) {
   sqlite3* database = nullptr;
   Check(sqlite3_open(path.c_str(), &database), database);
   Exec(database, "BEGIN IMMEDIATE");
@@ -102,31 +105,51 @@ void RawRecord(const std::string& path, int64_t debtId, const std::string& total
   sqlite3_finalize(update);
   sqlite3_stmt* insert = nullptr;
   Check(sqlite3_prepare_v2(database, "INSERT INTO `payments` (`debt_id`,`paid_on`,`amount`,`balance_before`,"
-                           "`balance_after`,`created_at`) VALUES (?,'2026-01-02','0.01',?,?,'2026-01-02T00:00:00Z')",
+                           "`balance_after`,`created_at`,`kind`,`interest`,`note`,`known_before`) VALUES "
+                           "(?,'2026-01-02','0.01',?,?,'2026-01-02T00:00:00Z','payment','0.49','','2026-01-01')",
                            -1, &insert, nullptr), database);
   sqlite3_bind_int64(insert, 1, debtId);
   BindText(insert, 2, total);
   BindText(insert, 3, total);
   Check(sqlite3_step(insert), database);
   sqlite3_finalize(insert);
+  sqlite3_stmt* date = nullptr;
+  Check(sqlite3_prepare_v2(database, "INSERT INTO `balance_dates` (`debt_id`,`known_on`) VALUES (?,'2026-01-02') "
+                           "ON CONFLICT (`debt_id`) DO UPDATE SET `known_on`=excluded.`known_on`", -1, &date, nullptr),
+        database);
+  sqlite3_bind_int64(date, 1, debtId);
+  Check(sqlite3_step(date), database);
+  sqlite3_finalize(date);
   Exec(database, "COMMIT");
   sqlite3_close(database);
 }
 
-// One cent off a different debt each time.
-void RecordPayment(benchmark::State& state) {
+// One cent off a different debt each time, with the interest since its balance date.
+void PostPayment(benchmark::State& state) {
   Fixture& fixture = Shared();
   int64_t round = 0;
   for (auto _ : state) {
-    const auto answer = fixture.payments().Record(1 + round++ % kDebts, "0.01", "2026-01-02");
+    const int64_t id = 1 + round++ % kDebts;
+    const auto answer = fixture.payments().Post(R"({"kind":"payment","debtId":)" + std::to_string(id) +
+                                                R"(,"on":"2026-01-02","amount":"0.01"})");
     if (!answer.second.ok()) state.SkipWithError(answer.second.message().c_str());
   }
 }
 
-void BaselineRecord(benchmark::State& state) {
+void BaselinePost(benchmark::State& state) {
   Fixture& fixture = Shared();
   int64_t round = 0;
-  for (auto _ : state) RawRecord(fixture.path(), 1 + round++ % kDebts, "899999.99");
+  for (auto _ : state) RawPost(fixture.path(), 1 + round++ % kDebts, "899999.99");
+}
+
+void Estimate(benchmark::State& state) {
+  Fixture& fixture = Shared();
+  int64_t round = 0;
+  for (auto _ : state) {
+    const auto answer = fixture.payments().Estimate(1 + round++ % kDebts, "2026-01-02");
+    if (!answer.second.ok()) state.SkipWithError(answer.second.message().c_str());
+    benchmark::DoNotOptimize(answer.first.data());
+  }
 }
 
 void Progress(benchmark::State& state) {
@@ -159,8 +182,9 @@ void BaselineReadPayments(benchmark::State& state) {
   }
 }
 
-BENCHMARK(RecordPayment)->Unit(benchmark::kMillisecond);
-BENCHMARK(BaselineRecord)->Unit(benchmark::kMillisecond);
+BENCHMARK(PostPayment)->Unit(benchmark::kMillisecond);
+BENCHMARK(BaselinePost)->Unit(benchmark::kMillisecond);
+BENCHMARK(Estimate)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Progress)->Unit(benchmark::kMillisecond);
 BENCHMARK(BaselineReadPayments)->Unit(benchmark::kMillisecond);
 

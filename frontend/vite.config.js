@@ -69,6 +69,9 @@ export default defineConfig(({ command }) => ({
   // (the plan chart, the dialogs, the notes editor, the web-font loader and Roboto), one
   // stylesheet, the Roboto faces and the icon font, and the notices of the packages in them
   // (third-party-notices.json, tools/notices.mjs).
+  // The dev server may serve the one file the page shares with the program: the money
+  // formats offered (backend/settings/money_formats.json).
+  server: { fs: { allow: ['.', '../backend/settings/money_formats.json'] } },
   build: {
     outDir: 'dist',
     emptyOutDir: true,

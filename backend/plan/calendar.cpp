@@ -51,7 +51,50 @@ std::string StrategyTitle(Strategy strategy) {
   return "";
 }
 
-std::string Money(Cents cents) { return "$" + GroupedCentsText(cents); }
+constexpr size_t kMaxMoneyText = 16;
+constexpr const char* kMoneyRefusal =
+    "The money format must give prefix, suffix, negativePrefix, negativeSuffix, group and decimal as texts of at "
+    "most 16 bytes without control characters (the decimal not empty), groups as two whole numbers from 1 to 9 "
+    "and minimumGrouping as a whole number from 1 to 4.";
+
+bool ReadMoneyText(const json& money, const char* key, bool mayBeEmpty, std::string& text) {
+  const auto found = money.find(key);
+  if (found == money.end() || !found->is_string()) return false;
+  const std::string& read = found->get_ref<const std::string&>();
+  if (read.size() > kMaxMoneyText || (read.empty() && !mayBeEmpty)) return false;
+  for (const unsigned char byte : read) {
+    if (byte < 0x20 || byte == 0x7f) return false;
+  }
+  text = read;
+  return true;
+}
+
+bool ReadGroupSize(const json& value, int min, int max, int& size) {
+  if (!value.is_number_integer() || value.get<int64_t>() < min || value.get<int64_t>() > max) return false;
+  size = static_cast<int>(value.get<int64_t>());
+  return true;
+}
+
+// The money format of the options; absent or null keeps US dollars.
+base::Status ReadMoneyFormat(const json& options, MoneyFormat& format) {
+  const auto found = options.find("money");
+  if (found == options.end() || found->is_null()) return base::Status::Ok();
+  const json& money = *found;
+  MoneyFormat read;
+  const bool ok = money.is_object() && ReadMoneyText(money, "prefix", true, read.prefix) &&
+                  ReadMoneyText(money, "suffix", true, read.suffix) &&
+                  ReadMoneyText(money, "negativePrefix", true, read.negativePrefix) &&
+                  ReadMoneyText(money, "negativeSuffix", true, read.negativeSuffix) &&
+                  ReadMoneyText(money, "group", true, read.group) &&
+                  ReadMoneyText(money, "decimal", false, read.decimal) && money.contains("groups") &&
+                  money["groups"].is_array() && money["groups"].size() == 2 &&
+                  ReadGroupSize(money["groups"][0], 1, 9, read.primaryGroup) &&
+                  ReadGroupSize(money["groups"][1], 1, 9, read.secondaryGroup) && money.contains("minimumGrouping") &&
+                  ReadGroupSize(money["minimumGrouping"], 1, 4, read.minimumGrouping);
+  if (!ok) return base::Status::Failure(kMoneyRefusal);
+  format = read;
+  return base::Status::Ok();
+}
 
 icaltimetype DateValue(const Date& date) {
   icaltimetype value = icaltime_null_date();
@@ -90,9 +133,10 @@ struct EventContext {
 
 icalcomponent* PaymentEvent(const EventContext& context, const DuePayment& payment, MonthIndex month) {
   const PlannedDebt& debt = context.plan.portfolio.debts[payment.debt];
-  const std::string summary = "Pay " + debt.name + " " + Money(payment.amount);
+  const auto money = [&context](Cents cents) { return MoneyText(cents, context.options.money); };
+  const std::string summary = "Pay " + debt.name + " " + money(payment.amount);
   const std::string uid = std::to_string(debt.id) + "-" + MonthText(month) + "@tallowin";
-  const std::string description = "Balance after this payment: " + Money(payment.balanceAfter) +
+  const std::string description = "Balance after this payment: " + money(payment.balanceAfter) +
                                   "\nStrategy: " + context.strategy;
   icalcomponent* event = icalcomponent_new(ICAL_VEVENT_COMPONENT);
   icalcomponent_add_property(event, icalproperty_new_uid(uid.c_str()));
@@ -161,6 +205,7 @@ base::Status ReadCalendarOptions(std::string_view text, CalendarOptions& options
     status = ReadOption(read, "remindDays", 0, kMaxRemindDays,
                         "The days of warning must be a whole number from 0 to 14.", options.remindDays);
   }
+  if (status) status = ReadMoneyFormat(read, options.money);
   return status;
 }
 

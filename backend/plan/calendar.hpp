@@ -5,22 +5,31 @@
 #include <string_view>
 #include <utility>
 
+#include "base/money.hpp"
 #include "backend/plan/plan.hpp"
 #include "base/status.hpp"
 
 namespace plan {
 
 // What the calendar export covers: the plan's first `months` months (fewer when it is
-// debt-free sooner), each payment with a reminder `remindDays` before it is due (none at 0).
+// debt-free sooner), each payment with a reminder `remindDays` before it is due (none at 0),
+// its amounts written in the user's money format.
 struct CalendarOptions {
-  int months = 12;
-  int remindDays = 3;
+  CalendarOptions(int months = 12, int remindDays = 3, MoneyFormat money = {})
+      : months(months), remindDays(remindDays), money(std::move(money)) {}
+
+  int months;
+  int remindDays;
+  MoneyFormat money;
 };
 inline constexpr int kMaxCalendarMonths = 120;
 inline constexpr int kMaxRemindDays = 14;
 
-// Reads {"months":12,"remindDays":3}; a key left out keeps its default. A failure says in
-// plain words what is wrong.
+// Reads {"months":12,"remindDays":3,"money":{...}}; a key left out keeps its default. The
+// money format, when given, has every part: {"prefix":"","suffix":" €","negativePrefix":"-",
+// "negativeSuffix":" €","group":".","decimal":",","groups":[3,3],"minimumGrouping":1}, the
+// texts at most 16 bytes without control characters, the decimal separator not empty. A
+// failure says in plain words what is wrong.
 base::Status ReadCalendarOptions(std::string_view text, CalendarOptions& options);
 
 // The plan's payments as an iCalendar (RFC 5545) text, written by libical: one all-day event

@@ -16,6 +16,8 @@ using base::CentsText;
 using base::GroupedCentsText;
 using base::kMaxAmount;
 using base::LeadingNumber;
+using base::MoneyFormat;
+using base::MoneyText;
 using base::ReadCents;
 using base::ReadLeadingNumber;
 using base::ScaledValue;

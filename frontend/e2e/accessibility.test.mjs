@@ -120,6 +120,27 @@ describe('axe-core and the icons, in both themes', () => {
       },
     },
     {
+      name: 'the Settings dialog',
+      show: async () => {
+        await session.page.getByRole('button', { name: 'Settings' }).click()
+        await session.page.locator('.settings-form').waitFor()
+      },
+      hide: () => closeDialog('.settings-form'),
+    },
+    {
+      name: 'the Settings dialog with its currency list open',
+      show: async () => {
+        await session.page.getByRole('button', { name: 'Settings' }).click()
+        await session.page.locator('.settings-currency .v-field').click()
+        await session.page.locator('.v-select__content .v-list-item').first().waitFor()
+      },
+      hide: async () => {
+        await session.page.keyboard.press('Escape')
+        await session.page.locator('.v-select__content').waitFor({ state: 'hidden' })
+        await closeDialog('.settings-form')
+      },
+    },
+    {
       name: 'the notes panel with its hints',
       show: () => session.page.getByRole('button', { name: 'Helpful Notes' }).click(),
       hide: () => session.page.getByRole('button', { name: 'Helpful Notes' }).click(),
@@ -250,7 +271,7 @@ describe('the keyboard', () => {
         assert.equal(rowNames.length, 3)
         const rowActions = rowNames.flatMap((name) => [`Edit ${name}`, `Delete ${name}`])
         assert.deepEqual(names.filter((name) => /^(Edit|Delete) /.test(name)), rowActions, theme)
-        const wantedNames = ['Add debt', 'Close Car Loan', 'Close Credit Card', 'Export Debts', 'Monthly budget', 'Budget',
+        const wantedNames = ['Settings', 'Add debt', 'Close Car Loan', 'Close Credit Card', 'Export Debts', 'Monthly budget', 'Budget',
           'Extra amount', 'Add extra', 'Debt-free by', 'Show as table', 'Export plan', 'Export calendar', 'Months',
           'Days of warning', 'My Notes', 'Helpful Notes']
         for (const wanted of wantedNames) {
@@ -384,6 +405,37 @@ describe('the ledger from the keyboard', () => {
 })
 
 describe('the keyboard, continued', () => {
+  test('the money format is chosen and saved without the mouse, and the table follows', async () => {
+    const session = await openWith([['Car', 'Car Loan', 8000]])
+    const { page } = session
+    try {
+      await tabTo(page, 'Settings')
+      await page.keyboard.press('Enter')
+      await focusComesTo(page, 'Currency')
+      assert.equal(await page.locator('.settings-sample-text').innerText(), '-$1,234.50')
+      // The list opens on the currency in use; the next one down is the euro.
+      await page.keyboard.press('ArrowDown')
+      await page.locator('.v-select__content .v-list-item', { hasText: 'EUR — Euro' }).waitFor()
+      await page.keyboard.press('ArrowDown')
+      await page.keyboard.press('ArrowDown')
+      await page.keyboard.press('Enter')
+      await eventually(() => page.locator('.settings-currency .v-select__selection-text').innerText(), 'EUR — Euro')
+      await eventually(() => page.locator('.settings-sample-text').innerText(), '-1.234,50\u00a0€')
+      // A screen reader hears the sample as it changes.
+      assert.equal(await page.locator('.settings-sample').getAttribute('aria-live'), 'polite')
+      await tabTo(page, 'Number format')
+      await tabTo(page, 'Save')
+      await page.keyboard.press('Tab')
+      assert.equal(await focusedName(page), 'Currency', 'Tab after the last button goes round to the first field')
+      await page.keyboard.press('Shift+Tab')
+      await page.keyboard.press('Enter')
+      await focusComesTo(page, 'Settings')
+      await page.getByText('Total Debt: - 8.000,00\u00a0€').waitFor()
+    } finally {
+      await session.close()
+    }
+  })
+
   test('a column sorts, and the notes clear, from the keyboard', async () => {
     const session = await openWith(someDebts)
     const { page } = session

@@ -114,6 +114,8 @@ test('every bound operation is there, and exists before the page\'s own code run
       'plan.Planner.Plan',
       'plan.Planner.ReadChoices',
       'plan.Planner.SaveChoices',
+      'settings.Settings.Read',
+      'settings.Settings.Save',
     ])
   })
 })

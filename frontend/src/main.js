@@ -3,8 +3,11 @@ import App from './App.vue'
 import vuetify from './plugins/vuetify'
 import { loadFonts } from './plugins/webfontloader'
 import { installAccessibility } from './accessibility'
+import { loadSettings } from './services/settings'
 
 loadFonts().catch((err) => console.log(err))
+// The saved money format; until it is read, amounts are US dollars in en-US.
+loadSettings()
 
 // In the built page this script runs once the first frame, drawn from markup the build put
 // into the app's element (tools/prerender.mjs), is on the screen; the app takes that markup's

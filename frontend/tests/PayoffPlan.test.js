@@ -5,6 +5,7 @@ import ThisMonth from '../src/components/ThisMonth.vue'
 import { calendarSummary, currentMonth } from '../src/composables/usePlan'
 import { lastPaymentIn, todayText } from '../src/composables/useMonthPayments'
 import { makeVuetify } from '../src/plugins/vuetify'
+import { defaultMoneySetting, setMoneySetting } from '../src/helpers/money'
 
 // Marked as a module, as the card loads the chart with a dynamic import.
 vi.mock('../src/components/PlanChart.vue', () => ({ __esModule: true, default: { name: 'PlanChart', props: ['answer'], template: '<div class="plan-chart-stub" />' } }))
@@ -91,6 +92,42 @@ afterEach(() => {
 })
 
 describe('PayoffPlan', () => {
+  // A comma-decimal format: the figures in it, the fields' sign after the number, typed
+  // amounts sent as the planner reads them, and the calendar told how to write its amounts.
+  it('follows the money format, in its figures, its fields and what it sends', async () => {
+    setMoneySetting({ currency: 'EUR', locale: 'de-DE' })
+    try {
+      const planner = fakePlanner()
+      const wrapper = await mountCard()
+      expect(wrapper.get('.plan-summary').text()).toContain('paying 1,46\u00a0€ in interest')
+      expect(wrapper.findAll('.plan-compare tbody tr')[0].text()).toBe('AvalancheMarch 202731,46\u00a0€')
+      expect(wrapper.get('.plan-budget .v-text-field__suffix').text()).toBe('€')
+      expect(wrapper.find('.plan-budget .v-text-field__prefix').exists()).toBe(false)
+      expect(wrapper.get('.plan-budget input').element.value).toBe('45,00')
+      await wrapper.get('.plan-budget input').setValue('1234,50')
+      await flushPromises()
+      expect(planner.requests.at(-1).budget).toBe('1234.50')
+      await wrapper.get('.plan-extra-month input').setValue('2')
+      await wrapper.get('.plan-extra-amount input').setValue('750,5')
+      await wrapper.findAll('button').find((button) => button.text() === 'Add extra').trigger('click')
+      await flushPromises()
+      expect(planner.requests.at(-1).extras).toEqual([{ month: 2, amount: '750.5' }])
+      expect(wrapper.get('.plan-extra span').text()).toBe('Payment 2: 750.5\u00a0€')
+      URL.createObjectURL = vi.fn(() => 'blob:calendar')
+      URL.revokeObjectURL = vi.fn()
+      const click = vi.spyOn(HTMLAnchorElement.prototype, 'click').mockImplementation(() => {})
+      await wrapper.get('.plan-export-calendar').trigger('click')
+      await flushPromises()
+      expect(JSON.parse(planner.Calendar.mock.calls.at(-1)[1])).toEqual({
+        months: 12, remindDays: 3, money: { prefix: '', suffix: '\u00a0€', negativePrefix: '-', negativeSuffix: '\u00a0€',
+          group: '.', decimal: ',', groups: [3, 3], minimumGrouping: 1 },
+      })
+      click.mockRestore()
+    } finally {
+      setMoneySetting(defaultMoneySetting)
+    }
+  })
+
   it('shows the summary, the comparison, each debt with its warning and the skipped debts', async () => {
     fakePlanner()
     const wrapper = await mountCard()

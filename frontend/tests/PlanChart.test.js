@@ -3,6 +3,7 @@ import { flushPromises, mount } from '@vue/test-utils'
 import { h } from 'vue'
 import PlanChart from '../src/components/PlanChart.vue'
 import { makeVuetify } from '../src/plugins/vuetify'
+import { defaultMoneySetting, setMoneySetting } from '../src/helpers/money'
 
 // The chart component without a canvas: it keeps what it is given and counts the redraws.
 vi.mock('vue-chartjs', () => ({
@@ -44,6 +45,28 @@ const line = (wrapper) => wrapper.findComponent({ name: 'Line' })
 const heights = (wrapper) => line(wrapper).props('data').datasets.map(({ data }) => data.map((point) => point.y))
 
 describe('PlanChart', () => {
+  // The axis in whole amounts and each debt's own balance in the tooltip, in the money format,
+  // and new options when the format changes.
+  it('writes its axis and tooltips in the money format', async () => {
+    const wrapper = mountChart(paidOff)
+    const options = () => line(wrapper).props('options')
+    const tooltip = (datasetIndex, dataIndex) => options().plugins.tooltip.callbacks.label({
+      dataset: line(wrapper).props('data').datasets[datasetIndex], datasetIndex, dataIndex,
+    })
+    expect(options().scales.y.ticks.callback(12500)).toBe('$12,500')
+    expect(options().scales.y.ticks.callback(2.5)).toBe('$2.50')
+    expect(tooltip(1, 0)).toBe('B: $50.00')
+    expect(tooltip(3, 1)).toBe('Total: $60.00')
+    try {
+      setMoneySetting({ currency: 'EUR', locale: 'de-DE' })
+      await flushPromises()
+      expect(options().scales.y.ticks.callback(12500)).toBe('12.500\u00a0€')
+      expect(tooltip(0, 0)).toBe('A: 100,00\u00a0€')
+    } finally {
+      setMoneySetting(defaultMoneySetting)
+    }
+  })
+
   it('stacks the debts, ends each band in the month it is paid off and draws the total of all', () => {
     const wrapper = mountChart(paidOff)
     expect(heights(wrapper)).toEqual([[100, 60, 0], [150, 60, null], [150, null, null], [150, 60, 0]])

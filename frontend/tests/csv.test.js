@@ -1,5 +1,6 @@
-import { describe, expect, it } from 'vitest'
+import { afterEach, describe, expect, it } from 'vitest'
 import { debtsCsv } from '../src/helpers/csv'
+import { defaultMoneySetting, setMoneySetting } from '../src/helpers/money'
 
 const debt = (fields) => ({ name: 'Loan', type: 'Other', total: 100, interest: 5, ...fields })
 const rowOf = (fields) => debtsCsv([debt(fields)]).split('\n')[1]
@@ -61,5 +62,24 @@ describe('debtsCsv', () => {
       .slice(1)
       .map((line) => line.split(',')[0])
     expect(names).toEqual(['b', 'a', 'c'])
+  })
+})
+
+describe('debtsCsv in another money format', () => {
+  afterEach(() => setMoneySetting(defaultMoneySetting))
+
+  // The layout and quoting stay; a money text of 0 that holds a comma is quoted, as it would
+  // otherwise split the row.
+  it.each([
+    ['EUR', 'de-DE', 'Visa,Credit Card,"1.234,50\u00a0€",19.99%\nCar,Loan,"0,00\u00a0€",N/A'],
+    ['GBP', 'en-GB', 'Visa,Credit Card,"£1,234.50",19.99%\nCar,Loan,£0.00,N/A'],
+    ['INR', 'en-IN', 'Visa,Credit Card,"₹1,234.50",19.99%\nCar,Loan,₹0.00,N/A'],
+  ])('writes the totals in %s/%s', (currency, locale, rows) => {
+    setMoneySetting({ currency, locale })
+    const bills = [
+      { id: 1, name: 'Visa', type: 'Credit Card', total: 1234.5, interest: 19.99 },
+      { id: 2, name: 'Car', type: 'Loan', total: 0, interest: 0 },
+    ]
+    expect(debtsCsv(bills)).toBe(`Name,Type,Total,Interest\n${rows}`)
   })
 })

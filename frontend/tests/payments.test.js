@@ -1,4 +1,5 @@
 import { describe, expect, it } from 'vitest'
+import { defaultMoneySetting, setMoneySetting } from '../src/helpers/money'
 import { paymentsCsv, recordedOwed } from '../src/helpers/payments'
 
 const entry = (id, debtId, paidOn, kind, amount, interest, principal, before, after, note = '') =>
@@ -25,6 +26,21 @@ describe('paymentsCsv', () => {
 
   it('is the header alone without entries', () => {
     expect(paymentsCsv([], [])).toBe(HEADER)
+  })
+
+  // The amounts stay plain decimals for spreadsheets; the header names a currency other than
+  // US dollars, in any number format.
+  it('names the currency in the header of the amounts', () => {
+    try {
+      setMoneySetting({ currency: 'EUR', locale: 'de-DE' })
+      expect(paymentsCsv([payment(1, 1, '2027-01-05', '1200.50', '5000.00', '3799.50')], [{ id: 1, name: 'Car' }])).toBe(
+        'Date,Debt,Amount (EUR),Balance before (EUR),Balance after (EUR),Recorded\r\n' +
+        '2027-01-05,Car,1200.50,5000.00,3799.50,2027-01-05T10:00:00Z\r\n')
+      setMoneySetting({ currency: 'USD', locale: 'es-US' })
+      expect(paymentsCsv([], [])).toBe('Date,Debt,Amount,Balance before,Balance after,Recorded\r\n')
+    } finally {
+      setMoneySetting(defaultMoneySetting)
+    }
   })
 })
 

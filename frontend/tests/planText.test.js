@@ -1,4 +1,5 @@
 import { describe, expect, it } from 'vitest'
+import { defaultMoneySetting, setMoneySetting } from '../src/helpers/money'
 import {
   budgetStepText, chartLabel, compareRows, csvField, debtRows, dueDayText, durationText, firstMinimumCents, monthAfter,
   monthTitle, planCsv, planWarnings, statementTexts, summaryText,
@@ -176,5 +177,16 @@ describe('debt-plan.csv', () => {
     )
     expect(planCsv({ ...answer, schedule: [] })).toBe('Month,Date,Debt,Payment,Interest,Balance\r\n')
     expect(planCsv(answer)).not.toContain('Mortgage')  // a debt left out is in no row
+  })
+
+  it('names a currency other than US dollars in the header and keeps the amounts plain', () => {
+    try {
+      setMoneySetting({ currency: 'CHF', locale: 'de-CH' })
+      const text = planCsv(answer)
+      expect(text.split('\r\n')[0]).toBe('Month,Date,Debt,Payment (CHF),Interest (CHF),Balance (CHF)')
+      expect(text.split('\r\n')[1]).toBe('1,2027-11,"Card, ""Gold""",10.00,1.00,91.00')
+    } finally {
+      setMoneySetting(defaultMoneySetting)
+    }
   })
 })

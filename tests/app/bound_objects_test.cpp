@@ -43,7 +43,7 @@ class BoundObjectsTest : public testing::Test {
   std::unique_ptr<shell::bridge::Bridge> bridge_;
 };
 
-TEST_F(BoundObjectsTest, BindsEveryOperationOfTheFourObjectsInOrder) {
+TEST_F(BoundObjectsTest, BindsEveryOperationOfTheFiveObjectsInOrder) {
   const json description = json::parse(bridge_->DescriptionJson());
   std::vector<std::string> names;
   for (const auto& [space, types] : description.items()) {
@@ -58,12 +58,29 @@ TEST_F(BoundObjectsTest, BindsEveryOperationOfTheFourObjectsInOrder) {
                                              "notes.Note.ReadNotes", "notes.Note.Save", "notes.Note.UpdateNotesBody",
                                              "notes.Note.UpdateNotesTitle", "plan.Planner.BudgetFor",
                                              "plan.Planner.Calendar", "plan.Planner.Plan", "plan.Planner.ReadChoices",
-                                             "plan.Planner.SaveChoices"}));
+                                             "plan.Planner.SaveChoices", "settings.Settings.Read",
+                                             "settings.Settings.Save"}));
   EXPECT_EQ(description["debt"]["Debt"]["CreateDebtItem"]["params"],
             json::parse(R"(["int64","int64","string","string","string","string","string","string"])"));
   EXPECT_EQ(description["plan"]["Planner"]["BudgetFor"]["params"], json::parse(R"(["string","string"])"));
   EXPECT_EQ(description["plan"]["Planner"]["Plan"]["results"], json::parse(R"(["string","error"])"));
   EXPECT_EQ(description["plan"]["Planner"]["SaveChoices"]["results"], json::parse(R"(["error"])"));
+  EXPECT_EQ(description["settings"]["Settings"]["Read"]["results"], json::parse(R"(["string","error"])"));
+  EXPECT_EQ(description["settings"]["Settings"]["Save"]["params"], json::parse(R"(["string"])"));
+  EXPECT_EQ(description["settings"]["Settings"]["Save"]["results"], json::parse(R"(["error"])"));
+}
+
+TEST_F(BoundObjectsTest, SettingsAreReadAndSavedThroughTheBridge) {
+  EnvironmentVariable config(base::CurrentPlatform() == base::Platform::Windows ? "APPDATA" : "XDG_CONFIG_HOME",
+                             home_.File("config"));
+  EXPECT_EQ(Answer("settings.Settings.Read", "[]")["result"], R"({"currency":"USD","locale":"en-US"})");
+  EXPECT_EQ(Answer("settings.Settings.Save", R"(["{\"currency\":\"EUR\",\"locale\":\"de-DE\"}"])"),
+            json::parse(R"({"id":"c","result":null,"error":""})"));
+  EXPECT_EQ(Answer("settings.Settings.Read", "[]")["result"], R"({"currency":"EUR","locale":"de-DE"})");
+  EXPECT_EQ(Answer("settings.Settings.Save", R"(["{\"currency\":\"EUR\",\"locale\":\"en-US\"}"])")["error"],
+            "The number format \"en-US\" is not offered for EUR; choose one of de-DE, fr-FR, es-ES, it-IT, nl-NL, "
+            "de-AT, fr-BE, nl-BE, pt-PT, fi-FI, en-IE, el-GR.");
+  EXPECT_TRUE(std::filesystem::exists(base::NativePath(home_.File("config/tallowin/settings.json"))));
 }
 
 TEST_F(BoundObjectsTest, AnEmptyStoreGivesAnEmptyArray) {

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <sstream>
+#include <tuple>
 
 #include "backend/debt/go_bill_json.hpp"
 #include "backend/plan/calendar.hpp"
@@ -227,6 +228,58 @@ TEST(CalendarExport, NamesSurviveTheRoundTripExactly) {
     EXPECT_EQ(event.summary, "Pay " + names[i] + " $100.00");
     EXPECT_EQ(event.alarms, std::vector<std::string>{"DISPLAY -P2D Pay " + names[i] + " $100.00, due 2028-01-07"});
   }
+}
+
+// The page hands the user's money format with the options: summaries, descriptions and
+// reminders write the amounts in it.
+TEST(CalendarExport, AmountsAreWrittenInTheMoneyFormatGiven) {
+  plan::CalendarOptions options;
+  ASSERT_TRUE(plan::ReadCalendarOptions(R"({"months":12,"remindDays":3,"money":{"prefix":"","suffix":"\u00a0€",
+      "negativePrefix":"-","negativeSuffix":"\u00a0€","group":".","decimal":",","groups":[3,3],"minimumGrouping":1}})",
+                                        options));
+  const ParsedCalendar parsed = Parse(Calendar(MadePlan({DueOn(Bill(1, "Car", "1234.5", "0", "1000"), 9)}, 100000), options));
+  const ParsedEvent& first = parsed.events.at("1-2028-01@tallowin");
+  EXPECT_EQ(first.summary, "Pay Car 1.000,00\u00a0€");
+  EXPECT_EQ(first.description, "Balance after this payment: 234,50\u00a0€\nStrategy: Avalanche");
+  EXPECT_EQ(first.alarms, std::vector<std::string>{"DISPLAY -P3D Pay Car 1.000,00\u00a0€, due 2028-01-09"});
+  EXPECT_EQ(parsed.events.at("1-2028-02@tallowin").summary, "Pay Car 234,50\u00a0€");
+  // Left out, or null, the amounts are US dollars.
+  for (const char* text : {"{}", R"({"money":null})"}) {
+    ASSERT_TRUE(plan::ReadCalendarOptions(text, options));
+    EXPECT_EQ(Parse(Calendar(MadePlan({DueOn(Bill(1, "Car", "1234.5", "0", "1000"), 9)}, 100000), options))
+                  .events.at("1-2028-01@tallowin").summary,
+              "Pay Car $1,000.00");
+  }
+}
+
+TEST(CalendarOptions, AMoneyFormatIsRefusedUnlessWhole) {
+  const json good = json::parse(R"({"prefix":"CHF ","suffix":"","negativePrefix":"CHF-","negativeSuffix":"",
+      "group":"’","decimal":".","groups":[3,2],"minimumGrouping":2})");
+  plan::CalendarOptions options;
+  ASSERT_TRUE(plan::ReadCalendarOptions(json{{"money", good}}.dump(), options));
+  EXPECT_EQ(options.money.prefix, "CHF ");
+  EXPECT_EQ(options.money.group, "’");
+  EXPECT_EQ(std::make_tuple(options.money.primaryGroup, options.money.secondaryGroup, options.money.minimumGrouping),
+            std::make_tuple(3, 2, 2));
+  const auto with = [&](const char* key, const json& value) {
+    json money = good;
+    if (value.is_discarded()) money.erase(key);
+    else money[key] = value;
+    return json{{"money", money}}.dump();
+  };
+  const json missing = json::value_t::discarded;
+  const std::string bad[] = {
+      with("prefix", missing),     with("prefix", 1),          with("suffix", std::string(17, 'x')),
+      with("group", "\n"),         with("negativeSuffix", "\x7f"), with("decimal", ""),
+      with("decimal", missing),    with("groups", json::array({3})), with("groups", json::array({0, 3})),
+      with("groups", json::array({3, 10})), with("groups", "3,3"), with("minimumGrouping", 0),
+      with("minimumGrouping", 5),  with("minimumGrouping", missing), R"({"money":"de-DE"})", R"({"money":[]})",
+  };
+  for (const std::string& text : bad) {
+    EXPECT_TRUE(plan::ReadCalendarOptions(text, options).message().starts_with("The money format must give"))
+        << text;
+  }
+  EXPECT_TRUE(plan::ReadCalendarOptions(with("suffix", std::string(16, 'x')), options)) << "16 bytes is the most";
 }
 
 TEST(CalendarExport, TheOptionsLimitTheMonthsAndTheReminders) {

@@ -45,4 +45,40 @@ TEST(MonthlyInterest, IsRoundedHalfUpToTheCent) {
   EXPECT_EQ(plan::MonthlyInterest(plan::kBalanceCeiling, plan::kMaxRate), 833'333'333'333'333);
 }
 
+// The formats as the page reads them from the browser's number format for a few settings.
+TEST(MoneyText, WritesTheCentsInTheFormatGiven) {
+  const plan::MoneyFormat us;
+  plan::MoneyFormat german{"", "\u00a0\u20ac", "-", "\u00a0\u20ac", ".", ",", 3, 3, 1};
+  plan::MoneyFormat french{"", "\u00a0\u20ac", "-", "\u00a0\u20ac", "\u202f", ",", 3, 3, 1};
+  plan::MoneyFormat indian{"\u20b9", "", "-\u20b9", "", ",", ".", 3, 2, 1};
+  plan::MoneyFormat swiss{"CHF\u00a0", "", "CHF-", "", "\u2019", ".", 3, 3, 1};
+  plan::MoneyFormat spanish{"", "\u00a0\u20ac", "-", "\u00a0\u20ac", ".", ",", 3, 3, 2};
+  const struct {
+    plan::Cents cents;
+    const plan::MoneyFormat& format;
+    std::string text;
+  } cases[] = {
+      {-123450, us, "-$1,234.50"},
+      {0, us, "$0.00"},
+      {13, us, "$0.13"},
+      {100000000, us, "$1,000,000.00"},
+      {123450, german, "1.234,50\u00a0\u20ac"},
+      {-123450, german, "-1.234,50\u00a0\u20ac"},
+      {99999, german, "999,99\u00a0\u20ac"},
+      {100000000, french, "1\u202f000\u202f000,00\u00a0\u20ac"},
+      {123456789, indian, "\u20b912,34,567.89"},
+      {-100000000, indian, "-\u20b910,00,000.00"},
+      {100000, indian, "\u20b91,000.00"},
+      {-123450, swiss, "CHF-1\u2019234.50"},
+      {123450, spanish, "1234,50\u00a0\u20ac"},
+      {1234550, spanish, "12.345,50\u00a0\u20ac"},
+      {-5, spanish, "-0,05\u00a0\u20ac"},
+  };
+  for (const auto& example : cases) {
+    EXPECT_EQ(plan::MoneyText(example.cents, example.format), example.text) << example.cents;
+  }
+  // The default is the money text the page writes in en-US.
+  EXPECT_EQ(plan::MoneyText(393236), "$" + plan::GroupedCentsText(393236));
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 // entry's date, and saving it. A refused entry keeps the dialog open with the reason.
 import { reactive, ref, watch } from 'vue'
 import { entryOf } from '../helpers/ledger'
+import { typingText } from '../helpers/money'
 import { estimateInterest, postEntry } from '../services/payments'
 import { todayText } from './useMonthPayments'
 
@@ -22,7 +23,7 @@ export function useEntryForm(posted) {
       const answer = await estimateInterest(form.debtId, form.on)
       if (ask !== asked) return
       form.estimate = answer
-      form.interest = answer.interest
+      form.interest = typingText(answer.interest)
       form.refusal = ''
     } catch (reason) {
       if (ask !== asked) return

@@ -5,6 +5,7 @@ import { computed, ref, shallowRef, watch } from 'vue'
 import { fetchBudgetFor, fetchCalendar, fetchPlan, readChoices, saveChoices } from '../services/planner'
 import { fetchProgress } from '../services/payments'
 import { firstMinimumCents, planCsv, strategies, toCents } from '../helpers/planText'
+import { defaultMoneySetting, moneyFormat, typedAmountText, typingText } from '../helpers/money'
 
 const saveDelayMs = 400
 // Long enough for the web view to have read the file before its address is released.
@@ -116,10 +117,13 @@ export function usePlan(bills) {
     return completeOrder(order.value, debts).map((id) => debts.find((debt) => debt.id === id))
   })
   // The budget in use: the user's, or the default the planner answered with.
-  const budgetShown = computed(() => budget.value || answer.value?.budget || '')
+  const budgetShown = computed(() => typingText(budget.value || answer.value?.budget || ''))
 
+  // Amounts go as the planner reads them: a comma-decimal format's "1234,50" as 1234.50.
   function request() {
-    const asked = { strategy: strategy.value, budget: budget.value, extras: extras.value, start: currentMonth() }
+    const asked = {
+      strategy: strategy.value, budget: typedAmountText(budget.value), extras: extras.value, start: currentMonth(),
+    }
     if (strategy.value === 'custom') asked.order = orderedDebts.value.map((debt) => debt.id)
     if (Object.keys(terms.value).length) asked.terms = terms.value
     if (budgetSteps.value.length) asked.budgetSteps = budgetSteps.value
@@ -161,7 +165,7 @@ export function usePlan(bills) {
   function saveSoon() {
     clearTimeout(saveTimer)
     const choices = {
-      strategy: strategy.value, budget: budget.value, order: order.value, extras: extras.value,
+      strategy: strategy.value, budget: typedAmountText(budget.value), order: order.value, extras: extras.value,
       terms: keptTerms(), budgetSteps: budgetSteps.value,
     }
     saveTimer = setTimeout(() => saveChoices(choices).catch((error) => console.log('plan choices not saved', error)),
@@ -209,7 +213,7 @@ export function usePlan(bills) {
   }
 
   function addExtra(month, amount) {
-    extras.value = [...extras.value, { month, amount }]
+    extras.value = [...extras.value, { month, amount: typedAmountText(amount) }]
   }
 
   function removeExtra(index) {
@@ -230,7 +234,7 @@ export function usePlan(bills) {
   // A change in a month that already has one replaces it.
   function addBudgetStep(month, amount) {
     const kept = budgetSteps.value.filter((step) => step.month !== month)
-    budgetSteps.value = [...kept, { month, budget: amount }].sort((a, b) => a.month - b.month)
+    budgetSteps.value = [...kept, { month, budget: typedAmountText(amount) }].sort((a, b) => a.month - b.month)
   }
 
   function removeBudgetStep(index) {
@@ -260,14 +264,17 @@ export function usePlan(bills) {
     }
   }
 
-  // The calendar of the plan as it is on screen; `options` is { months, remindDays }. A
-  // refusal (such as options out of range) is shown under the options.
+  // The calendar of the plan as it is on screen; `options` is { months, remindDays }, to
+  // which the money format is added when it is not the planner's own US dollars. A refusal
+  // (such as options out of range) is shown under the options.
   async function exportCalendar(options) {
     if (!answer.value) return
     calendarNote.value = ''
     calendarProblem.value = ''
+    const money = moneyFormat()
+    const usDollars = money.currency === defaultMoneySetting.currency && money.locale === defaultMoneySetting.locale
     try {
-      const text = await fetchCalendar(request(), options)
+      const text = await fetchCalendar(request(), usDollars ? options : { ...options, money: money.pattern })
       download(text, 'debt-payments.ics', 'text/calendar')
       calendarNote.value = calendarSummary(text)
     } catch (error) {

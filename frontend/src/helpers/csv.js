@@ -1,5 +1,6 @@
 // The debts.csv text: header, one line per debt in list order, line feeds between lines
-// and none after the last.
+// and none after the last. Totals are in the user's money format (US dollars in en-US unless
+// it was changed).
 import { moneyText, numberText } from './numbers'
 
 const header = 'Name,Type,Total,Interest'
@@ -11,8 +12,10 @@ function textField(value) {
   return /[",\r\n]/.test(text) ? `"${text.replaceAll('"', '""')}"` : text
 }
 
+// A total above 0 is its money text between double quotes; any other is the money text of 0,
+// bare ("$0.00") unless it holds a comma ("0,00 €"), which would split the row: then quoted.
 function totalField(total) {
-  return total > 0 ? `"${moneyText(total)}"` : '$0.00'
+  return total > 0 ? `"${moneyText(total)}"` : textField(moneyText(0))
 }
 
 function interestField(interest) {

@@ -1,5 +1,6 @@
 // What the page says of ledger entries: their kinds, the interest since a balance was known,
 // and what an entry does to the balance. Amounts are texts or numbers; sums are in cents.
+import { typedAmountText } from './money'
 import { moneyText, parseLeadingNumber } from './numbers'
 import { toCents } from './planText'
 
@@ -29,8 +30,9 @@ export function interestLabel(estimate, on) {
   return `Interest since ${dayText(estimate.from, on)} (${daysText(estimate.days)})`
 }
 
+// What the user typed, read as the native side will read it (a comma decimal in such a format).
 const centsOf = (text) => {
-  const value = parseLeadingNumber(text)
+  const value = parseLeadingNumber(typedAmountText(text))
   return Number.isFinite(value) ? toCents(value) : null
 }
 const centsMoney = (cents) => moneyText(cents / 100)
@@ -59,12 +61,13 @@ export function effectText(kind, estimate, { amount, interest, balance }) {
   return `${part}; ${centsMoney(before + added - paid)} owed after it`
 }
 
-// The entry the page sends for a dialog's fields.
+// The entry the page sends for a dialog's fields, amounts as decimals the native side reads.
 export function entryOf(form) {
   const entry = { kind: form.kind, debtId: form.debtId, on: form.on }
-  if (form.kind === 'statement') entry.balance = form.amount
-  else entry.amount = form.amount
-  if (form.kind === 'payment') entry.interest = form.interest
+  const amount = typedAmountText(form.amount)
+  if (form.kind === 'statement') entry.balance = amount
+  else entry.amount = amount
+  if (form.kind === 'payment') entry.interest = typedAmountText(form.interest)
   if (form.note) entry.note = form.note
   return entry
 }

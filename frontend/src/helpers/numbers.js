@@ -1,5 +1,6 @@
 // How the page reads numbers out of text and writes them back: one place, so the table,
 // the dialogs, the totals and the export all agree.
+import { centsMoneyText, nonFiniteMoneyText, typedAmountText } from './money'
 
 // Skips leading white space and reads the longest decimal prefix (sign, digits, point,
 // exponent, or Infinity); anything after it is ignored. No such prefix gives NaN.
@@ -13,21 +14,21 @@ export function numberText(value) {
   return String(value)
 }
 
-const currencyGroups = /\B(?=(\d{3})+(?!\d))/g
-
-// US dollars as en-US writes them: -$1,234.50. The cents are rounded from the decimal
+// The amount in the user's money format (helpers/money.js): by default US dollars as en-US
+// writes them, -$1,234.50; "-1.234,50 €" in EUR/de-DE. The cents are rounded from the decimal
 // text of the amount (so 1.005 gives $1.01, not the $1.00 its binary value would give),
-// with halves going away from zero. Amounts that are not finite keep the en-US forms
+// with halves going away from zero. Amounts that are not finite keep the format's forms
 // ($NaN, $∞, -$∞); callers that must not show those check first.
 export function moneyText(value) {
   const amount = Number(value)
-  if (Number.isNaN(amount)) return '$NaN'
-  const sign = amount < 0 ? '-' : ''
-  if (!Number.isFinite(amount)) return `${sign}$∞`
-  const cents = roundedCents(Math.abs(amount))
-  const whole = (cents / 100n).toString().replace(currencyGroups, ',')
-  const fraction = (cents % 100n).toString().padStart(2, '0')
-  return `${sign}$${whole}.${fraction}`
+  if (!Number.isFinite(amount)) return nonFiniteMoneyText(amount)
+  return centsMoneyText(roundedCents(Math.abs(amount)), amount < 0)
+}
+
+// A number typed into an amount field: the leading-number rule, after a comma-decimal
+// format's "1234,50" is taken as 1234.50.
+export function parseTypedAmount(text) {
+  return parseLeadingNumber(typedAmountText(text))
 }
 
 // The whole number of cents nearest to a finite amount >= 0, halves rounded up.

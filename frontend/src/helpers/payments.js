@@ -1,14 +1,15 @@
 // What the page makes of the recorded payments: the payments CSV and the recorded total owed
 // beside the plan's months.
-import { csvField } from './planText'
+import { amountHeader, csvField } from './planText'
 
 // debt-payments.csv: a header, then one row per ledger entry, oldest first, lines ended by
 // CRLF, quoted as the plan's CSV is. `payments` come newest first, as History answers; a debt's
-// name is looked up in `bills` (the table's debts). Only a payment has a principal.
+// name is looked up in `bills` (the table's debts). Only a payment has a principal. The amounts
+// are plain decimals; a currency other than US dollars is named in their headers.
 export function paymentsCsv(payments, bills) {
   const names = new Map(bills.map((bill) => [bill.id, bill.name]))
-  const lines = [['Date', 'Debt', 'Kind', 'Amount', 'Interest', 'Principal', 'Balance before', 'Balance after',
-    'Note', 'Recorded']]
+  const lines = [['Date', 'Debt', 'Kind',
+    ...['Amount', 'Interest', 'Principal', 'Balance before', 'Balance after'].map(amountHeader), 'Note', 'Recorded']]
   for (const entry of [...payments].reverse()) {
     lines.push([entry.paidOn, names.get(entry.debtId) ?? '', entry.kind ?? 'payment', entry.amount,
       entry.interest ?? '0.00', entry.principal ?? '', entry.balanceBefore, entry.balanceAfter, entry.note ?? '',

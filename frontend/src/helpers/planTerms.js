@@ -1,24 +1,26 @@
 // One debt's terms in the planner, between the dialog's form and the planner's request:
 // { minimum: { percent, floor, plusInterest }, intro: { rate, months, deferred }, leftOut },
 // each part optional, amounts and rates as the texts the user typed.
+import { typedAmountText, typingText } from './money'
 import { parseLeadingNumber } from './numbers'
 
 export function termsForm(terms) {
   const { minimum, intro, leftOut } = terms ?? {}
   return {
     kind: minimum ? 'percent' : 'fixed',
-    percent: minimum?.percent ?? '',
-    floor: minimum?.floor ?? '',
+    percent: typingText(minimum?.percent ?? ''),
+    floor: typingText(minimum?.floor ?? ''),
     plusInterest: Boolean(minimum?.plusInterest),
     hasIntro: Boolean(intro),
-    introRate: intro?.rate ?? '',
+    introRate: typingText(intro?.rate ?? ''),
     introMonths: intro ? String(intro.months) : '',
     deferred: Boolean(intro?.deferred),
     leftOut: Boolean(leftOut),
   }
 }
 
-const text = (value) => String(value ?? '').trim()
+// A field's text as the planner reads it: a comma-decimal format's "2,5" is 2.5.
+const text = (value) => typedAmountText(String(value ?? '').trim())
 
 export function termsFromForm(form) {
   const terms = {}

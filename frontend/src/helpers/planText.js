@@ -1,5 +1,6 @@
 // The payoff plan in words and as a CSV file: the card's sentences, its tables' cells and
 // the debt-plan.csv text, all from the native planner's answer.
+import { defaultMoneySetting, moneyFormat } from './money'
 import { moneyText } from './numbers'
 
 export const strategies = [
@@ -186,9 +187,16 @@ export function csvField(value) {
   return /[",\r\n]/.test(text) ? `"${text.replaceAll('"', '""')}"` : text
 }
 
+// The header of an amount column in the plain CSV files: the amounts are plain decimals, and
+// a currency other than the US dollars they have always been is named: "Payment (EUR)".
+export function amountHeader(title) {
+  const { currency } = moneyFormat()
+  return currency === defaultMoneySetting.currency ? title : `${title} (${currency})`
+}
+
 // debt-plan.csv: a header, then one row per month and debt, lines ended by CRLF.
 export function planCsv(answer) {
-  const lines = [['Month', 'Date', 'Debt', 'Payment', 'Interest', 'Balance']]
+  const lines = [['Month', 'Date', 'Debt', ...['Payment', 'Interest', 'Balance'].map(amountHeader)]]
   for (const month of answer.schedule) {
     answer.debts.forEach((debt, i) => {
       lines.push([month.month, month.date, debt.name, month.payments[i], month.interest[i], month.balances[i]])

@@ -30,3 +30,9 @@ export const Payments = Object.freeze({
   History: (debtId) => bound().ledger.Payments.History(debtId),
   Progress: () => bound().ledger.Payments.Progress(),
 })
+
+// settings.Settings: the user's money format, {"currency":"USD","locale":"en-US"} as JSON text.
+export const Settings = Object.freeze({
+  Read: () => bound().settings.Settings.Read(),
+  Save: (settings) => bound().settings.Settings.Save(settings),
+})

@@ -22,8 +22,8 @@ std::string ContentType(const shell::server::Response& response) {
 
 // The page's build output as the program holds it: index.html, the script that starts the
 // page's own once its first frame is shown, the page's start-up script and the ones fetched on
-// first use (the plan chart, the debt, delete, payment, terms and About dialogs and the dialog
-// frame they share, the notes editor, the web-font loader, the Roboto faces' script), one
+// first use (the plan chart, the debt, delete, entry, terms, About and settings dialogs and the
+// dialog frame they share, the notes editor, the web-font loader, the Roboto faces' script), one
 // stylesheet, the twelve Roboto faces and the icon font (woff2 only), and the notices of the
 // open-source components, served with their types.
 TEST(BuiltInPageFiles, HoldTheBuiltPageUnderFrontendDist) {
