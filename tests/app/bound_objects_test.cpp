@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 
+#include "base/clock.hpp"
 #include "shell/bridge/bridge.hpp"
 #include "tests/support/bridge_fakes.hpp"
 #include "tests/support/temp_home.hpp"
@@ -53,7 +54,8 @@ TEST_F(BoundObjectsTest, BindsEveryOperationOfTheFiveObjectsInOrder) {
   }
   EXPECT_EQ(names, (std::vector<std::string>{"debt.Debt.CreateDebtItem", "debt.Debt.DeleteDebtItem",
                                              "debt.Debt.RetrieveDebts", "debt.Debt.UpdateDebtItem",
-                                             "ledger.Payments.History", "ledger.Payments.Progress",
+                                             "ledger.Payments.Estimate", "ledger.Payments.History",
+                                             "ledger.Payments.Post", "ledger.Payments.Progress",
                                              "ledger.Payments.Record", "ledger.Payments.Undo",
                                              "notes.Note.ReadNotes", "notes.Note.Save", "notes.Note.UpdateNotesBody",
                                              "notes.Note.UpdateNotesTitle", "plan.Planner.BudgetFor",
@@ -213,10 +215,14 @@ TEST_F(BoundObjectsTest, RandomPlannerRequestsAlwaysSettle) {
 
 namespace {
 
-// A payment through the bridge: the debt list and the plan see the new balance at once.
+// Ledger entries through the bridge: the debt list and the plan see the new balance at once.
 TEST_F(BoundObjectsTest, PaymentsChangeTheListThePlanAndTheHistory) {
   Answer("debt.Debt.CreateDebtItem", R"([0,1,"1000","100","100","0","Loan","Loan"])");
-  const json recorded = Answer("ledger.Payments.Record", R"([1,"250","2000-01-31"])");
+  const std::string today = base::DateText(base::LocalToday());
+  const json estimate = Answer("ledger.Payments.Estimate", json::array({1, today}).dump());
+  EXPECT_EQ(json::parse(estimate["result"].get<std::string>()),
+            json::parse(R"({"from":")" + today + R"(","days":0,"balance":"1000.00","rate":"0","interest":"0.00"})"));
+  const json recorded = Answer("ledger.Payments.Record", json::array({1, "250", today}).dump());
   ASSERT_EQ(recorded["error"], "");
   EXPECT_EQ(json::parse(recorded["result"].get<std::string>())["total"], "750.00");
   EXPECT_EQ(Debts()[0]["total"], "750.00");
@@ -225,7 +231,12 @@ TEST_F(BoundObjectsTest, PaymentsChangeTheListThePlanAndTheHistory) {
   const json history = json::parse(Answer("ledger.Payments.History", "[1]")["result"].get<std::string>());
   ASSERT_EQ(history.size(), 1u);
   EXPECT_EQ(history[0]["balanceAfter"], "750.00");
-  EXPECT_EQ(json::parse(Answer("ledger.Payments.Progress", "[]")["result"].get<std::string>())[0]["month"], "2000-01");
+  EXPECT_EQ(json::parse(Answer("ledger.Payments.Progress", "[]")["result"].get<std::string>())[0]["month"],
+            today.substr(0, 7));
+  const json charged = Answer("ledger.Payments.Post",
+                              json::array({R"({"kind":"charge","debtId":1,"on":")" + today + R"(","amount":"5"})"}).dump());
+  EXPECT_EQ(json::parse(charged["result"].get<std::string>())["total"], "755.00");
+  EXPECT_EQ(Answer("ledger.Payments.Undo", "[1]")["error"], "");
   EXPECT_EQ(Answer("ledger.Payments.Record", R"([1,"1","9999-01-01"])")["error"], "The date 9999-01-01 is after today.");
   EXPECT_EQ(Answer("ledger.Payments.Undo", "[1]")["error"], "");
   EXPECT_EQ(Debts()[0]["total"], "1000.00");

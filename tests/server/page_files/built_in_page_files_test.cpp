@@ -39,7 +39,7 @@ TEST(BuiltInPageFiles, HoldTheBuiltPageUnderFrontendDist) {
     ++byType[ContentType(response)];
   }
   EXPECT_EQ(byType, (std::map<std::string, int>{{"text/html; charset=utf-8", 1},
-                                                {"text/javascript; charset=utf-8", 12},
+                                                {"text/javascript; charset=utf-8", 13},
                                                 {"text/css; charset=utf-8", 1},
                                                 {"font/woff2", 13},
                                                 {"application/json", 1}}));
