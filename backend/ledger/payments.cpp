@@ -227,6 +227,7 @@ Answer Payments::Posted(const Posting& posting) {
 }
 
 Answer Payments::Undo(int64_t debtId) {
+  (void)TablesReady();
   return BillAnswer(debts_.ChangeStoredRecord(debtId, [&] { return UndoLatestEntry(database_, debtId); }));
 }
 
