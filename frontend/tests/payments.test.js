@@ -33,11 +33,12 @@ describe('paymentsCsv', () => {
   it('names the currency in the header of the amounts', () => {
     try {
       setMoneySetting({ currency: 'EUR', locale: 'de-DE' })
-      expect(paymentsCsv([payment(1, 1, '2027-01-05', '1200.50', '5000.00', '3799.50')], [{ id: 1, name: 'Car' }])).toBe(
-        'Date,Debt,Amount (EUR),Balance before (EUR),Balance after (EUR),Recorded\r\n' +
-        '2027-01-05,Car,1200.50,5000.00,3799.50,2027-01-05T10:00:00Z\r\n')
+      expect(paymentsCsv([entry(1, 1, '2027-01-05', 'payment', '1200.50', '3.10', '1197.40', '4997.40', '3799.50')],
+        [{ id: 1, name: 'Car' }])).toBe('Date,Debt,Kind,Amount (EUR),Interest (EUR),Principal (EUR),' +
+        'Balance before (EUR),Balance after (EUR),Note,Recorded\r\n' +
+        '2027-01-05,Car,payment,1200.50,3.10,1197.40,4997.40,3799.50,,2027-01-05T10:00:00Z\r\n')
       setMoneySetting({ currency: 'USD', locale: 'es-US' })
-      expect(paymentsCsv([], [])).toBe('Date,Debt,Amount,Balance before,Balance after,Recorded\r\n')
+      expect(paymentsCsv([], [])).toBe(HEADER)
     } finally {
       setMoneySetting(defaultMoneySetting)
     }
