@@ -38,6 +38,11 @@ inline constexpr const char* kCreateBalanceDatesTable =
     "CREATE TABLE IF NOT EXISTS `balance_dates` (`debt_id` INTEGER PRIMARY KEY, `known_on` TEXT NOT NULL)";
 inline constexpr const char* kBalanceDatesTableExists =
     "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'balance_dates'";
+// A debt's row and its balance date (NULL when it has none), in one read.
+inline constexpr const char* kSelectOneWithBalanceDate =
+    "SELECT g.`id`,g.`due_day`,g.`name`,g.`debt_type`,g.`total`,g.`monthly_min`,g.`monthly_actual`,"
+    "g.`interest`,b.`known_on` FROM `go_bills` g LEFT JOIN `balance_dates` b ON b.`debt_id` = g.`id` "
+    "WHERE g.`id` = ?";
 inline constexpr const char* kSelectBalanceDate = "SELECT `known_on` FROM `balance_dates` WHERE `debt_id` = ?";
 inline constexpr const char* kSetBalanceDate =
     "INSERT INTO `balance_dates` (`debt_id`,`known_on`) VALUES (?,?) "

@@ -63,6 +63,8 @@ bool PaymentsTableExists(SQLite::Database& database) {
   return query.executeStep() && query.getColumn(0).getInt() > 0;
 }
 
+}  // namespace
+
 GoBill ReadRow(SQLite::Statement& row) {
   GoBill bill;
   bill.ID = row.getColumn(0).getInt64();
@@ -75,6 +77,8 @@ GoBill ReadRow(SQLite::Statement& row) {
   bill.Interest = row.getColumn(7).getString();
   return bill;
 }
+
+namespace {
 
 // The failure of a load of an existing file, logged.
 base::Status Unreadable(const std::string& path, const base::Status& cause) {

@@ -50,6 +50,9 @@ base::Status SaveSQLiteDebts(const std::string& path, std::vector<GoBill>& bills
 // the balance date recorded against it; no such row is no failure.
 base::Status DeleteSQLiteDebts(const std::string& path, int64_t id);
 
+// The debt in the first eight columns of a row of `kSelectAll`'s form.
+GoBill ReadRow(SQLite::Statement& row);
+
 // The row with identity `id` read through an open connection, or nothing; throws
 // SQLite::Exception when the table cannot be read.
 std::optional<GoBill> ReadSQLiteDebt(SQLite::Database& database, int64_t id);

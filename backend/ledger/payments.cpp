@@ -186,8 +186,8 @@ base::Status Payments::TablesReady() {
 Answer Payments::Estimate(int64_t debtId, std::string on) {
   auto date = EntryDate(on, today_());
   if (auto* why = std::get_if<std::string>(&date)) return Refused(*why);
-  (void)TablesReady();
-  const base::StatusOr<ledger::Estimate> estimate = EstimateOn(database_, debtId, std::get<base::Date>(date));
+  const bool ready = TablesReady().ok() && tablesReady_;
+  const base::StatusOr<ledger::Estimate> estimate = EstimateOn(database_, debtId, std::get<base::Date>(date), ready);
   if (!estimate.ok()) return {"", estimate.status()};
   const ledger::Estimate& value = estimate.value();
   std::string out = "{\"from\":";

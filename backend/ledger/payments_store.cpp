@@ -189,11 +189,30 @@ struct Standing {
 std::string Stopped(Kind kind) { return std::string("so it cannot take a ") + KindName(kind); }
 
 // The debt `debtId` and its interest up to `on`. `stopped` says what a total that is not a
-// number stops.
+// number stops; `tablesReady` tells that the balance dates' table is there.
 Outcome<Standing> StandingOf(SQLite::Database& database, const char*& sql, int64_t debtId, const base::Date& on,
-                             const std::string& stopped) {
-  sql = debt::statements::kSelectOne;
-  std::optional<debt::GoBill> bill = debt::ReadSQLiteDebt(database, debtId);
+                             const std::string& stopped, bool tablesReady) {
+  std::optional<debt::GoBill> bill;
+  std::optional<base::Date> from;
+  if (tablesReady) {
+    sql = debt::statements::kSelectOneWithBalanceDate;
+    SQLite::Statement query(database, debt::statements::kSelectOneWithBalanceDate);
+    query.bind(1, debtId);
+    if (query.executeStep()) {
+      bill = debt::ReadRow(query);
+      if (!query.getColumn(8).isNull()) from = ReadDate(query.getColumn(8).getString());
+    }
+  } else {
+    sql = debt::statements::kSelectOne;
+    bill = debt::ReadSQLiteDebt(database, debtId);
+    sql = debt::statements::kBalanceDatesTableExists;
+    if (bill && Exists(database, debt::statements::kBalanceDatesTableExists)) {
+      sql = debt::statements::kSelectBalanceDate;
+      SQLite::Statement known(database, debt::statements::kSelectBalanceDate);
+      known.bind(1, debtId);
+      if (known.executeStep()) from = ReadDate(known.getColumn(0).getString());
+    }
+  }
   if (!bill) return UnknownDebt(debtId);
   const std::optional<Cents> balance = base::ReadCents(bill->Total);
   if (!balance) {
@@ -203,13 +222,7 @@ Outcome<Standing> StandingOf(SQLite::Database& database, const char*& sql, int64
   Estimate estimate;
   estimate.balance = *balance;
   estimate.rate = ReadRate(bill->Interest);
-  sql = debt::statements::kBalanceDatesTableExists;
-  if (Exists(database, debt::statements::kBalanceDatesTableExists)) {
-    sql = debt::statements::kSelectBalanceDate;
-    SQLite::Statement known(database, debt::statements::kSelectBalanceDate);
-    known.bind(1, debtId);
-    if (known.executeStep()) estimate.from = ReadDate(known.getColumn(0).getString());
-  }
+  estimate.from = from;
   if (estimate.from) {
     if (on < *estimate.from) {
       return Refusal{"The balance of " + bill->Name + " is known as of " + base::DateText(*estimate.from) +
@@ -314,11 +327,11 @@ base::StatusOr<bool> EnsureLedgerTables(const std::string& path) {
   });
 }
 
-base::StatusOr<Estimate> EstimateOn(const std::string& path, int64_t debtId, const base::Date& on) {
+base::StatusOr<Estimate> EstimateOn(const std::string& path, int64_t debtId, const base::Date& on, bool tablesReady) {
   return OnDatabase<Estimate>(path, "estimate the interest in", [&](SQLite::Database& database, const char*& sql) -> Outcome<Estimate> {
     sql = "BEGIN";
     SQLite::Transaction transaction(database, SQLite::TransactionBehavior::DEFERRED);
-    Outcome<Standing> standing = StandingOf(database, sql, debtId, on, "so no interest can be estimated on it");
+    Outcome<Standing> standing = StandingOf(database, sql, debtId, on, "so no interest can be estimated on it", tablesReady);
     if (auto* refusal = std::get_if<Refusal>(&standing)) return std::move(*refusal);
     return std::get<Standing>(standing).estimate;
   });
@@ -329,7 +342,7 @@ base::StatusOr<debt::GoBill> Post(const std::string& path, const Posting& postin
   return OnDatabase<debt::GoBill>(path, "post an entry in", [&](SQLite::Database& database, const char*& sql) -> Outcome<debt::GoBill> {
     sql = "BEGIN IMMEDIATE";
     SQLite::Transaction transaction(database, SQLite::TransactionBehavior::IMMEDIATE);
-    Outcome<Standing> read = StandingOf(database, sql, posting.debtId, posting.on, Stopped(posting.kind));
+    Outcome<Standing> read = StandingOf(database, sql, posting.debtId, posting.on, Stopped(posting.kind), tablesReady);
     if (auto* refusal = std::get_if<Refusal>(&read)) return std::move(*refusal);
     Standing& standing = std::get<Standing>(read);
     const Cents before = standing.estimate.balance;

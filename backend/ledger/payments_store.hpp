@@ -95,8 +95,10 @@ Cents SimpleInterest(Cents balance, MicroPercent rate, int64_t days);
 base::StatusOr<bool> EnsureLedgerTables(const std::string& path);
 
 // The interest the debt's balance earns from its balance date to `on`. Refused when the debt
-// is unknown, its total is not a number, or `on` is before its balance date.
-base::StatusOr<Estimate> EstimateOn(const std::string& path, int64_t debtId, const base::Date& on);
+// is unknown, its total is not a number, or `on` is before its balance date. `tablesReady`
+// skips looking for the ledger's tables.
+base::StatusOr<Estimate> EstimateOn(const std::string& path, int64_t debtId, const base::Date& on,
+                                    bool tablesReady);
 
 // Brings the debt's balance up to the posting's day with interest, applies the posting, and
 // records it; its day becomes the debt's balance date. `tablesReady` skips making sure of the

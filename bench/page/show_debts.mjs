@@ -1,10 +1,14 @@
 // How long the page takes to show a large debt list, through the browser host in Debian's
 // Chromium: from the start of navigation until the table's group rows and the totals of the
-// whole list are on screen, then how long the payments switch and a search take to show
-// their result. Several hosts (e.g. one built from an older page) run side by side in
-// interleaved rounds on copies of one seeded debt.db.
+// whole list are on screen, until "This month" shows a row for every debt (the plan and each
+// row's ledger read), then how long the payments switch and a search take to show their
+// result. Several hosts (e.g. one built from an older page) run side by side in interleaved
+// rounds on copies of one seeded debt.db.
 //
-//   node bench/page/show_debts.mjs [--debts 100000] [--rounds 5] HOST [HOST...]
+//   node bench/page/show_debts.mjs [--debts 100000] [--entries 0] [--rounds 5] HOST [HOST...]
+//
+// With --entries, that many payments are spread over the debts, in the columns every version
+// of the ledger reads (a newer one adds its own columns to the table when it starts).
 //
 // HOST is a built tallowin-devhost, optionally labelled: before=/tmp/old/tallowin-devhost.
 // The debts are written straight into debt.db with the sqlite3 shell; the host creates the
@@ -20,10 +24,12 @@ const { values: options, positionals: hostArgs } = parseArgs({
   allowPositionals: true,
   options: {
     debts: { type: 'string', default: '100000' },
+    entries: { type: 'string', default: '0' },
     rounds: { type: 'string', default: '5' },
   },
 })
 const debtCount = Number(options.debts)
+const entryCount = Number(options.entries)
 const rounds = Number(options.rounds)
 if (hostArgs.length === 0) throw new Error('name at least one built tallowin-devhost')
 
@@ -45,6 +51,11 @@ SELECT i, i % 28 + 1, 'Debt ' || i,
   CASE i % 6 ${types.map((type, k) => `WHEN ${k} THEN '${type}'`).join(' ')} END,
   printf('%d.%02d', 500 + i % 9000, i % 100), printf('%d', 20 + i % 50),
   printf('%d', 80 + i % 200), printf('%d.%d', i % 25, i % 10)
+FROM n;
+WITH RECURSIVE n(i) AS (SELECT 1 WHERE ${entryCount} > 0 UNION ALL SELECT i + 1 FROM n WHERE i < ${entryCount})
+INSERT INTO payments (debt_id, paid_on, amount, balance_before, balance_after, created_at)
+SELECT i % ${debtCount} + 1, date('2020-01-01', '+' || (i / ${debtCount}) || ' days'), '1.00',
+  printf('%d.00', 1000 + i % 50), printf('%d.00', 999 + i % 50), '2020-01-01T00:00:00Z'
 FROM n;`
 
 const expectedTotal = (() => {
@@ -89,6 +100,8 @@ async function measure(exe, seed, browser) {
     view = await openPage(host.url, { browser })
     const { page } = view
     const shown = await frameWhen(page, shownCondition, expectedTotal)
+    const month = await frameWhen(page, `
+      return document.querySelectorAll('.this-month-record').length === value`, debtCount)
     const monthly = await page.locator('.monthly-payment').innerText()
 
     const switchStart = await page.evaluate(() => performance.now())
@@ -101,7 +114,7 @@ async function measure(exe, seed, browser) {
     const searched = await frameWhen(page, `
       return document.querySelectorAll('tr.v-data-table-group-header-row').length === 1`)
     if (view.pageErrors.length) throw new Error(`page errors: ${view.pageErrors.join('; ')}`)
-    return { shown, switched: switched - switchStart, searched: searched - searchStart }
+    return { shown, month, switched: switched - switchStart, searched: searched - searchStart }
   } finally {
     await view?.close()
     await host.stop()
@@ -128,9 +141,9 @@ try {
   await rm(seed.home, { recursive: true, force: true })
 }
 
-console.log(`${debtCount} debts, median of ${rounds} rounds (ms)`)
-console.log(`${'host'.padEnd(12)} ${'shown'.padStart(9)} ${'switch'.padStart(9)} ${'search'.padStart(9)}`)
+console.log(`${debtCount} debts, ${entryCount} entries, median of ${rounds} rounds (ms)`)
+console.log(`${'host'.padEnd(12)} ${'shown'.padStart(9)} ${'month'.padStart(9)} ${'switch'.padStart(9)} ${'search'.padStart(9)}`)
 for (const [label, runs] of results) {
   const column = (key) => String(Math.round(median(runs.map((run) => run[key])))).padStart(9)
-  console.log(`${label.padEnd(12)} ${column('shown')} ${column('switched')} ${column('searched')}`)
+  console.log(`${label.padEnd(12)} ${column('shown')} ${column('month')} ${column('switched')} ${column('searched')}`)
 }
