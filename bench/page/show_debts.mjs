@@ -75,19 +75,22 @@ async function seedDatabase(exe) {
   return { file, home: host.home, exe }
 }
 
-// Milliseconds since navigation start at the first frame in which `condition` holds.
-function frameWhen(page, condition, arg) {
-  return page.waitForFunction(
-    ({ source, value }) => (new Function('value', source)(value) ? performance.now() : false),
-    { source: condition, value: arg },
-    { polling: 'raf', timeout: stepTimeoutMs },
-  ).then((handle) => handle.jsonValue())
+// Milliseconds since navigation start at the first frame in which `moment(arg)` gives one: each
+// moment is a function that answers performance.now() once its condition holds, else false
+// (the page's policy forbids making a function from text there).
+function frameWhen(page, moment, arg) {
+  return page.waitForFunction(moment, arg, { polling: 'raf', timeout: stepTimeoutMs }).then((handle) => handle.jsonValue())
 }
 
-const shownCondition = `
+const shownMoment = ({ groups, total: text }) => {
   const total = document.querySelector('.total-debt')
-  return document.querySelectorAll('tr.v-data-table-group-header-row').length === ${types.length}
-    && total && total.textContent.includes(value)`
+  const shown = document.querySelectorAll('tr.v-data-table-group-header-row').length === groups &&
+    total && total.textContent.includes(text)
+  return shown ? performance.now() : false
+}
+const monthMoment = (rows) => (document.querySelectorAll('.this-month-record').length === rows ? performance.now() : false)
+const changedMoment = (before) => (document.querySelector('.monthly-payment').innerText !== before ? performance.now() : false)
+const searchedMoment = () => (document.querySelectorAll('tr.v-data-table-group-header-row').length === 1 ? performance.now() : false)
 
 // One measured page load and two interactions on `exe`, on a fresh copy of the seeded file.
 async function measure(exe, seed, browser) {
@@ -99,20 +102,17 @@ async function measure(exe, seed, browser) {
   try {
     view = await openPage(host.url, { browser })
     const { page } = view
-    const shown = await frameWhen(page, shownCondition, expectedTotal)
-    const month = await frameWhen(page, `
-      return document.querySelectorAll('.this-month-record').length === value`, debtCount)
+    const shown = await frameWhen(page, shownMoment, { groups: types.length, total: expectedTotal })
+    const month = await frameWhen(page, monthMoment, debtCount)
     const monthly = await page.locator('.monthly-payment').innerText()
 
     const switchStart = await page.evaluate(() => performance.now())
     await page.getByText('Use Actual Monthly Payments').click({ timeout: stepTimeoutMs })
-    const switched = await frameWhen(page, `
-      return document.querySelector('.monthly-payment').innerText !== value`, monthly)
+    const switched = await frameWhen(page, changedMoment, monthly)
 
     const searchStart = await page.evaluate(() => performance.now())
     await page.getByLabel('Search').fill(`Debt ${debtCount}`, { timeout: stepTimeoutMs })
-    const searched = await frameWhen(page, `
-      return document.querySelectorAll('tr.v-data-table-group-header-row').length === 1`)
+    const searched = await frameWhen(page, searchedMoment)
     if (view.pageErrors.length) throw new Error(`page errors: ${view.pageErrors.join('; ')}`)
     return { shown, month, switched: switched - switchStart, searched: searched - searchStart }
   } finally {
