@@ -36,6 +36,9 @@ async function storeDebts(debts) {
   }, debts)
   await page.reload()
   await appMounted(page)
+  // The list is asked for once the app has mounted: wait for its rows, or for the empty table.
+  await page.locator(debts.length ? '.debts-table tbody tr:not(.v-data-table-rows-no-data)' : '.v-data-table-rows-no-data')
+    .first().waitFor()
 }
 
 const storedDebts = () => page.evaluate(() => globalThis.backend.debt.Debt.RetrieveDebts())
