@@ -164,6 +164,8 @@ BENCHMARK(BM_Keep)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Track through the bound planner: a kept plan of 50 debts over 60 months (the plan started
 // five years ago) against a ledger of 6,000 entries, 120 a debt. The goal: at most 20 ms.
+// The years are far ahead, so that every entry comes after the debts' balance dates (the day
+// they are created here).
 void BM_Track(benchmark::State& state) {
   TempHome home;
   std::unique_ptr<debt::Debt> debts = debt::NewDebt("debt");
@@ -172,16 +174,16 @@ void BM_Track(benchmark::State& state) {
       throw std::runtime_error("not stored");
     }
   }
-  base::Date today{2022, 1, 1};
+  base::Date today{2090, 1, 1};
   const std::string path = base::HomePath("debt.db");
   plan::Planner planner(*debts, path, [&] { return today; });
-  if (!planner.Keep(R"({"strategy":"avalanche","start":"2022-01"})").second) throw std::runtime_error("not kept");
+  if (!planner.Keep(R"({"strategy":"avalanche","start":"2090-01"})").second) throw std::runtime_error("not kept");
   ledger::Payments payments(*debts, path, [&] { return today; });
   const auto bills = debts->RetrieveDebts().value();
   // Two entries a month for each debt, five years: a payment on the 5th and a charge on the 20th.
   for (int month = 0; month < 60; ++month) {
     for (const int day : {5, 20}) {
-      today = {2022 + month / 12, month % 12 + 1, day};
+      today = {2090 + month / 12, month % 12 + 1, day};
       for (const auto& bill : bills) {
         const std::string entry = day == 5 ? R"({"kind":"payment","debtId":)" + std::to_string(bill.ID) +
                                                  R"(,"on":")" + base::DateText(today) + R"(","amount":"150.00"})"
@@ -191,7 +193,7 @@ void BM_Track(benchmark::State& state) {
       }
     }
   }
-  today = {2026, 12, 28};
+  today = {2094, 12, 28};
   size_t bytes = 0;
   for (auto _ : state) {
     const auto [text, status] = planner.Track();

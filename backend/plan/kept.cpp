@@ -23,7 +23,7 @@ constexpr const char* kCreatePlans =
     "`created_at` TEXT NOT NULL, `request` TEXT NOT NULL, `start` TEXT NOT NULL, `months` INTEGER, "
     "`scheduled_months` INTEGER NOT NULL, `strategy` TEXT NOT NULL, `budget` TEXT NOT NULL)";
 // `planned` 0: a debt stored when the plan was kept that the plan left out; its balances are
-// empty. `balances`: the schedule's month-end balances in cents, 8 bytes each, little-endian.
+// empty. `balances`: the schedule's month-end balances in cents, coded by Blob below.
 // `deleted` 1: the debt was deleted since (the debt store marks it), so that a later debt
 // given its id is not taken for it.
 constexpr const char* kCreatePlanDebts =
@@ -73,22 +73,47 @@ base::StatusOr<Value> OnDatabase(const std::string& path, const char* operation,
   return base::Status::Failure(std::move(text));
 }
 
-std::string Blob(const std::vector<Cents>& balances) {
-  std::string bytes(balances.size() * 8, '\0');
-  for (size_t i = 0; i < balances.size(); ++i) {
-    const auto value = static_cast<uint64_t>(balances[i]);
-    for (int b = 0; b < 8; ++b) bytes[i * 8 + b] = static_cast<char>((value >> (8 * b)) & 0xff);
+// A schedule's balances in few bytes: each month's change from the month before less the
+// change before it (an amortising debt's changes move by a few cents a month), zigzag-coded
+// as a variable-length integer of 7 bits a byte. The first month's change is from the
+// balance when kept. The sums wrap around in 64 bits both ways, so any balance comes back exact.
+std::string Blob(Cents start, const std::vector<Cents>& balances) {
+  std::string bytes;
+  bytes.reserve(balances.size() + 16);
+  uint64_t previous = static_cast<uint64_t>(start);
+  uint64_t change = 0;
+  for (const Cents balance : balances) {
+    const uint64_t next = static_cast<uint64_t>(balance) - previous;
+    const auto second = static_cast<int64_t>(next - change);
+    uint64_t zigzag = (static_cast<uint64_t>(second) << 1) ^ static_cast<uint64_t>(second >> 63);
+    while (zigzag >= 0x80) {
+      bytes.push_back(static_cast<char>(zigzag | 0x80));
+      zigzag >>= 7;
+    }
+    bytes.push_back(static_cast<char>(zigzag));
+    previous = static_cast<uint64_t>(balance);
+    change = next;
   }
   return bytes;
 }
 
-std::vector<Cents> FromBlob(const void* data, int size) {
+std::vector<Cents> FromBlob(Cents start, const void* data, int size) {
   const auto* bytes = static_cast<const unsigned char*>(data);
-  std::vector<Cents> balances(size > 0 ? static_cast<size_t>(size) / 8 : 0);
-  for (size_t i = 0; i < balances.size(); ++i) {
-    uint64_t value = 0;
-    for (int b = 7; b >= 0; --b) value = value << 8 | bytes[i * 8 + b];
-    balances[i] = static_cast<Cents>(value);
+  std::vector<Cents> balances;
+  balances.reserve(size > 0 ? static_cast<size_t>(size) : 0);
+  uint64_t previous = static_cast<uint64_t>(start);
+  uint64_t change = 0;
+  for (int at = 0; at < size;) {
+    uint64_t zigzag = 0;
+    for (int shift = 0; at < size && shift < 64; shift += 7) {
+      const unsigned char byte = bytes[at++];
+      zigzag |= static_cast<uint64_t>(byte & 0x7f) << shift;
+      if (!(byte & 0x80)) break;
+    }
+    const uint64_t second = (zigzag >> 1) ^ (~(zigzag & 1) + 1);
+    change += second;
+    previous += change;
+    balances.push_back(static_cast<Cents>(previous));
   }
   return balances;
 }
@@ -134,11 +159,17 @@ KeptPlan KeptFormOf(const Plan& plan, const std::string& request, const base::Da
     keptDebt.id = debt.id;
     keptDebt.name = debt.name;
     keptDebt.startBalance = debt.balance;
-    // The last month the debt owes anything, then its balances up to it.
-    int last = months;
-    while (last > 0 && balances[static_cast<size_t>(last - 1) * count + i] == 0) --last;
-    keptDebt.balances.resize(static_cast<size_t>(last));
-    for (int month = 0; month < last; ++month) keptDebt.balances[month] = balances[static_cast<size_t>(month) * count + i];
+    // Up to the month before it is paid off: from then on it owes nothing.
+    const std::optional<int> paidOff = plan.run.payoffMonth[i];
+    keptDebt.balances.resize(static_cast<size_t>(paidOff ? std::max(*paidOff - 1, 0) : months));
+  }
+  // Month by month, so the schedule is read in its own order.
+  for (int month = 0; month < months; ++month) {
+    const Cents* row = balances + static_cast<size_t>(month) * count;
+    for (size_t i = 0; i < count; ++i) {
+      std::vector<Cents>& kept = form.debts[i].balances;
+      if (static_cast<size_t>(month) < kept.size()) kept[month] = row[i];
+    }
   }
   for (const Notice& notice : plan.leftOut) form.otherDebts.push_back(notice.id);
   for (const Notice& notice : plan.portfolio.skipped) form.otherDebts.push_back(notice.id);
@@ -181,7 +212,7 @@ base::StatusOr<int64_t> KeepPlan(const std::string& path, const KeptPlan& plan) 
       insertDebt.bindNoCopy(6, blob.data(), static_cast<int>(blob.size()));
       insertDebt.exec();
     };
-    for (const KeptDebt& debt : plan.debts) insert(debt.id, debt.name, true, debt.startBalance, Blob(debt.balances));
+    for (const KeptDebt& debt : plan.debts) insert(debt.id, debt.name, true, debt.startBalance, Blob(debt.startBalance, debt.balances));
     std::set<int64_t> planned;
     for (const KeptDebt& debt : plan.debts) planned.insert(debt.id);
     for (const int64_t other : plan.otherDebts) {
@@ -224,7 +255,7 @@ base::StatusOr<std::optional<KeptPlan>> PlanInForce(const std::string& path) {
       debt.name = debts.getColumn(1).getString();
       debt.startBalance = ReadCents(debts.getColumn(3).getString()).value_or(0);
       const SQLite::Column blob = debts.getColumn(4);
-      debt.balances = FromBlob(blob.getBlob(), blob.getBytes());
+      debt.balances = FromBlob(debt.startBalance, blob.getBlob(), blob.getBytes());
       plan.debts.push_back(std::move(debt));
     }
     return Found(std::move(plan));

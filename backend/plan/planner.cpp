@@ -50,7 +50,7 @@ std::pair<std::string, base::Status> Planner::Keep(std::string requestText) {
   base::Status status = ReadRequest(requestText, today.year * 12 + today.month - 1, request);
   if (!status) return {"", status};
   std::lock_guard lock(keepMutex_);
-  plan::Plan made;
+  plan::Plan& made = keepWorkspace_;
   status = MakeSchedule(ReadPortfolio(stored.value()), request, made);
   if (!status) return {"", status};
   const base::StatusOr<int64_t> kept = KeepPlan(database_, KeptFormOf(made, requestText, today));

@@ -49,6 +49,7 @@ class Planner {
   const std::string database_;
   const Today today_;
   std::mutex keepMutex_;
+  plan::Plan keepWorkspace_;  // the last plan kept, so the next one reuses its memory
   // The last plan, kept so the next one reuses its memory; plans are made one at a time.
   std::mutex workspaceMutex_;
   plan::Plan workspace_;

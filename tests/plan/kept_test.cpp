@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 
 #include "backend/ledger/payments.hpp"
 #include "backend/plan/kept.hpp"
@@ -208,6 +209,39 @@ TEST_F(KeptPlanTest, APlanThatNeverPaysOffIsKeptWithItsWholeSchedule) {
   EXPECT_EQ(kept.debts[0].balances.size(), 1200u);
   EXPECT_EQ(plan::PlannedBalance(kept.debts[0], kept.scheduledMonths, 1199), 100000);
   EXPECT_EQ(plan::PlannedBalance(kept.debts[0], kept.scheduledMonths, 1500), 100000);
+}
+
+// The balances are stored in a compact code: every value comes back exact, the largest and
+// the negative ones too, in the debts' order.
+TEST_F(KeptPlanTest, KeptBalancesComeBackExactly) {
+  AddDebt("Visa", "1000.00", "100.00");
+  plan::KeptPlan kept;
+  kept.kept = {2027, 1, 2};
+  kept.request = "{}";
+  kept.start = 2027 * 12;
+  kept.scheduledMonths = 7;
+  kept.strategy = "snowball";
+  kept.budget = 12345;
+  const plan::Cents largest = std::numeric_limits<plan::Cents>::max();
+  const plan::Cents smallest = std::numeric_limits<plan::Cents>::min();
+  kept.debts = {{7, "A", 100000, {largest, 0, -5, 123456789012345, smallest, 1, 99999}},
+                {3, "B", -500, {largest, smallest, 0}},
+                {5, "C", 0, {}}};
+  kept.otherDebts = {9};
+  ASSERT_TRUE(plan::KeepPlan(path_, kept).ok());
+  const auto inForce = plan::PlanInForce(path_);
+  ASSERT_TRUE(inForce.ok() && inForce.value());
+  const plan::KeptPlan& back = *inForce.value();
+  ASSERT_EQ(back.debts.size(), 3u);
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(back.debts[i].id, kept.debts[i].id);
+    EXPECT_EQ(back.debts[i].startBalance, kept.debts[i].startBalance);
+    EXPECT_EQ(back.debts[i].balances, kept.debts[i].balances);
+  }
+  EXPECT_EQ(back.otherDebts, std::vector<int64_t>{9});
+  EXPECT_EQ(back.strategy, "snowball");
+  EXPECT_EQ(back.budget, 12345);
+  EXPECT_EQ(back.scheduledMonths, 7);
 }
 
 // The planned balance of a month: the kept balance before the plan starts, the schedule's in
