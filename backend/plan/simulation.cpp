@@ -64,9 +64,7 @@ class Month {
         rate_(debts.size()),
         fastLimit_(debts.size()),
         fixed_(debts.size()),
-        percent_(debts.size()),
-        percentLimit_(debts.size()),
-        plusInterest_(debts.size()),
+        shares_(debts.size()),
         terms_(debts.size()),
         budget_(rules.budget) {
     Restart();
@@ -79,9 +77,7 @@ class Month {
       rate_[i] = terms_[i].rate;
       fastLimit_[i] = terms_[i].fastLimit;
       fixed_[i] = std::max({terms_[i].floor, terms_[i].atLeast, Cents{0}});
-      percent_[i] = terms_[i].percent;
-      percentLimit_[i] = terms_[i].percentLimit;
-      plusInterest_[i] = terms_[i].plusInterest;
+      shares_[i] = {terms_[i].percent, terms_[i].plusInterest};
       anyRule_ = anyRule_ || debts[i].minimumRule.has_value();
       if (balance_[i] == 0) run_.payoffMonth[i] = 0;
       else owing_.push_back(i);
@@ -202,6 +198,7 @@ class Month {
     const MicroPercent* rates = rate_.data();
     const Cents* fastLimits = fastLimit_.data();
     const Cents* fixed = fixed_.data();
+    const MinimumShare* shares = shares_.data();
     // Balances, rates and percents are never below 0 here: the 64-bit paths divide unsigned,
     // which takes fewer instructions than a signed division by the same constant.
     for (const size_t i : owing_) {
@@ -218,12 +215,13 @@ class Month {
       if constexpr (kRules) {
         // The minimum of a rule, max(floor, percent of the balance + the interest when asked),
         // and the fixed minimum of a debt without one (a percent of 0) alike.
-        const MicroPercent percent = percent_[i];
-        const Cents share = due <= percentLimit_[i]
-                                ? static_cast<Cents>((static_cast<uint64_t>(due * percent) + kPercentDivisor / 2) /
-                                                     uint64_t{kPercentDivisor})
-                                : PercentOf(due, percent);
-        payment = std::min(std::max(fixed[i], share + (interest & plusInterest_[i])), due);
+        const MinimumShare& rule = shares[i];
+        Cents product = 0;
+        const Cents share = __builtin_mul_overflow(due, rule.percent, &product)
+                                ? PercentOf(due, rule.percent)
+                                : static_cast<Cents>((static_cast<uint64_t>(product) + kPercentDivisor / 2) /
+                                                     uint64_t{kPercentDivisor});
+        payment = std::min(std::max(fixed[i], share + (interest & rule.plusInterest)), due);
       } else {
         payment = std::min(fixed[i], due);
       }
@@ -295,11 +293,13 @@ class Month {
   std::vector<MicroPercent> rate_;
   std::vector<Cents> fastLimit_;
   std::vector<Cents> fixed_;
-  // And of a debt whose minimum follows its balance: its percent, the largest balance for its
-  // 64-bit path, and all ones when the month's interest is added to the minimum (else 0).
-  std::vector<MicroPercent> percent_;
-  std::vector<Cents> percentLimit_;
-  std::vector<Cents> plusInterest_;
+  // And of a debt whose minimum follows its balance, side by side: its percent, and all ones
+  // when the month's interest is added to the minimum (else 0).
+  struct MinimumShare {
+    MicroPercent percent = 0;
+    Cents plusInterest = 0;
+  };
+  std::vector<MinimumShare> shares_;
   bool anyRule_ = false;
   std::vector<DebtTerms> terms_;
   Cents budget_;  // this month's
