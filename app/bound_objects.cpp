@@ -26,7 +26,7 @@ namespace app {
 BoundObjects::BoundObjects()
     : debt_(debt::NewDebt("debt")),
       notes_(std::make_unique<notes::Note>("debt-notes", "")),
-      planner_(std::make_unique<plan::Planner>(*debt_)),
+      planner_(std::make_unique<plan::Planner>(*debt_, base::HomePath("debt.db"))),
       payments_(std::make_unique<ledger::Payments>(*debt_, base::HomePath("debt.db"))),
       settings_(std::make_unique<settings::Settings>()) {}
 
@@ -48,6 +48,8 @@ shell::bridge::BindingTable BoundObjects::Bindings() {
       .Method("Plan", &plan::Planner::Plan)
       .Method("BudgetFor", &plan::Planner::BudgetFor)
       .Method("Calendar", &plan::Planner::Calendar)
+      .Method("Keep", &plan::Planner::Keep)
+      .Method("Track", &plan::Planner::Track)
       .Method("ReadChoices", &plan::Planner::ReadChoices)
       .Method("SaveChoices", &plan::Planner::SaveChoices);
   table.Bind("ledger", "Payments", *payments_)

@@ -1,4 +1,5 @@
-// The payoff planner on 1,000 debts: one strategy's run beside the whole plan (the chosen
+// The payoff planner on 1,000 debts: the month loop beside the loop of 6f9ef2b (before
+// per-debt terms) on the same debts, and with terms on every debt; one strategy's run beside the whole plan (the chosen
 // strategy with its schedule, the other strategies and both baselines; in fresh and in reused
 // memory), the same plan with terms on every debt beside it, and the answer's JSON, all over
 // the full 1,200 months; the budget solver for several debt-free months; the statement
@@ -10,7 +11,13 @@
 #include <string>
 
 #include "backend/plan/calendar.hpp"
+#include "backend/plan/kept.hpp"
 #include "backend/plan/plan.hpp"
+#include "backend/plan/planner.hpp"
+#include "backend/ledger/payments.hpp"
+#include "base/home.hpp"
+#include "bench/baseline/simulation_6f9ef2b.hpp"
+#include "tests/support/temp_home.hpp"
 
 namespace {
 
@@ -78,6 +85,125 @@ plan::Plan MadePlan() {
   if (!plan::MakePlan(Stuck(), Request(Stuck()), made)) throw std::runtime_error("refused");
   return made;
 }
+
+// The month loop alone, one avalanche run with its schedule over the full 1,200 months of
+// 1,000 debts: state.range(0) 0 is the loop of 6f9ef2b, 1 today's on the same debts, 2
+// today's with terms on every debt (the same number of debt-months). Run them interleaved:
+//   build/bench/plan_bench --benchmark_filter=MonthLoop --benchmark_repetitions=9
+//       --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
+std::vector<plan_6f9ef2b::PlannedDebt> BeforeTerms(const plan::Portfolio& portfolio) {
+  std::vector<plan_6f9ef2b::PlannedDebt> debts;
+  for (const auto& debt : portfolio.debts) {
+    debts.push_back({debt.id, debt.name, debt.balance, debt.minimum, debt.actual, debt.rate});
+  }
+  return debts;
+}
+
+void BM_MonthLoop(benchmark::State& state) {
+  const plan::Cents budget = *Request(Stuck()).budget;
+  const int64_t which = state.range(0);
+  int months = 0;
+  if (which == 0) {
+    const auto debts = BeforeTerms(Stuck());
+    plan_6f9ef2b::Rules rules;
+    rules.budget = budget;
+    rules.keepSchedule = true;
+    plan_6f9ef2b::Run run;
+    for (auto _ : state) {
+      plan_6f9ef2b::Simulate(debts, rules, run);
+      benchmark::DoNotOptimize(run.balances.data());
+    }
+    months = run.scheduledMonths;
+  } else {
+    plan::Portfolio portfolio = Stuck();
+    plan::Rules rules;
+    rules.budget = budget;
+    if (which == 2) {
+      const plan::Request request = WithTerms(Stuck());
+      std::vector<plan::Notice> leftOut;
+      plan::ApplyTerms(request, portfolio, leftOut);
+      rules.budget = *request.budget;
+    }
+    rules.keepSchedule = true;
+    plan::Run run;
+    for (auto _ : state) {
+      plan::Simulate(portfolio.debts, rules, run);
+      benchmark::DoNotOptimize(run.balances.data());
+    }
+    months = run.scheduledMonths;
+  }
+  state.counters["months"] = months;
+}
+BENCHMARK(BM_MonthLoop)->ArgName("loop")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// Keep through the bound planner: the plan of 1,000 debts that owe for the whole 1,200
+// months, made with its schedule and kept in a debt.db on a temporary home (one transaction,
+// its own connection, as the page's call does). The goal: at most 50 ms.
+void BM_Keep(benchmark::State& state) {
+  TempHome home;
+  std::unique_ptr<debt::Debt> debts = debt::NewDebt("debt");
+  const plan::Portfolio& stuck = Stuck();
+  for (const auto& debt : stuck.debts) {
+    if (!debts->CreateDebtItem(0, 1, plan::CentsText(debt.balance), plan::CentsText(debt.minimum),
+                               plan::CentsText(debt.actual), std::to_string(debt.rate / 1e6), debt.name, "Loan")) {
+      throw std::runtime_error("not stored");
+    }
+  }
+  plan::Planner planner(*debts, base::HomePath("debt.db"), [] { return base::Date{2027, 1, 2}; });
+  const std::string request = R"({"strategy":"avalanche","budget":")" + plan::CentsText(*Request(stuck).budget) +
+                              R"(","start":"2027-01"})";
+  int months = 0;
+  for (auto _ : state) {
+    const auto [text, status] = planner.Keep(request);
+    if (!status) throw std::runtime_error(status.message());
+    months = text.find("\"months\":null") != std::string::npos ? 1200 : 0;
+  }
+  state.counters["months"] = months;
+}
+BENCHMARK(BM_Keep)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Track through the bound planner: a kept plan of 50 debts over 60 months (the plan started
+// five years ago) against a ledger of 6,000 entries, 120 a debt. The goal: at most 20 ms.
+// The years are far ahead, so that every entry comes after the debts' balance dates (the day
+// they are created here).
+void BM_Track(benchmark::State& state) {
+  TempHome home;
+  std::unique_ptr<debt::Debt> debts = debt::NewDebt("debt");
+  for (int i = 0; i < 50; ++i) {
+    if (!debts->CreateDebtItem(0, i % 28 + 1, "20000.00", "100.00", "150.00", "0", "Debt " + std::to_string(i), "Loan")) {
+      throw std::runtime_error("not stored");
+    }
+  }
+  base::Date today{2090, 1, 1};
+  const std::string path = base::HomePath("debt.db");
+  plan::Planner planner(*debts, path, [&] { return today; });
+  if (!planner.Keep(R"({"strategy":"avalanche","start":"2090-01"})").second) throw std::runtime_error("not kept");
+  ledger::Payments payments(*debts, path, [&] { return today; });
+  const auto bills = debts->RetrieveDebts().value();
+  // Two entries a month for each debt, five years: a payment on the 5th and a charge on the 20th.
+  for (int month = 0; month < 60; ++month) {
+    for (const int day : {5, 20}) {
+      today = {2090 + month / 12, month % 12 + 1, day};
+      for (const auto& bill : bills) {
+        const std::string entry = day == 5 ? R"({"kind":"payment","debtId":)" + std::to_string(bill.ID) +
+                                                 R"(,"on":")" + base::DateText(today) + R"(","amount":"150.00"})"
+                                           : R"({"kind":"charge","debtId":)" + std::to_string(bill.ID) +
+                                                 R"(,"on":")" + base::DateText(today) + R"(","amount":"20.00"})";
+        if (!payments.Post(entry).second) throw std::runtime_error("not posted");
+      }
+    }
+  }
+  today = {2094, 12, 28};
+  size_t bytes = 0;
+  for (auto _ : state) {
+    const auto [text, status] = planner.Track();
+    if (!status) throw std::runtime_error(status.message());
+    bytes = text.size();
+  }
+  state.counters["bytes"] = static_cast<double>(bytes);
+  state.counters["entries"] = static_cast<double>(ledger::EntriesOf(path, std::nullopt).value().size());
+}
+BENCHMARK(BM_Track)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_OneStrategyRun(benchmark::State& state) {
   plan::Rules rules;

@@ -31,6 +31,12 @@ inline constexpr const char* kPaymentsTableExists =
 // no history.
 inline constexpr const char* kDeletePaymentsOfDebt = "DELETE FROM `payments` WHERE `debt_id` = ?";
 
+// The debts of the plans the user kept (the planner creates and fills the table). A deleted
+// debt stays in them, marked: a later debt given the same `id` is not the one planned.
+inline constexpr const char* kKeptPlanDebtsTableExists =
+    "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'kept_plan_debts'";
+inline constexpr const char* kMarkKeptDebtDeleted = "UPDATE `kept_plan_debts` SET `deleted` = 1 WHERE `debt_id` = ?";
+
 // The day each debt's Total Amount was last known to be true: the day the debt was created,
 // its total last edited, or its latest ledger entry dated. A debt without a row (one from a
 // file older than the table) has no such day yet.

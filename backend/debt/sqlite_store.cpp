@@ -324,6 +324,14 @@ base::Status DeleteSQLiteDebts(const std::string& path, int64_t id) {
       removeDate.bind(1, id);
       removeDate.exec();
     }
+    sql = statements::kKeptPlanDebtsTableExists;
+    SQLite::Statement keptExists(*opened.database, statements::kKeptPlanDebtsTableExists);
+    if (keptExists.executeStep() && keptExists.getColumn(0).getInt() > 0) {
+      sql = statements::kMarkKeptDebtDeleted;
+      SQLite::Statement markDeleted(*opened.database, statements::kMarkKeptDebtDeleted);
+      markDeleted.bind(1, id);
+      markDeleted.exec();
+    }
     sql = "COMMIT";
     transaction.commit();
   });

@@ -317,6 +317,29 @@ base::Status MakePlan(Portfolio portfolio, const Request& request, Plan& plan) {
   return base::Status::Ok();
 }
 
+base::Status MakeSchedule(Portfolio portfolio, const Request& request, Plan& plan) {
+  std::vector<Notice> leftOut;
+  ApplyTerms(request, portfolio, leftOut);
+  const Cents minimums = FirstMonthSum(portfolio.debts, false);
+  const Cents budget = request.budget.value_or(SumOf(portfolio.debts, &PlannedDebt::actual));
+  const Cents firstBudget = FirstMonthBudget(request, budget);
+  if (firstBudget < minimums) return ShortOfMinimums(firstBudget, minimums);
+  Rules rules;
+  const base::Status checked = RequestRules(portfolio, request, budget, rules);
+  if (!checked) return checked;
+  rules.keepSchedule = true;
+  Simulate(portfolio.debts, rules, plan.run);
+  plan.compare.clear();
+  plan.figures.clear();
+  plan.warnings.clear();
+  plan.shortBudget = ShortBudgetOf(plan.run);
+  plan.request = request;
+  plan.budget = budget;
+  plan.portfolio = std::move(portfolio);
+  plan.leftOut = std::move(leftOut);
+  return base::Status::Ok();
+}
+
 base::Status SolveBudget(const Portfolio& stored, const Request& request, MonthIndex debtFree, Cents& budget) {
   if (debtFree < request.start) {
     return base::Status::Failure("The month " + MonthText(debtFree) + " is before the first payment month " +

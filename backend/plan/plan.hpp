@@ -110,6 +110,10 @@ std::pair<Cents, Cents> ClearingPayment(const PlannedDebt& debt, int months);
 // an order that does not list every owing debt once.
 base::Status MakePlan(Portfolio portfolio, const Request& request, Plan& plan);
 
+// The plan's own run with its schedule alone, refused as MakePlan refuses: no other
+// strategies, baselines, statement figures or warnings (what keeping a plan needs).
+base::Status MakeSchedule(Portfolio portfolio, const Request& request, Plan& plan);
+
 // The smallest budget, to the cent, with which the request's strategy pays every debt off
 // by the month `debtFree` (the request's budget and budget steps are not used).
 base::Status SolveBudget(const Portfolio& portfolio, const Request& request, MonthIndex debtFree, Cents& budget);

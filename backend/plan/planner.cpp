@@ -5,6 +5,8 @@
 #include <ctime>
 
 #include "backend/plan/calendar.hpp"
+#include "backend/plan/kept.hpp"
+#include "backend/ledger/payments_store.hpp"
 #include "backend/plan/plan.hpp"
 #include "base/atomic_file.hpp"
 #include "base/file_system.hpp"
@@ -35,7 +37,45 @@ std::string ChoicesPath() {
   return base::JoinPath(base::JoinPath(base::UserConfigDirectory(), "tallowin"), "plan.json");
 }
 
-Planner::Planner(debt::Debt& debts) : debts_(debts) {}
+Planner::Planner(debt::Debt& debts, std::string database, Today today)
+    : debts_(debts),
+      database_(database.empty() ? base::HomePath("debt.db") : std::move(database)),
+      today_(std::move(today)) {}
+
+std::pair<std::string, base::Status> Planner::Keep(std::string requestText) {
+  const base::StatusOr<std::vector<debt::GoBill>> stored = debts_.RetrieveDebts();
+  if (!stored.ok()) return {"", stored.status()};
+  const base::Date today = today_();
+  Request request;
+  base::Status status = ReadRequest(requestText, today.year * 12 + today.month - 1, request);
+  if (!status) return {"", status};
+  std::lock_guard lock(keepMutex_);
+  plan::Plan& made = keepWorkspace_;
+  status = MakeSchedule(ReadPortfolio(stored.value()), request, made);
+  if (!status) return {"", status};
+  const base::StatusOr<int64_t> kept = KeepPlan(database_, KeptFormOf(made, requestText, today));
+  if (!kept.ok()) return {"", kept.status()};
+  json answer = {{"kept", base::DateText(today)},
+                 {"start", MonthText(request.start)},
+                 {"months", made.run.months ? json(*made.run.months) : json(nullptr)},
+                 {"debtFree", made.run.months ? json(MonthText(request.start + *made.run.months - 1)) : json(nullptr)}};
+  return {answer.dump(), base::Status::Ok()};
+}
+
+std::pair<std::string, base::Status> Planner::Track() {
+  std::lock_guard lock(keepMutex_);
+  if (!base::PathExists(database_)) return {"null", base::Status::Ok()};  // no debt ever stored
+  const base::StatusOr<std::optional<KeptPlan>> inForce = PlanInForce(database_);
+  if (!inForce.ok()) return {"", inForce.status()};
+  if (!inForce.value()) return {"null", base::Status::Ok()};
+  const base::StatusOr<std::vector<debt::GoBill>> stored = debts_.RetrieveDebts();
+  if (!stored.ok()) return {"", stored.status()};
+  const base::StatusOr<std::vector<ledger::Entry>> entries = ledger::EntriesOf(database_, std::nullopt);
+  if (!entries.ok()) return {"", entries.status()};
+  const base::StatusOr<std::vector<KeptPlanSummary>> plans = KeptPlans(database_);
+  if (!plans.ok()) return {"", plans.status()};
+  return {TrackAnswer(*inForce.value(), stored.value(), entries.value(), plans.value(), today_()), base::Status::Ok()};
+}
 
 // A store that cannot be read gives no plan: its reason is the answer.
 std::pair<std::string, base::Status> Planner::Plan(std::string request) {

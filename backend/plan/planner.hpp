@@ -1,21 +1,27 @@
 #pragma once
 
+#include <functional>
 #include <mutex>
 #include <string>
 #include <utility>
 
 #include "backend/debt/debt.hpp"
 #include "backend/plan/plan.hpp"
+#include "base/clock.hpp"
 #include "base/status.hpp"
 
 namespace plan {
 
 // The planner bound to the page. Every question reads the debts from the debt service at
 // the time it is asked, so a plan always matches what is stored; nothing stored changes.
-// The page's last choices live in <config>/tallowin/plan.json.
+// The page's last choices live in <config>/tallowin/plan.json. A plan the user keeps goes into
+// the debt database `database` (the debt service's file, beside the ledger), whose entries
+// Track compares it with.
 class Planner {
  public:
-  explicit Planner(debt::Debt& debts);
+  using Today = std::function<base::Date()>;
+
+  explicit Planner(debt::Debt& debts, std::string database = "", Today today = base::LocalToday);
 
   // The answer JSON for a request, or the plain-text reason it is refused.
   std::pair<std::string, base::Status> Plan(std::string request);
@@ -25,6 +31,14 @@ class Planner {
   // `options` is {"months":12,"remindDays":3}.
   std::pair<std::string, base::Status> Calendar(std::string request, std::string options);
 
+  // Makes the plan for the request, as Plan does, and keeps it as the plan in force:
+  // {"kept":"2027-01-02","start":"2027-01","months":52,"debtFree":"2031-04"} (both null when
+  // it is not paid off within 100 years).
+  std::pair<std::string, base::Status> Keep(std::string request);
+  // The plan in force against the ledger, month by month from its start through this month,
+  // and debt by debt; "null" when no plan was kept.
+  std::pair<std::string, base::Status> Track();
+
   // The saved choices as a JSON object; the defaults when there are none or the file is
   // damaged (logged once, the file left in place).
   std::pair<std::string, base::Status> ReadChoices();
@@ -32,6 +46,10 @@ class Planner {
 
  private:
   debt::Debt& debts_;
+  const std::string database_;
+  const Today today_;
+  std::mutex keepMutex_;
+  plan::Plan keepWorkspace_;  // the last plan kept, so the next one reuses its memory
   // The last plan, kept so the next one reuses its memory; plans are made one at a time.
   std::mutex workspaceMutex_;
   plan::Plan workspace_;

@@ -58,7 +58,15 @@ struct IntroEnd {
 class Month {
  public:
   Month(const std::vector<PlannedDebt>& debts, const Rules& rules, Run& run)
-      : rules_(rules), run_(run), balance_(debts.size()), terms_(debts.size()), budget_(rules.budget) {
+      : rules_(rules),
+        run_(run),
+        balance_(debts.size()),
+        rate_(debts.size()),
+        fastLimit_(debts.size()),
+        fixed_(debts.size()),
+        shares_(debts.size()),
+        terms_(debts.size()),
+        budget_(rules.budget) {
     Restart();
     run_.payoffMonth.assign(debts.size(), std::nullopt);
     run_.interestByDebt.assign(debts.size(), 0);
@@ -66,6 +74,11 @@ class Month {
     for (size_t i = 0; i < debts.size(); ++i) {
       balance_[i] = std::max<Cents>(debts[i].balance, 0);
       terms_[i] = TermsOf(debts[i], rules.strategy);
+      rate_[i] = terms_[i].rate;
+      fastLimit_[i] = terms_[i].fastLimit;
+      fixed_[i] = std::max({terms_[i].floor, terms_[i].atLeast, Cents{0}});
+      shares_[i] = {terms_[i].percent, terms_[i].plusInterest};
+      anyRule_ = anyRule_ || debts[i].minimumRule.has_value();
       if (balance_[i] == 0) run_.payoffMonth[i] = 0;
       else owing_.push_back(i);
       if (balance_[i] > 0 && debts[i].intro) Intro(i, *debts[i].intro);
@@ -96,7 +109,9 @@ class Month {
     FollowBudgetSteps(month);
     EndIntros(month);
     KeepDeferredInterest();
-    const Cents spent = carried_.empty() ? AccrueAndPayMinimums<false>() : AccrueAndPayMinimums<true>();
+    const Cents spent = !carried_.empty() ? (anyRule_ ? AccrueAndPayMinimums<true, true>() : AccrueAndPayMinimums<true, false>())
+                        : anyRule_        ? AccrueAndPayMinimums<false, true>()
+                                          : AccrueAndPayMinimums<false, false>();
     Cents moved = 0;
     if (MovesPaymentsOn(rules_.strategy)) {
       if (spent > budget_) CountShortMonth(month, spent - budget_);
@@ -147,7 +162,7 @@ class Month {
   void EndIntros(int month) {
     for (; nextIntroEnd_ < introEnds_.size() && introEnds_[nextIntroEnd_].month <= month; ++nextIntroEnd_) {
       const IntroEnd& end = introEnds_[nextIntroEnd_];
-      terms_[end.debt].rate = terms_[end.debt].ownRate;
+      terms_[end.debt].rate = rate_[end.debt] = terms_[end.debt].ownRate;
       if (!end.deferred) continue;
       std::erase(deferring_, end.debt);
       if (balance_[end.debt] > 0 && deferred_[end.debt] > 0) {
@@ -168,8 +183,11 @@ class Month {
 
   // Interest first, then each debt's minimum (or for "current" its actual payment when that
   // is more); the sums are kept locally so the loop stays in registers (a run is millions of
-  // debt-months). `kCarried`: some debt is charged its deferred interest this month.
-  template <bool kCarried>
+  // debt-months). `kCarried`: some debt is charged its deferred interest this month. `kRules`:
+  // some debt's minimum follows its balance; without any, every minimum is a fixed amount and
+  // the loop reads only the rate, its limit and that amount of each debt, as it did before
+  // minimum rules (the month loop is most of a plan's time).
+  template <bool kCarried, bool kRules>
   Cents AccrueAndPayMinimums() {
     if constexpr (kCarried) {
       for (const size_t i : carried_) balance_[i] += carriedAmount_[i];
@@ -177,18 +195,36 @@ class Month {
     Cents interestSum = 0;
     Cents spent = 0;
     Cents* interestByDebt = run_.interestByDebt.data();
+    const MicroPercent* rates = rate_.data();
+    const Cents* fastLimits = fastLimit_.data();
+    const Cents* fixed = fixed_.data();
+    const MinimumShare* shares = shares_.data();
+    // Balances, rates and percents are never below 0 here: the 64-bit paths divide unsigned,
+    // which takes fewer instructions than a signed division by the same constant.
     for (const size_t i : owing_) {
-      const DebtTerms& terms = terms_[i];
       const Cents balance = balance_[i];
+      const MicroPercent rate = rates[i];
       Cents interest = balance > kBalanceCeiling ? 0
-                       : balance <= terms.fastLimit ? (balance * terms.rate + kRateDivisor / 2) / kRateDivisor
-                                                     : MonthlyInterest(balance, terms.rate);
+                       : balance <= fastLimits[i]
+                           ? static_cast<Cents>((static_cast<uint64_t>(balance * rate) + kRateDivisor / 2) /
+                                                uint64_t{kRateDivisor})
+                           : MonthlyInterest(balance, rate);
       const Cents due = balance + interest;
       if constexpr (kCarried) interest += carriedAmount_[i];
-      const Cents share = due <= terms.percentLimit ? (due * terms.percent + kPercentDivisor / 2) / kPercentDivisor
-                                                    : PercentOf(due, terms.percent);
-      const Cents minimum = std::max(terms.floor, share + (interest & terms.plusInterest));
-      const Cents payment = std::min(std::max(minimum, terms.atLeast), due);
+      Cents payment = 0;
+      if constexpr (kRules) {
+        // The minimum of a rule, max(floor, percent of the balance + the interest when asked),
+        // and the fixed minimum of a debt without one (a percent of 0) alike.
+        const MinimumShare& rule = shares[i];
+        Cents product = 0;
+        const Cents share = __builtin_mul_overflow(due, rule.percent, &product)
+                                ? PercentOf(due, rule.percent)
+                                : static_cast<Cents>((static_cast<uint64_t>(product) + kPercentDivisor / 2) /
+                                                     uint64_t{kPercentDivisor});
+        payment = std::min(std::max(fixed[i], share + (interest & rule.plusInterest)), due);
+      } else {
+        payment = std::min(fixed[i], due);
+      }
       interestThisMonth_[i] = interest;
       interestByDebt[i] += interest;
       interestSum += interest;
@@ -251,6 +287,20 @@ class Month {
   const Rules& rules_;
   Run& run_;
   std::vector<Cents> balance_;
+  // What the loop reads of every debt every month, each in a list of its own: the month's
+  // rate, the largest balance for the 64-bit interest path, and the fixed minimum (or the
+  // "current" baseline's payment) of a debt without a minimum rule.
+  std::vector<MicroPercent> rate_;
+  std::vector<Cents> fastLimit_;
+  std::vector<Cents> fixed_;
+  // And of a debt whose minimum follows its balance, side by side: its percent, and all ones
+  // when the month's interest is added to the minimum (else 0).
+  struct MinimumShare {
+    MicroPercent percent = 0;
+    Cents plusInterest = 0;
+  };
+  std::vector<MinimumShare> shares_;
+  bool anyRule_ = false;
   std::vector<DebtTerms> terms_;
   Cents budget_;  // this month's
   size_t nextStep_ = 0;

@@ -221,6 +221,30 @@ describe('axe-core and the icons, in both themes', () => {
       },
       hide: () => session.page.getByRole('checkbox', { name: 'Show as table' }).uncheck(),
     },
+    {
+      // Kept once; the panel stays for the views after it.
+      name: 'the Progress panel of a kept plan',
+      show: async () => {
+        if (!(await session.page.locator('.plan-progress').count())) {
+          await session.page.getByRole('button', { name: 'Keep this plan' }).click()
+        }
+        await session.page.locator('.progress-chart').scrollIntoViewIfNeeded()
+      },
+      hide: async () => {},
+    },
+    {
+      name: 'the Progress panel as a table',
+      show: () => session.page.getByRole('checkbox', { name: 'Show progress as table' }).check(),
+      hide: () => session.page.getByRole('checkbox', { name: 'Show progress as table' }).uncheck(),
+    },
+    {
+      name: 'the question before keeping another plan',
+      show: async () => {
+        await session.page.getByRole('button', { name: 'Keep this plan' }).click()
+        await session.page.locator('.keep-confirm').waitFor()
+      },
+      hide: () => closeDialog('.keep-confirm'),
+    },
   ]
 
   for (const theme of ['dark', 'light']) {
@@ -497,6 +521,47 @@ describe('the keyboard, continued', () => {
       const before = Number(await budget())
       await page.keyboard.press('ArrowRight')
       await eventually(async () => Number(await budget()), before + 1)
+    } finally {
+      await session.close()
+    }
+  })
+})
+
+describe('the kept plan from the keyboard', () => {
+  test('a plan is kept, kept again after the question, and its progress read, without the mouse', async () => {
+    const session = await openWith(someDebts)
+    const { page } = session
+    try {
+      await page.locator('.plan-summary').waitFor()
+      await tabTo(page, 'Keep this plan', { limit: 120 })
+      await page.keyboard.press('Enter')
+      await page.locator('.progress-sentence').filter({ hasText: /behind the plan you kept on / }).waitFor()
+      // Each debt's bar is named with its share paid off.
+      for (const name of ['Visa', 'Store', 'Car']) {
+        assert.equal(await page.getByRole('progressbar', { name: `${name}: 0.0% paid off` }).count(), 1)
+      }
+      // The chart says what it shows; its table is one switch away.
+      assert.match(await page.locator('.progress-chart').getAttribute('aria-label'),
+        /^Chart of the total owed by month, by the plan you kept and as recorded\. \$[\d,.]+ behind the plan/)
+      await tabTo(page, 'Show progress as table')
+      await page.keyboard.press('Space')
+      await page.locator('.progress-table').waitFor()
+
+      // Again: the question takes the focus, Escape keeps the plan in force and gives it back.
+      await tabTo(page, 'Keep this plan', { back: true, limit: 120 })
+      await page.keyboard.press('Enter')
+      await page.locator('.keep-confirm').waitFor()
+      await focusComesTo(page, 'Keep this plan')
+      assert.equal(await page.evaluate(() => document.activeElement.closest('.keep-confirm') !== null), true)
+      await page.keyboard.press('Escape')
+      await page.locator('.keep-confirm').waitFor({ state: 'hidden' })
+      await eventually(() => page.evaluate(() => document.activeElement.classList.contains('plan-keep')), true)
+      await page.keyboard.press('Enter')
+      await page.locator('.keep-confirm').waitFor()
+      await page.keyboard.press('Enter')
+      await page.locator('.keep-confirm').waitFor({ state: 'hidden' })
+      await eventually(async () => JSON.parse(await page.evaluate(() => globalThis.backend.plan.Planner.Track()))
+        .earlier.length, 1)
     } finally {
       await session.close()
     }

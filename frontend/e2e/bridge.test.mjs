@@ -113,9 +113,11 @@ test('every bound operation is there, and exists before the page\'s own code run
       'notes.Note.UpdateNotesTitle',
       'plan.Planner.BudgetFor',
       'plan.Planner.Calendar',
+      'plan.Planner.Keep',
       'plan.Planner.Plan',
       'plan.Planner.ReadChoices',
       'plan.Planner.SaveChoices',
+      'plan.Planner.Track',
       'settings.Settings.Read',
       'settings.Settings.Save',
     ])

@@ -61,6 +61,19 @@ function fakePlanner(saved = { strategy: 'avalanche', budget: '', order: [], ext
     }),
     ReadChoices: vi.fn(async () => JSON.stringify(saved)),
     SaveChoices: vi.fn(async () => null),
+    // The plan in force: none until one is kept.
+    kept: null,
+    Keep: vi.fn(async (text) => {
+      const request = JSON.parse(text)
+      planner.kept = {
+        kept: planner.kept ? '2027-01-09' : '2027-01-02', start: request.start, strategy: request.strategy,
+        budget: request.budget || '45.00', toRecord: 1, added: [], earlier: [],
+        months: [{ month: request.start, planned: '120.00', owed: '150.00' }],
+        debts: [{ id: 1, name: 'A', startBalance: '100.00', balance: '100.00', paidOff: '0.0', planned: '80.00' }],
+      }
+      return JSON.stringify({ kept: planner.kept.kept, start: request.start, months: 3, debtFree: '2027-03' })
+    }),
+    Track: vi.fn(async () => JSON.stringify(planner.kept)),
   }
   globalThis.backend = { plan: { Planner: planner } }
   return planner
@@ -557,6 +570,53 @@ describe('ThisMonth', () => {
     expect(wrapper.findAll('thead th')).toHaveLength(4)
     expect(wrapper.findAll('tbody tr')[0].findAll('td').map((cell) => cell.text()).slice(0, 3))
       .toEqual(['February 29', 'Card', '$120.50'])
+  })
+})
+
+describe('PayoffPlan keeping a plan', () => {
+  it('keeps the plan shown and then shows its progress', async () => {
+    const planner = fakePlanner()
+    const wrapper = await mountCard()
+    expect(wrapper.find('.plan-progress').exists()).toBe(false)
+    await wrapper.get('.plan-keep').trigger('click')
+    await flushPromises()
+    expect(planner.Keep).toHaveBeenCalledTimes(1)
+    // The request of the plan shown, without the card's balances-only schedule.
+    const { schedule, ...shown } = planner.requests.at(-1)
+    expect(schedule).toBe('balances')
+    expect(JSON.parse(planner.Keep.mock.calls[0][0])).toEqual(shown)
+    expect(textOf(wrapper, '.plan-kept-note')).toBe('The plan in force was kept on 2 January 2027.')
+    expect(textOf(wrapper, '.progress-sentence'))
+      .toBe('$30.00 behind the plan you kept on 2 January 2027 after this month\'s payments.')
+  })
+
+  // With a plan in force, keeping another asks first; Cancel keeps the one in force.
+  it('asks before replacing the plan in force', async () => {
+    const planner = fakePlanner()
+    const wrapper = await mountCard()
+    await wrapper.get('.plan-keep').trigger('click')
+    await flushPromises()
+    await wrapper.get('.plan-keep').trigger('click')
+    await flushPromises()
+    const dialog = () => document.querySelector('.keep-confirm')
+    expect(dialog().textContent).toContain('The plan you kept on 2 January 2027 stops being the one')
+    const button = (text) => [...dialog().querySelectorAll('button')].find((b) => b.textContent.trim() === text)
+    button('Cancel').click()
+    await flushPromises()
+    expect(planner.Keep).toHaveBeenCalledTimes(1)
+    await wrapper.get('.plan-keep').trigger('click')
+    await flushPromises()
+    button('Keep this plan').click()
+    await flushPromises()
+    expect(planner.Keep).toHaveBeenCalledTimes(2)
+    expect(textOf(wrapper, '.plan-kept-note')).toBe('The plan in force was kept on 9 January 2027.')
+    wrapper.unmount()
+  })
+
+  it('tells the page its month count for the totals', async () => {
+    fakePlanner()
+    const wrapper = await mountCard()
+    expect(wrapper.emitted('planMonths').at(-1)).toEqual([3])
   })
 })
 

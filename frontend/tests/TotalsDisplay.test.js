@@ -60,6 +60,25 @@ describe('TotalsDisplay', () => {
     expect(mountTotals({ total: 10, monthly: 10 }).find('.sums-unknown').exists()).toBe(false)
   })
 
+  // Payments Left is 50 here (5,000 / 100, without interest).
+  it.each([
+    ['no plan yet', undefined, false],
+    ['a plan of the same count', 50, false],
+    ['a plan counting the interest', 52, true],
+    ['a plan that never pays off', null, true],
+  ])('with %s, the line on interest shows: %s', (what, planMonths, shown) => {
+    const wrapper = mountTotals({ total: 5000, monthly: 100, planMonths })
+    const note = wrapper.find('.payments-left-note')
+    expect(note.exists()).toBe(shown)
+    if (shown) expect(note.text()).toBe('Without interest; the Payoff Plan below counts it.')
+    expect(textOf(wrapper, '.payments-left')).toBe('Payments Left: 50 (4 years, 2 months)')
+  })
+
+  it('says nothing on interest when its own count is unknown or never', () => {
+    expect(mountTotals({ total: NaN, monthly: 100, planMonths: 52 }).find('.payments-left-note').exists()).toBe(false)
+    expect(mountTotals({ total: 500, monthly: 0, planMonths: null }).find('.payments-left-note').exists()).toBe(false)
+  })
+
   it('redraws when the inputs change', async () => {
     const wrapper = mountTotals({ total: 1000, monthly: 100 })
     await wrapper.setProps({ monthly: 250 })

@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from 'vitest'
-import { Debt, Note, Payments } from '../src/services/backend'
+import { Debt, Note, Payments, Planner } from '../src/services/backend'
 
 // Each bound object as the bridge puts it on the page: every operation a mock.
 function fakeBackend() {
@@ -8,6 +8,7 @@ function fakeBackend() {
     debt: { Debt: object('RetrieveDebts', 'CreateDebtItem', 'UpdateDebtItem', 'DeleteDebtItem') },
     notes: { Note: object('ReadNotes', 'UpdateNotesBody') },
     ledger: { Payments: object('Estimate', 'Post', 'Record', 'Undo', 'History', 'Progress') },
+    plan: { Planner: object('Keep', 'Track') },
   }
 }
 
@@ -17,7 +18,7 @@ afterEach(() => {
 
 const record = [7, 12, '1500', '35', '100', '19.99', 'Visa', 'Credit Card']
 
-const stubs = { Debt, Note, Payments }
+const stubs = { Debt, Note, Payments, Planner }
 
 describe('the bridge stubs', () => {
   it.each([
@@ -33,6 +34,8 @@ describe('the bridge stubs', () => {
     ['ledger', 'Payments', 'Undo', [7]],
     ['ledger', 'Payments', 'History', [7]],
     ['ledger', 'Payments', 'Progress', []],
+    ['plan', 'Planner', 'Keep', ['{"strategy":"avalanche"}']],
+    ['plan', 'Planner', 'Track', []],
   ])('%s.%s.%s passes its arguments in order and hands back the bridge promise', (space, type, operation, args) => {
     globalThis.backend = fakeBackend()
     const answer = Promise.resolve(null)

@@ -86,7 +86,7 @@ describe('plan texts', () => {
       { name: 'snowball', title: 'Snowball', chosen: true, debtFree: 'January 2028', payments: '3', interest: '$2.23' },
       { name: 'interest', title: 'Highest interest', chosen: false, debtFree: 'January 2028', payments: '3', interest: '$1.46' },
       { name: 'minimums', title: 'Minimums only', chosen: false, debtFree: 'September 2028', payments: '11', interest: '$5.90' },
-      { name: 'current', title: 'Current payments', chosen: false, debtFree: 'Not within 100 years', payments: '—', interest: '$1,234.00' },
+      { name: 'current', title: 'Current payments', chosen: false, debtFree: 'Not within 100 years', payments: '—', interest: 'Never paid off' },
     ])
   })
 
@@ -101,12 +101,12 @@ describe('plan texts', () => {
       },
       {
         id: 5, name: 'Medical', rank: '1', payoff: 'November 2027 (payment 1)', interest: '$0.00',
-        statement: ['Minimums only: not paid off within 100 years, $123,456.70 paid in that time',
+        statement: ['Minimums only: Never paid off, $123,456.70 paid within 100 years',
           'Clear in 36 months: $1.45 a month, $52.00'],
         warnings: [],
       },
       { id: 9, name: 'Old', rank: '—', payoff: 'Paid already', interest: '$0.00', statement: [], warnings: [] },
-      { id: 4, name: 'Loan', rank: '3', payoff: 'Not within 100 years', interest: '$10.00', statement: [], warnings: [] },
+      { id: 4, name: 'Loan', rank: '3', payoff: 'Not within 100 years', interest: 'Never paid off', statement: [], warnings: [] },
     ])
   })
 

@@ -59,7 +59,8 @@ TEST_F(BoundObjectsTest, BindsEveryOperationOfTheFiveObjectsInOrder) {
                                              "ledger.Payments.Record", "ledger.Payments.Undo",
                                              "notes.Note.ReadNotes", "notes.Note.Save", "notes.Note.UpdateNotesBody",
                                              "notes.Note.UpdateNotesTitle", "plan.Planner.BudgetFor",
-                                             "plan.Planner.Calendar", "plan.Planner.Plan", "plan.Planner.ReadChoices",
+                                             "plan.Planner.Calendar", "plan.Planner.Keep", "plan.Planner.Plan",
+                                             "plan.Planner.ReadChoices", "plan.Planner.Track",
                                              "plan.Planner.SaveChoices", "settings.Settings.Read",
                                              "settings.Settings.Save"}));
   EXPECT_EQ(description["debt"]["Debt"]["CreateDebtItem"]["params"],

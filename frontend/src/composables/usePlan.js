@@ -2,7 +2,7 @@
 // among them each debt's terms and the budget's changes, the native planner's latest answer,
 // the solver, and the exports (the plan as CSV, its payments as a calendar).
 import { computed, ref, shallowRef, watch } from 'vue'
-import { fetchBudgetFor, fetchCalendar, fetchPlan, readChoices, saveChoices } from '../services/planner'
+import { fetchBudgetFor, fetchCalendar, fetchPlan, fetchTrack, keepPlan, readChoices, saveChoices } from '../services/planner'
 import { fetchProgress } from '../services/payments'
 import { firstMinimumCents, planCsv, strategies, toCents } from '../helpers/planText'
 import { defaultMoneySetting, moneyFormat, typedAmountText, typingText } from '../helpers/money'
@@ -105,6 +105,29 @@ export function usePlan(bills) {
     }
   }
 
+  // The plan in force against the ledger (null: none kept), read with the payments' progress.
+  const tracked = shallowRef(null)
+  const keepProblem = ref('')
+  let latestTrack = 0
+  async function readTrack() {
+    const asked = ++latestTrack
+    try {
+      const track = await fetchTrack()
+      if (asked === latestTrack) tracked.value = track
+    } catch (error) {
+      console.log('kept plan not read', error)
+    }
+  }
+  async function keep() {
+    try {
+      await keepPlan(request())
+      keepProblem.value = ''
+    } catch (error) {
+      keepProblem.value = String(error)
+    }
+    await readTrack()
+  }
+
   const isLeftOut = (bill) => Boolean(terms.value[bill.id]?.leftOut)
   const owingDebts = computed(() => bills().filter((bill) => owing(bill) && !isLeftOut(bill)))
   const leftOutDebts = computed(() => bills().filter(isLeftOut))
@@ -186,6 +209,7 @@ export function usePlan(bills) {
     }
     restored.value = true
     readProgress()
+    readTrack()
     await reload()
   }
 
@@ -197,6 +221,7 @@ export function usePlan(bills) {
   watch(bills, () => {
     if (!restored.value) return
     readProgress()
+    readTrack()
     reload()
   }, { deep: true })
 
@@ -283,7 +308,7 @@ export function usePlan(bills) {
   }
 
   return {
-    strategy, budget, order, extras, terms, budgetSteps, answer, recorded, refusal, solved, solveProblem, calendarNote,
+    strategy, budget, order, extras, terms, budgetSteps, answer, recorded, tracked, keep, keepProblem, refusal, solved, solveProblem, calendarNote,
     calendarProblem, minimums, budgetRange, orderedDebts, leftOutDebts, budgetShown, start, reload, setBudget, move,
     addExtra, removeExtra, setTerms, bringBack, addBudgetStep, removeBudgetStep, solve, useSolvedBudget, exportPlan,
     exportCalendar,

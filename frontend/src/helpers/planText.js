@@ -94,6 +94,8 @@ export function debtFreeText(summary) {
   return monthTitle(summary.debtFree)
 }
 
+export const neverPaidOff = 'Never paid off'
+
 // One row per compared way of paying, the strategies first, then the baselines.
 export function compareRows(answer) {
   const names = ['avalanche', 'snowball', 'interest', 'custom', 'minimums', 'current']
@@ -105,7 +107,8 @@ export function compareRows(answer) {
       chosen: name === answer.strategy,
       debtFree: debtFreeText(summary),
       payments: summary.months === null ? '—' : String(summary.months),
-      interest: centsMoney(toCents(summary.interest)),
+      // A run that never pays off has no interest sum worth reading: it grows for a century.
+      interest: summary.months === null ? neverPaidOff : centsMoney(toCents(summary.interest)),
     }
   })
 }
@@ -125,7 +128,7 @@ export function statementTexts(debt) {
   if (!debt.minimumsOnly || !debt.in36 || debt.payoffMonth === 0) return []
   const { months, paid } = debt.minimumsOnly
   const minimumsOnly = months === null
-    ? `Minimums only: not paid off within 100 years, ${centsMoney(toCents(paid))} paid in that time`
+    ? `Minimums only: ${neverPaidOff}, ${centsMoney(toCents(paid))} paid within 100 years`
     : `Minimums only: ${durationText(months)}, ${centsMoney(toCents(paid))}`
   const in36 = `Clear in 36 months: ${centsMoney(toCents(debt.in36.payment))} a month, ` +
     `${centsMoney(toCents(debt.in36.paid))}`
@@ -140,7 +143,7 @@ export function debtRows(answer) {
     name: debt.name,
     rank: debt.rank === null ? '—' : String(debt.rank),
     payoff: payoffText(answer.start, debt.payoffMonth),
-    interest: centsMoney(toCents(debt.interest)),
+    interest: debt.payoffMonth === null ? neverPaidOff : centsMoney(toCents(debt.interest)),
     statement: statementTexts(debt),
     warnings: answer.warnings.filter((warning) => warning.id === debt.id).map((warning) => warning.text),
   }))

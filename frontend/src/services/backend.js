@@ -31,6 +31,13 @@ export const Payments = Object.freeze({
   Progress: () => bound().ledger.Payments.Progress(),
 })
 
+// plan.Planner: the plan kept and followed (the planner's other operations are reached
+// through services/planner.js); answers are JSON texts.
+export const Planner = Object.freeze({
+  Keep: (request) => bound().plan.Planner.Keep(request),
+  Track: () => bound().plan.Planner.Track(),
+})
+
 // settings.Settings: the user's money format, {"currency":"USD","locale":"en-US"} as JSON text.
 export const Settings = Object.freeze({
   Read: () => bound().settings.Settings.Read(),

@@ -27,3 +27,13 @@ export async function readChoices() {
 export async function saveChoices(choices) {
   await planner().SaveChoices(JSON.stringify(choices))
 }
+
+// Keeps the plan for `request` as the plan in force: { kept, start, months, debtFree }.
+export async function keepPlan(request) {
+  return JSON.parse(await planner().Keep(JSON.stringify(request)))
+}
+
+// The plan in force against the ledger, or null when none was kept.
+export async function fetchTrack() {
+  return JSON.parse(await planner().Track())
+}
