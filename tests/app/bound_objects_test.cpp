@@ -60,8 +60,8 @@ TEST_F(BoundObjectsTest, BindsEveryOperationOfTheFiveObjectsInOrder) {
                                              "notes.Note.ReadNotes", "notes.Note.Save", "notes.Note.UpdateNotesBody",
                                              "notes.Note.UpdateNotesTitle", "plan.Planner.BudgetFor",
                                              "plan.Planner.Calendar", "plan.Planner.Keep", "plan.Planner.Plan",
-                                             "plan.Planner.ReadChoices", "plan.Planner.Track",
-                                             "plan.Planner.SaveChoices", "settings.Settings.Read",
+                                             "plan.Planner.ReadChoices", "plan.Planner.SaveChoices",
+                                             "plan.Planner.Track", "settings.Settings.Read",
                                              "settings.Settings.Save"}));
   EXPECT_EQ(description["debt"]["Debt"]["CreateDebtItem"]["params"],
             json::parse(R"(["int64","int64","string","string","string","string","string","string"])"));
