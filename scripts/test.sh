@@ -14,5 +14,9 @@ cd "$build"
 started=$SECONDS
 status=0
 ctest --output-on-failure --timeout 900 "$@" || status=$?
+if [ "$status" -ne 0 ]; then
+  # A long run's log is read from both ends: say again, last, how each failed suite ended.
+  "$root/scripts/failed-tails.sh" Testing/Temporary/LastTest.log Testing/Temporary/LastTestsFailed.log || true
+fi
 echo "test.sh: the CTest run took $((SECONDS - started)) s, ${SECONDS} s in all"
 exit "$status"

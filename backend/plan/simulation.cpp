@@ -64,7 +64,7 @@ class Month {
         rate_(debts.size()),
         fastLimit_(debts.size()),
         fixed_(debts.size()),
-        shares_(debts.size()),
+        ruled_(debts.size()),
         terms_(debts.size()),
         budget_(rules.budget) {
     Restart();
@@ -77,7 +77,7 @@ class Month {
       rate_[i] = terms_[i].rate;
       fastLimit_[i] = terms_[i].fastLimit;
       fixed_[i] = std::max({terms_[i].floor, terms_[i].atLeast, Cents{0}});
-      shares_[i] = {terms_[i].percent, terms_[i].plusInterest};
+      ruled_[i] = {rate_[i], fastLimit_[i], fixed_[i], terms_[i].percent, terms_[i].plusInterest};
       anyRule_ = anyRule_ || debts[i].minimumRule.has_value();
       if (balance_[i] == 0) run_.payoffMonth[i] = 0;
       else owing_.push_back(i);
@@ -162,7 +162,7 @@ class Month {
   void EndIntros(int month) {
     for (; nextIntroEnd_ < introEnds_.size() && introEnds_[nextIntroEnd_].month <= month; ++nextIntroEnd_) {
       const IntroEnd& end = introEnds_[nextIntroEnd_];
-      terms_[end.debt].rate = rate_[end.debt] = terms_[end.debt].ownRate;
+      terms_[end.debt].rate = rate_[end.debt] = ruled_[end.debt].rate = terms_[end.debt].ownRate;
       if (!end.deferred) continue;
       std::erase(deferring_, end.debt);
       if (balance_[end.debt] > 0 && deferred_[end.debt] > 0) {
@@ -188,24 +188,29 @@ class Month {
   // the loop reads only the rate, its limit and that amount of each debt, as it did before
   // minimum rules (the month loop is most of a plan's time).
   template <bool kCarried, bool kRules>
-  Cents AccrueAndPayMinimums() {
+  [[gnu::noinline]] Cents AccrueAndPayMinimums() {
     if constexpr (kCarried) {
       for (const size_t i : carried_) balance_[i] += carriedAmount_[i];
     }
     Cents interestSum = 0;
     Cents spent = 0;
     Cents* interestByDebt = run_.interestByDebt.data();
+    Cents* balances = balance_.data();
+    Cents* interestThisMonth = interestThisMonth_.data();
+    Cents* paidThisMonth = paidThisMonth_.data();
+    bool anyPaidOff = false;
     const MicroPercent* rates = rate_.data();
     const Cents* fastLimits = fastLimit_.data();
     const Cents* fixed = fixed_.data();
-    const MinimumShare* shares = shares_.data();
+    const RuledDebt* ruled = ruled_.data();
     // Balances, rates and percents are never below 0 here: the 64-bit paths divide unsigned,
     // which takes fewer instructions than a signed division by the same constant.
     for (const size_t i : owing_) {
-      const Cents balance = balance_[i];
-      const MicroPercent rate = rates[i];
+      const Cents balance = balances[i];
+      const MicroPercent rate = kRules ? ruled[i].rate : rates[i];
+      const Cents fastLimit = kRules ? ruled[i].fastLimit : fastLimits[i];
       Cents interest = balance > kBalanceCeiling ? 0
-                       : balance <= fastLimits[i]
+                       : balance <= fastLimit
                            ? static_cast<Cents>((static_cast<uint64_t>(balance * rate) + kRateDivisor / 2) /
                                                 uint64_t{kRateDivisor})
                            : MonthlyInterest(balance, rate);
@@ -215,23 +220,30 @@ class Month {
       if constexpr (kRules) {
         // The minimum of a rule, max(floor, percent of the balance + the interest when asked),
         // and the fixed minimum of a debt without one (a percent of 0) alike.
-        const MinimumShare& rule = shares[i];
+        const RuledDebt& rule = ruled[i];
         Cents product = 0;
         const Cents share = __builtin_mul_overflow(due, rule.percent, &product)
                                 ? PercentOf(due, rule.percent)
                                 : static_cast<Cents>((static_cast<uint64_t>(product) + kPercentDivisor / 2) /
                                                      uint64_t{kPercentDivisor});
-        payment = std::min(std::max(fixed[i], share + (interest & rule.plusInterest)), due);
+        payment = std::min(std::max(rule.fixed, share + (interest & rule.plusInterest)), due);
       } else {
         payment = std::min(fixed[i], due);
       }
-      interestThisMonth_[i] = interest;
+      interestThisMonth[i] = interest;
       interestByDebt[i] += interest;
       interestSum += interest;
-      paidThisMonth_[i] = payment;
-      balance_[i] = due - payment;
+      paidThisMonth[i] = payment;
+      balances[i] = due - payment;
       spent += payment;
-      if (balance_[i] == 0) justPaidOff_.push_back(i);
+      anyPaidOff |= due == payment;
+    }
+    // Paid off is rare: looked for again only in a month where it happens, so that the loop
+    // above calls nothing and keeps its lists and sums in registers.
+    if (anyPaidOff) {
+      for (const size_t i : owing_) {
+        if (balances[i] == 0) justPaidOff_.push_back(i);
+      }
     }
     run_.interest += interestSum;
     if constexpr (kCarried) {
@@ -293,13 +305,17 @@ class Month {
   std::vector<MicroPercent> rate_;
   std::vector<Cents> fastLimit_;
   std::vector<Cents> fixed_;
-  // And of a debt whose minimum follows its balance, side by side: its percent, and all ones
-  // when the month's interest is added to the minimum (else 0).
-  struct MinimumShare {
+  // The same with a minimum that follows the balance, all of a debt in one place (the loop
+  // then needs one list less in its registers): its percent, and all ones when the month's
+  // interest is added to the minimum (else 0).
+  struct RuledDebt {
+    MicroPercent rate = 0;
+    Cents fastLimit = 0;
+    Cents fixed = 0;
     MicroPercent percent = 0;
     Cents plusInterest = 0;
   };
-  std::vector<MinimumShare> shares_;
+  std::vector<RuledDebt> ruled_;
   bool anyRule_ = false;
   std::vector<DebtTerms> terms_;
   Cents budget_;  // this month's

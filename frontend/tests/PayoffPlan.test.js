@@ -75,7 +75,9 @@ function fakePlanner(saved = { strategy: 'avalanche', budget: '', order: [], ext
     }),
     Track: vi.fn(async () => JSON.stringify(planner.kept)),
   }
-  globalThis.backend = { plan: { Planner: planner } }
+  // A ledger with no entries yet; a test that records payments puts in its own.
+  const ledger = { Progress: vi.fn(async () => '[]'), History: vi.fn(async () => '[]') }
+  globalThis.backend = { plan: { Planner: planner }, ledger: { Payments: ledger } }
   return planner
 }
 
