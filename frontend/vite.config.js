@@ -83,6 +83,10 @@ export default defineConfig(({ command }) => ({
   test: {
     environment: 'jsdom',
     include: ['tests/**/*.test.js'],
+    // Time limits catch a hang, not slowness: mounting Vuetify on a busy machine can take
+    // seconds, and speed is measured by the benchmarks.
+    testTimeout: 60_000,
+    hookTimeout: 60_000,
     // Processed like the build does, so the start-up test sees the page's own Roboto faces.
     css: { include: [/fonts\/roboto\.css/] },
     server: { deps: { inline: ['vuetify'] } },

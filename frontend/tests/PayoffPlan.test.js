@@ -467,7 +467,7 @@ describe('PayoffPlan', () => {
     expect(planner.requests.at(-1).terms).toEqual({ 2: { leftOut: true } })
     expect(wrapper.findAll('.plan-left-out-debt').map((debt) => debt.text().replace(/\s+/g, ' '))).toEqual(['B Bring back'])
     await vi.waitFor(() => expect(wrapper.findAll('.plan-debts tbody tr').map((row) => row.find('td:nth-child(2)').text()))
-      .toEqual([expect.stringContaining('A')]))
+      .toEqual([expect.stringContaining('A')]), { timeout: 20_000 })
     await wrapper.get('[aria-label="Bring back B"]').trigger('click')
     await flushPromises()
     expect(planner.requests.at(-1).terms).toBeUndefined()
@@ -549,7 +549,7 @@ describe('PayoffPlan', () => {
     await flushPromises()
     expect(planner.Plan.mock.calls.length).toBe(asked + 1)
   })
-}, { timeout: 60_000 })  // mounting Vuetify fields is slow on a busy machine
+})
 
 const monthName = () => new Date().toLocaleString('en-US', { month: 'long' })
 

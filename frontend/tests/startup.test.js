@@ -88,6 +88,6 @@ describe('the start script', () => {
     expect(importModule).not.toHaveBeenCalled()
 
     frame()
-    await vi.waitFor(() => expect(importModule).toHaveBeenCalledWith('/assets/index-0123.js'))
+    await vi.waitFor(() => expect(importModule).toHaveBeenCalledWith('/assets/index-0123.js'), { timeout: 20_000 })
   })
 })

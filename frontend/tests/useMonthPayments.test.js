@@ -25,8 +25,8 @@ it('reads the rows\' histories again when the rows or the month change, not for 
     fetchHistory.mockClear()
     plan.value = next
     await nextTick()
-    await vi.waitFor(() => expect(fetchHistory.mock.calls.map(([id]) => id)).toEqual(read))
+    await vi.waitFor(() => expect(fetchHistory.mock.calls.map(([id]) => id)).toEqual(read), { timeout: 20_000 })
   }
   plan.value = { ids: [1, 2], month: '2027-01' }
-  await vi.waitFor(() => expect(months.paid.value.get(2)?.id).toBe(7))
+  await vi.waitFor(() => expect(months.paid.value.get(2)?.id).toBe(7), { timeout: 20_000 })
 })
