@@ -267,15 +267,35 @@ std::pair<Cents, Cents> ClearingPayment(const PlannedDebt& debt, int months) {
   return {high, run.paid};
 }
 
-base::Status MakePlan(Portfolio portfolio, const Request& request, Plan& plan) {
-  std::vector<Notice> leftOut;
+namespace {
+
+// What a plan and a schedule both start from: the request's terms on the debts, the budget,
+// the first month's minimums within it, and the rules of the request's own run.
+base::Status Prepare(const Request& request, Portfolio& portfolio, std::vector<Notice>& leftOut, Cents& budget,
+                     Rules& rules) {
   ApplyTerms(request, portfolio, leftOut);
   const Cents minimums = FirstMonthSum(portfolio.debts, false);
-  const Cents budget = request.budget.value_or(SumOf(portfolio.debts, &PlannedDebt::actual));
+  budget = request.budget.value_or(SumOf(portfolio.debts, &PlannedDebt::actual));
   const Cents firstBudget = FirstMonthBudget(request, budget);
   if (firstBudget < minimums) return ShortOfMinimums(firstBudget, minimums);
+  return RequestRules(portfolio, request, budget, rules);
+}
+
+// And what both keep of the question they answered.
+void Keep(const Request& request, Cents budget, Portfolio portfolio, std::vector<Notice> leftOut, Plan& plan) {
+  plan.request = request;
+  plan.budget = budget;
+  plan.portfolio = std::move(portfolio);
+  plan.leftOut = std::move(leftOut);
+}
+
+}  // namespace
+
+base::Status MakePlan(Portfolio portfolio, const Request& request, Plan& plan) {
+  std::vector<Notice> leftOut;
+  Cents budget = 0;
   Rules rules;
-  const base::Status checked = RequestRules(portfolio, request, budget, rules);
+  const base::Status checked = Prepare(request, portfolio, leftOut, budget, rules);
   if (!checked) return checked;
   std::vector<Strategy> compared = {Strategy::Avalanche, Strategy::Snowball, Strategy::Interest,
                                     Strategy::Minimums, Strategy::Current};
@@ -310,22 +330,15 @@ base::Status MakePlan(Portfolio portfolio, const Request& request, Plan& plan) {
   }
   plan.warnings = Warnings(portfolio, plan.run);
   plan.shortBudget = ShortBudgetOf(plan.run);
-  plan.request = request;
-  plan.budget = budget;
-  plan.portfolio = std::move(portfolio);
-  plan.leftOut = std::move(leftOut);
+  Keep(request, budget, std::move(portfolio), std::move(leftOut), plan);
   return base::Status::Ok();
 }
 
 base::Status MakeSchedule(Portfolio portfolio, const Request& request, Plan& plan) {
   std::vector<Notice> leftOut;
-  ApplyTerms(request, portfolio, leftOut);
-  const Cents minimums = FirstMonthSum(portfolio.debts, false);
-  const Cents budget = request.budget.value_or(SumOf(portfolio.debts, &PlannedDebt::actual));
-  const Cents firstBudget = FirstMonthBudget(request, budget);
-  if (firstBudget < minimums) return ShortOfMinimums(firstBudget, minimums);
+  Cents budget = 0;
   Rules rules;
-  const base::Status checked = RequestRules(portfolio, request, budget, rules);
+  const base::Status checked = Prepare(request, portfolio, leftOut, budget, rules);
   if (!checked) return checked;
   rules.keepSchedule = true;
   Simulate(portfolio.debts, rules, plan.run);
@@ -333,10 +346,7 @@ base::Status MakeSchedule(Portfolio portfolio, const Request& request, Plan& pla
   plan.figures.clear();
   plan.warnings.clear();
   plan.shortBudget = ShortBudgetOf(plan.run);
-  plan.request = request;
-  plan.budget = budget;
-  plan.portfolio = std::move(portfolio);
-  plan.leftOut = std::move(leftOut);
+  Keep(request, budget, std::move(portfolio), std::move(leftOut), plan);
   return base::Status::Ok();
 }
 
