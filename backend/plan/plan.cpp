@@ -222,15 +222,10 @@ Cents LevelPaymentOf(const PlannedDebt& debt, int months) {
 // the Monthly Actual, a run of the debt alone is the fixed payment's.
 std::pair<Cents, Cents> ClearingPayment(const PlannedDebt& debt, int months) {
   if (!Owing(debt)) return {0, 0};
-  std::vector<PlannedDebt> alone = {debt};
-  Rules rules;
-  rules.strategy = Strategy::Current;
-  rules.lastMonth = months;
-  Run run;
+  AloneRun run;
   const auto clears = [&](Cents payment) {
-    alone[0].actual = payment;
-    Simulate(alone, rules, run);
-    return run.months.has_value();
+    run = RunAlone(debt, payment, months);
+    return run.paidOff;
   };
   const FirstMonth first = FirstMonthOf(debt);
   Cents low = first.minimum;

@@ -12,6 +12,13 @@ constexpr int64_t kPercentDivisor = 100 * 1'000'000;  // a hundred percent in mi
 
 __int128 MonthlyWeight(const PlannedDebt& debt) { return static_cast<__int128>(debt.balance) * debt.rate; }
 
+// The month's interest on a balance up to the fast limit of its rate (below): the product
+// and its rounding stay within 64 bits and never below 0, so the division is unsigned,
+// which takes fewer instructions than a signed division by the same constant.
+inline Cents FastMonthlyInterest(Cents balance, MicroPercent rate) {
+  return static_cast<Cents>((static_cast<uint64_t>(balance * rate) + kRateDivisor / 2) / uint64_t{kRateDivisor});
+}
+
 // The largest balance whose product with `factor` (plus rounding) stays within 64 bits.
 Cents FastLimit(int64_t factor, int64_t divisor) {
   return factor == 0 ? std::numeric_limits<Cents>::max() : (std::numeric_limits<int64_t>::max() - divisor) / factor;
@@ -64,7 +71,7 @@ class Month {
         rate_(debts.size()),
         fastLimit_(debts.size()),
         fixed_(debts.size()),
-        ruled_(debts.size()),
+        shares_(debts.size()),
         terms_(debts.size()),
         budget_(rules.budget) {
     Restart();
@@ -77,7 +84,7 @@ class Month {
       rate_[i] = terms_[i].rate;
       fastLimit_[i] = terms_[i].fastLimit;
       fixed_[i] = std::max({terms_[i].floor, terms_[i].atLeast, Cents{0}});
-      ruled_[i] = {rate_[i], fastLimit_[i], fixed_[i], terms_[i].percent, terms_[i].plusInterest};
+      shares_[i] = {terms_[i].percent, terms_[i].plusInterest};
       anyRule_ = anyRule_ || debts[i].minimumRule.has_value();
       if (balance_[i] == 0) run_.payoffMonth[i] = 0;
       else owing_.push_back(i);
@@ -143,6 +150,7 @@ class Month {
       if (deferred_.empty()) {
         deferred_.assign(balance_.size(), 0);
         carriedAmount_.assign(balance_.size(), 0);
+        deferralOver_.assign(balance_.size(), 0);
       }
     }
   }
@@ -160,16 +168,20 @@ class Month {
   // From the first month after an intro the debt's own rate applies; a deferred intro that
   // left a balance charges the interest it put off, added before this month's own interest.
   void EndIntros(int month) {
+    bool deferralEnded = false;
     for (; nextIntroEnd_ < introEnds_.size() && introEnds_[nextIntroEnd_].month <= month; ++nextIntroEnd_) {
       const IntroEnd& end = introEnds_[nextIntroEnd_];
-      terms_[end.debt].rate = rate_[end.debt] = ruled_[end.debt].rate = terms_[end.debt].ownRate;
+      terms_[end.debt].rate = rate_[end.debt] = terms_[end.debt].ownRate;
       if (!end.deferred) continue;
-      std::erase(deferring_, end.debt);
+      deferralEnded = true;
+      deferralOver_[end.debt] = 1;
       if (balance_[end.debt] > 0 && deferred_[end.debt] > 0) {
         carried_.push_back(end.debt);
         carriedAmount_[end.debt] = deferred_[end.debt];
       }
     }
+    // Every debt whose deferral ended leaves the list at once (many intros end together).
+    if (deferralEnded) std::erase_if(deferring_, [&](size_t i) { return deferralOver_[i] != 0; });
   }
 
   // What the debt's own rate would charge on this month's opening balance, kept for a
@@ -177,7 +189,9 @@ class Month {
   void KeepDeferredInterest() {
     for (const size_t i : deferring_) {
       const Cents balance = balance_[i];
-      if (balance > 0 && balance <= kBalanceCeiling) deferred_[i] += MonthlyInterest(balance, terms_[i].ownRate);
+      if (balance <= 0 || balance > kBalanceCeiling) continue;
+      const MicroPercent rate = terms_[i].ownRate;
+      deferred_[i] += balance <= terms_[i].fastLimit ? FastMonthlyInterest(balance, rate) : MonthlyInterest(balance, rate);
     }
   }
 
@@ -188,31 +202,25 @@ class Month {
   // the loop reads only the rate, its limit and that amount of each debt, as it did before
   // minimum rules (the month loop is most of a plan's time).
   template <bool kCarried, bool kRules>
-  [[gnu::noinline]] Cents AccrueAndPayMinimums() {
+  Cents AccrueAndPayMinimums() {
     if constexpr (kCarried) {
       for (const size_t i : carried_) balance_[i] += carriedAmount_[i];
     }
     Cents interestSum = 0;
     Cents spent = 0;
     Cents* interestByDebt = run_.interestByDebt.data();
-    Cents* balances = balance_.data();
-    Cents* interestThisMonth = interestThisMonth_.data();
-    Cents* paidThisMonth = paidThisMonth_.data();
-    bool anyPaidOff = false;
     const MicroPercent* rates = rate_.data();
     const Cents* fastLimits = fastLimit_.data();
     const Cents* fixed = fixed_.data();
-    const RuledDebt* ruled = ruled_.data();
+    const MinimumShare* shares = shares_.data();
     // Balances, rates and percents are never below 0 here: the 64-bit paths divide unsigned,
     // which takes fewer instructions than a signed division by the same constant.
     for (const size_t i : owing_) {
-      const Cents balance = balances[i];
-      const MicroPercent rate = kRules ? ruled[i].rate : rates[i];
-      const Cents fastLimit = kRules ? ruled[i].fastLimit : fastLimits[i];
+      const Cents balance = balance_[i];
+      const MicroPercent rate = rates[i];
       Cents interest = balance > kBalanceCeiling ? 0
-                       : balance <= fastLimit
-                           ? static_cast<Cents>((static_cast<uint64_t>(balance * rate) + kRateDivisor / 2) /
-                                                uint64_t{kRateDivisor})
+                       : balance <= fastLimits[i]
+                           ? FastMonthlyInterest(balance, rate)
                            : MonthlyInterest(balance, rate);
       const Cents due = balance + interest;
       if constexpr (kCarried) interest += carriedAmount_[i];
@@ -220,30 +228,23 @@ class Month {
       if constexpr (kRules) {
         // The minimum of a rule, max(floor, percent of the balance + the interest when asked),
         // and the fixed minimum of a debt without one (a percent of 0) alike.
-        const RuledDebt& rule = ruled[i];
+        const MinimumShare& rule = shares[i];
         Cents product = 0;
         const Cents share = __builtin_mul_overflow(due, rule.percent, &product)
                                 ? PercentOf(due, rule.percent)
                                 : static_cast<Cents>((static_cast<uint64_t>(product) + kPercentDivisor / 2) /
                                                      uint64_t{kPercentDivisor});
-        payment = std::min(std::max(rule.fixed, share + (interest & rule.plusInterest)), due);
+        payment = std::min(std::max(fixed[i], share + (interest & rule.plusInterest)), due);
       } else {
         payment = std::min(fixed[i], due);
       }
-      interestThisMonth[i] = interest;
+      interestThisMonth_[i] = interest;
       interestByDebt[i] += interest;
       interestSum += interest;
-      paidThisMonth[i] = payment;
-      balances[i] = due - payment;
+      paidThisMonth_[i] = payment;
+      balance_[i] = due - payment;
       spent += payment;
-      anyPaidOff |= due == payment;
-    }
-    // Paid off is rare: looked for again only in a month where it happens, so that the loop
-    // above calls nothing and keeps its lists and sums in registers.
-    if (anyPaidOff) {
-      for (const size_t i : owing_) {
-        if (balances[i] == 0) justPaidOff_.push_back(i);
-      }
+      if (balance_[i] == 0) justPaidOff_.push_back(i);
     }
     run_.interest += interestSum;
     if constexpr (kCarried) {
@@ -305,17 +306,13 @@ class Month {
   std::vector<MicroPercent> rate_;
   std::vector<Cents> fastLimit_;
   std::vector<Cents> fixed_;
-  // The same with a minimum that follows the balance, all of a debt in one place (the loop
-  // then needs one list less in its registers): its percent, and all ones when the month's
-  // interest is added to the minimum (else 0).
-  struct RuledDebt {
-    MicroPercent rate = 0;
-    Cents fastLimit = 0;
-    Cents fixed = 0;
+  // And of a debt whose minimum follows its balance, side by side: its percent, and all ones
+  // when the month's interest is added to the minimum (else 0).
+  struct MinimumShare {
     MicroPercent percent = 0;
     Cents plusInterest = 0;
   };
-  std::vector<RuledDebt> ruled_;
+  std::vector<MinimumShare> shares_;
   bool anyRule_ = false;
   std::vector<DebtTerms> terms_;
   Cents budget_;  // this month's
@@ -324,6 +321,7 @@ class Month {
   size_t nextIntroEnd_ = 0;
   std::vector<size_t> deferring_;  // debts in a deferred intro
   std::vector<Cents> deferred_;     // the interest each has put off so far
+  std::vector<char> deferralOver_;  // by debt: its deferral has ended
   std::vector<size_t> carried_;       // the debts charged their deferred interest this month
   std::vector<Cents> carriedAmount_;  // and how much, by debt
   std::vector<size_t> owing_;
@@ -335,6 +333,48 @@ class Month {
 };
 
 }  // namespace
+
+AloneRun RunAlone(const PlannedDebt& debt, Cents payment, int months) {
+  Cents balance = std::max<Cents>(debt.balance, 0);
+  if (balance == 0) return {true, 0};
+  const DebtTerms terms = TermsOf(debt, Strategy::Minimums);
+  const Cents fixed = std::max({terms.floor, payment, Cents{0}});
+  MicroPercent rate = terms.rate;
+  const int ownRateFrom = debt.intro ? debt.intro->months + 1 : 0;
+  bool deferring = debt.intro && debt.intro->deferred;
+  Cents deferred = 0;
+  Cents paid = 0;
+  // The month loop's steps for one debt: the intro ends (charging what a deferred one put
+  // off), the deferred interest grows, then interest and the payment.
+  for (int month = 1; month <= months; ++month) {
+    Cents carried = 0;
+    if (month == ownRateFrom) {
+      rate = terms.ownRate;
+      if (deferring) carried = deferred;
+      deferring = false;
+    }
+    if (deferring && balance <= kBalanceCeiling) {
+      deferred += balance <= terms.fastLimit ? FastMonthlyInterest(balance, terms.ownRate)
+                                             : MonthlyInterest(balance, terms.ownRate);
+    }
+    balance += carried;
+    Cents interest = balance > kBalanceCeiling ? 0
+                     : balance <= terms.fastLimit ? FastMonthlyInterest(balance, rate)
+                                                  : MonthlyInterest(balance, rate);
+    const Cents due = balance + interest;
+    interest += carried;
+    Cents product = 0;
+    const Cents share = __builtin_mul_overflow(due, terms.percent, &product)
+                            ? PercentOf(due, terms.percent)
+                            : static_cast<Cents>((static_cast<uint64_t>(product) + kPercentDivisor / 2) /
+                                                 uint64_t{kPercentDivisor});
+    const Cents paidNow = std::min(std::max(fixed, share + (interest & terms.plusInterest)), due);
+    balance = due - paidNow;
+    paid += paidNow;
+    if (balance == 0) return {true, paid};
+  }
+  return {false, paid};
+}
 
 Cents MonthlyInterest(Cents balance, MicroPercent rate) {
   return static_cast<Cents>((static_cast<__int128>(balance) * rate + kRateDivisor / 2) / kRateDivisor);

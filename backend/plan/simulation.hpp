@@ -82,4 +82,14 @@ Run Simulate(const std::vector<PlannedDebt>& debts, const Rules& rules);
 // portfolio over 100 years).
 void Simulate(const std::vector<PlannedDebt>& debts, const Rules& rules, Run& run);
 
+// One debt alone under the "current" baseline, paying at least `payment` a month for up to
+// `months` months: whether it is paid off by then, and what it paid. The figures of Simulate
+// of the debt alone with that Monthly Actual, without the memory of a whole run (the
+// statement's 36-month payment is searched for with dozens of these a debt).
+struct AloneRun {
+  bool paidOff = false;
+  Cents paid = 0;
+};
+AloneRun RunAlone(const PlannedDebt& debt, Cents payment, int months);
+
 }  // namespace plan

@@ -280,6 +280,34 @@ TEST(Terms, TheSolverIgnoresBudgetStepsAndUsesTheTerms) {
 // interest, no month pays a debt less than its minimum, paying only the minimums never clears
 // a debt (or all of them) sooner than the chosen plan, and each debt's 36-month payment is the
 // least that clears it.
+// A debt run alone (the statement's search) gives what the month loop gives for the debt
+// alone: over random terms and payments, balances up to past the interest ceiling, runs of
+// a few months to a century.
+TEST(Terms, ADebtRunAloneMatchesTheMonthLoop) {
+  std::mt19937_64 random(20261218);
+  const auto pick = [&](int64_t low, int64_t high) { return std::uniform_int_distribution<int64_t>(low, high)(random); };
+  for (int round = 0; round < 3000; ++round) {
+    plan::PlannedDebt debt;
+    debt.id = 1;
+    debt.balance = pick(0, 3) == 0 ? pick(-100, plan::kBalanceCeiling * 2) : pick(-100, 5'000'000);
+    debt.minimum = pick(0, 20000);
+    debt.rate = pick(0, 3) == 0 ? pick(0, 999 * kPercent) : pick(0, 36 * kPercent);
+    if (pick(0, 2) > 0) debt.minimumRule = plan::MinimumRule{pick(1, 100 * kPercent), pick(0, 5000), pick(0, 1) == 1};
+    if (pick(0, 2) == 0) debt.intro = plan::IntroRate{pick(0, 20) * kPercent / 2, static_cast<int>(pick(0, 48)), pick(0, 1) == 1};
+    const Cents payment = pick(0, 3) == 0 ? 0 : pick(0, 200000);
+    const int months = pick(0, 1) == 0 ? plan::kStatementMonths : static_cast<int>(pick(1, plan::kMaxMonths));
+    std::vector<plan::PlannedDebt> alone = {debt};
+    alone[0].actual = payment;
+    plan::Rules rules;
+    rules.strategy = Strategy::Current;
+    rules.lastMonth = months;
+    const plan::Run run = plan::Simulate(alone, rules);
+    const plan::AloneRun quick = plan::RunAlone(debt, payment, months);
+    ASSERT_EQ(quick.paidOff, run.months.has_value()) << round;
+    ASSERT_EQ(quick.paid, run.paid) << round;
+  }
+}
+
 TEST(Terms, InvariantsHoldOverRandomPortfoliosWithRandomTerms) {
   std::mt19937_64 random(20261217);
   const auto pick = [&](int64_t low, int64_t high) { return std::uniform_int_distribution<int64_t>(low, high)(random); };
