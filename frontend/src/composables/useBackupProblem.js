@@ -1,0 +1,20 @@
+// The word on an automatic backup that failed: the native side says it once, and the page shows
+// it in a quiet line until a backup made on request succeeds.
+import { ref } from 'vue'
+import { backupProblem } from '../services/backups'
+
+export const backupProblemText = ref('')
+
+// Asked at start and after each change the page makes (each may have made a backup).
+export async function checkBackupProblem() {
+  try {
+    const problem = await backupProblem()
+    if (problem) backupProblemText.value = problem
+  } catch (error) {
+    console.log('backup problem not read', error)
+  }
+}
+
+export function clearBackupProblem() {
+  backupProblemText.value = ''
+}
