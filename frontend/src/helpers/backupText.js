@@ -37,9 +37,9 @@ export function restoreQuestion(backup) {
 }
 
 export function restoreDetail(backup, presentDebts) {
-  return `Your debts, payments, kept plans, notes and plan choices will be replaced by the ${holdsText(backup)} ` +
-    `of this backup (${reasonTitle(backup.reason).toLowerCase()}). ` +
-    `The ${debtsText(presentDebts)} you have now are backed up first, so this restore can itself be undone.`
+  return `Your ${debtsText(presentDebts)} and their payments, kept plans, notes and plan choices will be replaced by ` +
+    `the ${holdsText(backup)} of this backup (${reasonTitle(backup.reason).toLowerCase()}). What you have now is ` +
+    'backed up first, so this restore can itself be undone.'
 }
 
 // The question before an import, naming the file and what it will replace.
@@ -47,10 +47,10 @@ export function importQuestion(fileName) {
   return `Import ${fileName}?`
 }
 
-export function importDetail(presentDebts) {
-  return `Everything you have now will be replaced by what the file holds: your ${debtsText(presentDebts)} and ` +
-    'their payments, kept plans, notes and plan choices. They are backed up first, so the import can be undone ' +
-    'by restoring that backup.'
+export function importDetail(presentDebts, fileHolds) {
+  const by = fileHolds ? `the file's ${holdsText(fileHolds)}, with its kept plans, notes and plan choices` : 'what the file holds'
+  return `Your ${debtsText(presentDebts)} and their payments, kept plans, notes and plan choices will be replaced by ` +
+    `${by}. What you have now is backed up first, so the import can be undone by restoring that backup.`
 }
 
 export function restoredText({ restored }) {
