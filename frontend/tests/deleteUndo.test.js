@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { flushPromises, mount } from '@vue/test-utils'
 import DebtsMain from '../src/components/DebtsMain.vue'
 import DebtsTable from '../src/components/DebtsTable.vue'
-import { backupProblemText } from '../src/composables/useBackupProblem'
+import { backupProblemText, startBackupMs } from '../src/composables/useBackupProblem'
 import { undoShownMs } from '../src/composables/useDeleteUndo'
 import { makeVuetify } from '../src/plugins/vuetify'
 
@@ -182,6 +182,27 @@ describe('the undo of a delete', () => {
     vi.advanceTimersByTime(undoShownMs / 2)
     await flushPromises()
     expect(offer().exists()).toBe(false)
+  })
+
+  it('asks at start whether the day\'s backup failed, and once more when it has had time to finish', async () => {
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] })
+    const native = fakeNative()
+    native.backup.Backups.Problem.mockResolvedValueOnce('null')
+      .mockResolvedValueOnce('"The backup (daily) could not be made: the disk is full."')
+    await mountMain()
+    expect(native.backup.Backups.Problem).toHaveBeenCalledTimes(1)
+    expect(wrapper.get('.backup-problem').text()).toBe('')
+    vi.advanceTimersByTime(startBackupMs)
+    await flushPromises()
+    expect(native.backup.Backups.Problem).toHaveBeenCalledTimes(2)
+    expect(wrapper.get('.backup-problem').text()).toBe('The backup (daily) could not be made: the disk is full.')
+    wrapper.unmount()
+    wrapper = null
+    await mountMain()
+    wrapper.unmount()
+    wrapper = null
+    vi.advanceTimersByTime(startBackupMs)
+    expect(native.backup.Backups.Problem).toHaveBeenCalledTimes(3)  // not asked for a page that has gone
   })
 
   it('asks after the delete whether the backup made before it failed, and says so in the quiet line', async () => {

@@ -3,7 +3,7 @@
 import { computed, ref, shallowRef } from 'vue'
 import { createBill, deleteBill, fetchBills, updateBill } from '../services/bills'
 import { changeFailureText, loadFailureText } from '../helpers/failures'
-import { checkBackupProblem } from './useBackupProblem'
+import { checkBackupProblem, checkBackupProblemAtStart } from './useBackupProblem'
 import { onDataReplaced } from './useDataReplaced'
 import { useDeleteUndo } from './useDeleteUndo'
 
@@ -93,6 +93,6 @@ export function useDebts() {
 
   onDataReplaced(getDebts)
   getDebts()
-  checkBackupProblem()
+  checkBackupProblemAtStart()
   return { bills, problems, getDebts, createDebt, updateDebt, deleteDebt, dismiss, undo }
 }
