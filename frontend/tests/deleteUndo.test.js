@@ -83,8 +83,8 @@ const names = () => wrapper.vm.bills.map((bill) => bill.name)
 describe('the undo of a delete', () => {
   it('offers "Deleted Car and its 14 entries." with Undo for ten seconds', async () => {
     const native = fakeNative()
-    await mountMain()
     vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] })
+    await mountMain()
     await deleteCar()
     expect(native.backup.Backups.Deleted).toHaveBeenCalledTimes(1)
     expect(offer().find('.delete-undo-text').text()).toBe('Deleted Car and its 14 entries.')
@@ -157,8 +157,8 @@ describe('the undo of a delete', () => {
     ['the pointer', 'pointerenter', 'pointerleave'],
   ])('keeps the offer past ten seconds while %s is on it, and ends it when it leaves', async (_, enter, leave) => {
     fakeNative()
-    await mountMain()
     vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] })
+    await mountMain()
     await deleteCar()
     await offer().trigger(enter)
     vi.advanceTimersByTime(undoShownMs * 3)
@@ -171,8 +171,8 @@ describe('the undo of a delete', () => {
 
   it('leaves the offer up when the pointer leaves before the ten seconds are over', async () => {
     fakeNative()
-    await mountMain()
     vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] })
+    await mountMain()
     await deleteCar()
     await offer().trigger('pointerenter')
     vi.advanceTimersByTime(undoShownMs / 2)
