@@ -3,6 +3,7 @@ import { flushPromises, mount } from '@vue/test-utils'
 import DebtsMain from '../src/components/DebtsMain.vue'
 import DebtsTable from '../src/components/DebtsTable.vue'
 import { backupProblemText, startBackupMs } from '../src/composables/useBackupProblem'
+import { dataReplaced } from '../src/composables/useDataReplaced'
 import { undoShownMs } from '../src/composables/useDeleteUndo'
 import { makeVuetify } from '../src/plugins/vuetify'
 
@@ -139,6 +140,17 @@ describe('the undo of a delete', () => {
     expect(names()).toEqual(['Visa', 'Car'])
     expect(wrapper.vm.bills.find((bill) => bill.name === 'Car').id).toBe(7)
     expect(offer().exists()).toBe(false)
+  })
+
+  it('ends the offer when a restore or an import replaces the data, and shows the list it brought', async () => {
+    const native = fakeNative()
+    await mountMain()
+    await deleteCar()
+    const loads = native.debt.Debt.RetrieveDebts.mock.calls.length
+    dataReplaced()
+    await flushPromises()
+    expect(offer().exists()).toBe(false)
+    expect(native.debt.Debt.RetrieveDebts).toHaveBeenCalledTimes(loads + 1)
   })
 
   it('says why when Undo is refused, and shows what is stored', async () => {

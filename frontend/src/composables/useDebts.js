@@ -91,7 +91,11 @@ export function useDebts() {
     problemOfKind[kind].value = ''
   }
 
-  onDataReplaced(getDebts)
+  // A restore or an import also ends the offer: what it would put back belongs to the data replaced.
+  onDataReplaced(() => {
+    undo.hide()
+    getDebts()
+  })
   getDebts()
   checkBackupProblemAtStart()
   return { bills, problems, getDebts, createDebt, updateDebt, deleteDebt, dismiss, undo }
