@@ -202,17 +202,20 @@ test('a restore asks, naming the backup, then brings back debts, entries, notes 
 test('a restore of a damaged backup is refused in words, and nothing changes', async () => {
   const { page } = session
   const before = await stored(page)
-  const folders = (await readdir(backupsFolder(home))).sort()
-  // The oldest, the day's backup: its database is no database any more.
-  await writeFile(path.join(backupsFolder(home), folders[0], 'debt.db'), 'not a database')
+  // The day's backup: its database is no database any more.
+  const folders = await readdir(backupsFolder(home))
+  const reasons = await Promise.all(folders.map(async (folder) =>
+    JSON.parse(await readFile(path.join(backupsFolder(home), folder, 'manifest.json'), 'utf8')).reason))
+  const dailies = folders.filter((_, at) => reasons[at] === 'daily')
+  assert.equal(dailies.length, 1)
+  await writeFile(path.join(backupsFolder(home), dailies[0], 'debt.db'), 'not a database')
   await openBackups(page)
   const daily = listRows(page).filter({ hasText: 'Daily' }).last()
-  const [time] = await cells(daily)
   await daily.getByRole('button').click()
   await page.getByRole('alertdialog').getByRole('button', { name: 'Restore' }).click()
   const refusal = dialogOf(page).getByRole('alert')
   await refusal.waitFor()
-  assert.match(await refusal.innerText(), new RegExp(`^The backup of ${time} could not be restored: .+`))
+  assert.match(await refusal.innerText(), /^The backup \d{4}-\d\d-\d\dT\d\d-\d\d-\d\d is damaged: .+\. Nothing was restored\.$/)
   await closeBackups(page)
   assert.deepEqual(await stored(page), before)
   assert.deepEqual(await rowNames(page).then((names) => names.sort()), ['Car', 'Visa'])
@@ -300,7 +303,8 @@ test('everything exported from one home is imported into another, after a questi
     await question.getByRole('button', { name: 'Import' }).click()
     const refusal = dialogOf(there).getByRole('alert')
     await refusal.waitFor()
-    assert.match(await refusal.innerText(), /^notes\.json could not be imported: .+/)
+    assert.equal(await refusal.innerText(),
+      'This file is not a Tallowin export: its format is "something else", not "tallowin-export".')
     await closeBackups(there)
     assert.deepEqual(await stored(there), [])
 

@@ -45,8 +45,13 @@ function fakeBackups(list = [daily, beforeDelete]) {
     }),
     Export: vi.fn(async () => '{"format":"tallowin-export","version":1,"debts":[],"entries":[],"notes":"é"}'),
     Import: vi.fn(async (text) => {
-      const document = JSON.parse(text)
-      if (document.format !== 'tallowin-export') throw 'This file is not a Tallowin export.'
+      let document
+      try {
+        document = JSON.parse(text)
+      } catch {
+        throw 'This file is not a Tallowin export: it is not JSON (it breaks off or goes wrong at byte 1).'
+      }
+      if (document.format !== 'tallowin-export') throw 'This file is not a Tallowin export: it does not say it is one.'
       const before = entry('2027-03-02T08-20-00', 'before import', 2, 5)
       backups.list.unshift(before)
       return JSON.stringify({ debts: document.debts.length, entries: document.entries.length, before })
@@ -201,9 +206,12 @@ describe('the Backups dialog', () => {
   })
 
   it.each([
-    ['Back up now', 'Make', 'The disk is full.', 'The backup could not be made: The disk is full.'],
-    ['Export everything', 'Export', 'The notes cannot be read.', 'The export could not be made: The notes cannot be read.'],
+    ['Back up now', 'Make', 'The backup could not be made: no space left on device.',
+      'The backup could not be made: no space left on device.'],
+    ['Export everything', 'Export', 'Everything could not be exported: the notes cannot be read.',
+      'Everything could not be exported: the notes cannot be read.'],
     ['Back up now', 'Make', '', 'The backup could not be made: no reason was given'],
+    ['Export everything', 'Export', new Error('the bridge is gone'), 'The export could not be made: the bridge is gone'],
   ])('says a refusal of %s in words, as an alert', async (name, operation, reason, said) => {
     const backups = fakeBackups()
     backups[operation].mockRejectedValueOnce(reason)
@@ -219,9 +227,9 @@ describe('the Backups dialog', () => {
   })
 
   it('says so when the list cannot be read', async () => {
-    fakeBackups().List.mockRejectedValueOnce('The backups folder cannot be read.')
+    fakeBackups().List.mockRejectedValueOnce(new TypeError('backup is undefined'))
     await openDialog()
-    expect(textOf('.backups-refusal')).toBe('The backups could not be read: The backups folder cannot be read.')
+    expect(textOf('.backups-refusal')).toBe('The backups could not be read: backup is undefined')
     expect(page().find('.backups-none').exists()).toBe(false)
   })
 
@@ -260,14 +268,15 @@ describe('the Backups dialog', () => {
 
   it('says a refused restore in words and reads nothing again', async () => {
     const backups = fakeBackups()
-    backups.Restore.mockRejectedValueOnce('The backup 2027-03-01T09-30-12 is damaged: its manifest is missing.')
+    backups.Restore.mockRejectedValueOnce('The backup 2027-03-01T09-30-12 is damaged: its manifest is missing. ' +
+      'Nothing was restored.')
     await openDialog()
     await page().findAll('.backups-restore')[0].trigger('click')
     await flushPromises()
     await button(confirmation(), 'Restore').trigger('click')
     await flushPromises()
-    expect(textOf('.backups-refusal')).toBe('The backup of 1 March 2027, 09:30:12 could not be restored: ' +
-      'The backup 2027-03-01T09-30-12 is damaged: its manifest is missing.')
+    expect(textOf('.backups-refusal'))
+      .toBe('The backup 2027-03-01T09-30-12 is damaged: its manifest is missing. Nothing was restored.')
     expect(replacements).toBe(0)
   })
 
@@ -338,15 +347,15 @@ describe('the Backups dialog', () => {
     await button(confirmation(), 'Import').trigger('click')
     await flushPromises()
     expect(backups.Import.mock.calls).toEqual([['not a document']])
-    expect(textOf('.backups-refusal')).toMatch(/^notes\.txt could not be imported: /)
+    expect(textOf('.backups-refusal'))
+      .toBe('This file is not a Tallowin export: it is not JSON (it breaks off or goes wrong at byte 1).')
     expect(replacements).toBe(0)
 
-    backups.Import.mockRejectedValueOnce('The file is of version 2; this Tallowin reads version 1.')
+    backups.Import.mockRejectedValueOnce(new Error('the bridge is gone'))
     await pick('newer.json', moving)
     await button(confirmation(), 'Import').trigger('click')
     await flushPromises()
-    expect(textOf('.backups-refusal'))
-      .toBe('newer.json could not be imported: The file is of version 2; this Tallowin reads version 1.')
+    expect(textOf('.backups-refusal')).toBe('newer.json could not be imported: the bridge is gone')
     expect(replacements).toBe(0)
   })
 })

@@ -157,11 +157,21 @@ describe('the undo of a delete', () => {
     const native = fakeNative()
     await mountMain()
     await deleteCar()
-    native.backup.Backups.UndoDelete.mockRejectedValueOnce('The id 7 is in use by another debt.')
+    native.backup.Backups.UndoDelete.mockRejectedValueOnce('No debt 7 deleted in this session can be put back.')
     await offer().get('button.delete-undo-action').trigger('click')
     await flushPromises()
-    expect(wrapper.get('.problem-change').text()).toBe('Car could not be put back: The id 7 is in use by another debt.')
+    expect(wrapper.get('.problem-change').text()).toBe('No debt 7 deleted in this session can be put back.')
     expect(names()).toEqual(['Visa'])
+  })
+
+  it('puts the page\'s own failure of an Undo in words', async () => {
+    const native = fakeNative()
+    await mountMain()
+    await deleteCar()
+    native.backup.Backups.UndoDelete.mockRejectedValueOnce(new Error('the bridge is gone'))
+    await offer().get('button.delete-undo-action').trigger('click')
+    await flushPromises()
+    expect(wrapper.get('.problem-change').text()).toBe('Car could not be put back: the bridge is gone')
   })
 
   it.each([

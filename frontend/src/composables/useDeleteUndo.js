@@ -52,7 +52,9 @@ export function useDeleteUndo({ reload, refused }) {
     try {
       await undoDelete(deleted.id)
     } catch (reason) {
-      refused(`${deleted.name} could not be put back: ${String(reason).trim() || 'no reason was given'}`)
+      // The native side's refusal says what it did not do; the page's own failure is put in words.
+      const text = typeof reason === 'string' ? reason.trim() : ''
+      refused(text || `${deleted.name} could not be put back: ${reason instanceof Error ? reason.message : 'no reason was given'}`)
     }
     await reload()
   }
