@@ -82,7 +82,7 @@ async function eventually(read, wanted) {
 
 const dialogOf = (page) => page.getByRole('dialog', { name: 'Backups' })
 const listRows = (page) => dialogOf(page).locator('.backups-list tbody tr')
-const cells = async (row) => (await row.locator('td').allInnerTexts()).map((text) => text.trim())
+const cells = async (row) => (await row.locator('td').allTextContents()).map((text) => text.trim())
 
 async function openBackups(page) {
   await page.getByRole('button', { name: 'Backups' }).click()
@@ -221,7 +221,7 @@ test('a restore of a damaged backup is refused in words, and nothing changes', a
   assert.deepEqual(await rowNames(page).then((names) => names.sort()), ['Car', 'Visa'])
 })
 
-test('the delete undo: offered for a debt with entries, from the keyboard, and gone after ten seconds', async () => {
+test('the delete undo: offered for a debt with entries, reached from the keyboard, gone after ten seconds', async () => {
   const { page } = session
   const car = (await stored(page)).find((bill) => bill.name === 'Car')
   const entries = (id) => page.evaluate(async (id) => JSON.parse(await globalThis.backend.ledger.Payments.History(id)), id)
@@ -252,6 +252,8 @@ test('the delete undo: offered for a debt with entries, from the keyboard, and g
   const shown = Date.now()
   await offer.waitFor({ state: 'hidden', timeout: 20_000 })
   assert.ok(Date.now() - shown >= 9_000, `the offer went after ${Date.now() - shown} ms`)
+  // The focus the Delete dialog gave Undo moved on when it went.
+  assert.equal(await focusedName(page), 'Add debt')
   assert.deepEqual(await rowNames(page), ['Car'])
 
   // A debt without entries is deleted as before, with nothing to undo.

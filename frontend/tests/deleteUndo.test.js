@@ -174,21 +174,51 @@ describe('the undo of a delete', () => {
     expect(wrapper.get('.problem-change').text()).toBe('Car could not be put back: the bridge is gone')
   })
 
-  it.each([
-    ['the keyboard focus', 'focusin', 'focusout'],
-    ['the pointer', 'pointerenter', 'pointerleave'],
-  ])('keeps the offer past ten seconds while %s is on it, and ends it when it leaves', async (_, enter, leave) => {
-    fakeNative()
+  it('keeps the offer past ten seconds while the pointer is on it, and ends it when it leaves', async () => {
     vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] })
+    fakeNative()
     await mountMain()
     await deleteCar()
-    await offer().trigger(enter)
+    await offer().trigger('pointerenter')
     vi.advanceTimersByTime(undoShownMs * 3)
     await flushPromises()
     expect(offer().exists()).toBe(true)
-    await offer().trigger(leave)
+    await offer().trigger('pointerleave')
     await flushPromises()
     expect(offer().exists()).toBe(false)
+  })
+
+  it('ends the offer after ten seconds with the focus on Undo, and the focus goes on to Add debt', async () => {
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] })
+    fakeNative()
+    await mountMain()
+    const addDebt = document.createElement('button')
+    addDebt.className = 'add-debt'
+    document.body.append(addDebt)
+    await deleteCar()
+    offer().get('button.delete-undo-action').element.focus()
+    vi.advanceTimersByTime(undoShownMs - 1)
+    await flushPromises()
+    expect(document.activeElement.textContent.trim()).toBe('Undo')
+    vi.advanceTimersByTime(1)
+    await flushPromises()
+    expect(offer().exists()).toBe(false)
+    expect(document.activeElement).toBe(addDebt)
+  })
+
+  it('gives the focus Undo had to Add debt when Undo is pressed', async () => {
+    fakeNative()
+    await mountMain()
+    const addDebt = document.createElement('button')
+    addDebt.className = 'add-debt'
+    document.body.append(addDebt)
+    await deleteCar()
+    const undo = offer().get('button.delete-undo-action')
+    undo.element.focus()
+    await undo.trigger('click')
+    await flushPromises()
+    expect(document.activeElement).toBe(addDebt)
+    expect(names()).toEqual(['Visa', 'Car'])
   })
 
   it('leaves the offer up when the pointer leaves before the ten seconds are over', async () => {

@@ -1,6 +1,6 @@
 // The offer to undo a delete: after a debt with ledger entries is deleted, "Deleted Car and its
-// 14 entries." with an Undo button for ten seconds. A user whose pointer or keyboard focus is on
-// the offer when the time is up keeps it until they leave it.
+// 14 entries." with an Undo button for ten seconds. A user whose pointer is on the offer when the
+// time is up keeps it until the pointer leaves, as with the framework's own snackbar.
 import { ref } from 'vue'
 import { lastDeleted, undoDelete } from '../services/backups'
 
@@ -14,9 +14,11 @@ export function useDeleteUndo({ reload, refused }) {
   let expired = false
   let held = false
 
+  // A bar taken off the page is left by the pointer without telling it.
   function hide() {
     clearTimeout(timer)
     timer = null
+    held = false
     offer.value = null
   }
 
@@ -39,7 +41,7 @@ export function useDeleteUndo({ reload, refused }) {
     }, undoShownMs)
   }
 
-  // The pointer or the focus came onto the offer (true) or left it (false).
+  // The pointer came onto the offer (true) or left it (false).
   function hold(on) {
     held = on
     if (!on && expired) hide()
