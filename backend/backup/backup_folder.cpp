@@ -142,7 +142,56 @@ Status PutFileInPlace(const std::string& copy, const std::string& target) {
   return base::WriteFileAtomically(target, contents);
 }
 
+// Whether SQLite can still read the file at `path` as a database.
+bool ReadsAsDatabase(const std::string& path) {
+  try {
+    SQLite::Database database(path, SQLite::OPEN_READONLY);
+    SQLite::Statement schema(database, "SELECT count(*) FROM sqlite_master");
+    return schema.executeStep();
+  } catch (const SQLite::Exception&) {
+    return false;
+  }
+}
+
+// The database `from` written over a file that is no database any more; the file is kept as
+// <path>.damaged first.
+Status ReplaceDamagedDatabase(SQLite::Database& from, const std::string& path) {
+  const std::string temporary = path + ".restoring";
+  base::RemoveFile(temporary);
+  if (!base::CreateNewPrivateFile(temporary)) return Status::Failure("cannot create " + temporary);
+  Status copied = Status::Ok();
+  try {
+    SQLite::Database to(temporary, SQLite::OPEN_READWRITE);
+    copied = CopyDatabase(from, to);
+  } catch (const SQLite::Exception& error) {
+    copied = SqliteFailure("write " + temporary, error);
+  }
+  std::string damaged;
+  if (copied) copied = base::ReadWholeFile(path, damaged);
+  if (copied) copied = base::WriteFileAtomically(path + ".damaged", damaged);
+  // A journal left beside the damaged file would be rolled into the new one.
+  if (copied && !base::PathMissing(path + "-journal") && !base::RemoveFile(path + "-journal")) {
+    copied = Status::Failure("cannot remove " + path + "-journal");
+  }
+  if (copied) copied = base::RenameFile(temporary, path);
+  if (!copied) base::RemoveFile(temporary);
+  return copied;
+}
+
 }  // namespace
+
+Status CopyIntoDatabaseFile(SQLite::Database& from, const std::string& path) {
+  Status copied = Status::Ok();
+  try {
+    debt::OpenedDatabase live = debt::OpenDatabase(path, debt::WhenMissing::Create);
+    copied = live.status ? CopyDatabase(from, *live.database) : live.status;
+  } catch (const SQLite::Exception& error) {
+    copied = Status::Failure(error.what());
+  }
+  if (copied) return copied;
+  if (!base::PathMissing(path) && !ReadsAsDatabase(path)) return ReplaceDamagedDatabase(from, path);
+  return Status::Failure("write " + path + ": " + copied.message());
+}
 
 Places DefaultPlaces() {
   return Places{base::HomePath("debt.db"), base::HomePath("debt-notes.txt"), plan::ChoicesPath(),
@@ -294,11 +343,7 @@ Status CheckBackup(const std::string& path) {
 Status PutInPlace(const std::string& path, const Places& places) {
   try {
     SQLite::Database copy(FolderPath(path, kDatabaseFile), SQLite::OPEN_READONLY);
-    debt::OpenedDatabase live = debt::OpenDatabase(places.database, debt::WhenMissing::Create);
-    if (!live.status) return Status::Failure("open " + places.database + ": " + live.status.message());
-    if (Status copied = CopyDatabase(copy, *live.database); !copied) {
-      return Status::Failure("write " + places.database + ": " + copied.message());
-    }
+    if (Status copied = CopyIntoDatabaseFile(copy, places.database); !copied) return copied;
   } catch (const SQLite::Exception& error) {
     return SqliteFailure("restore " + places.database, error);
   }

@@ -85,6 +85,12 @@ base::Status CheckBackup(const std::string& path);
 // hold for a while.
 base::Status CopyDatabase(SQLite::Database& from, SQLite::Database& to);
 
+// Copies the whole database `from` into the database file at `path` (created when missing):
+// through SQLite, in one transaction, while other connections wait. A file SQLite cannot read
+// as a database any more is replaced instead, atomically, after a copy of it is kept beside
+// it as <path>.damaged.
+base::Status CopyIntoDatabaseFile(SQLite::Database& from, const std::string& path);
+
 // Puts a whole backup folder's files in place at `places`: the database through SQLite (one
 // transaction, while other connections wait), the notes and choices each replaced atomically,
 // or removed when the backup has none.

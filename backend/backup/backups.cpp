@@ -42,7 +42,7 @@ bool LeavesTheFolder(const std::string& name) {
          name.front() == '.';
 }
 
-bool IsFolder(const std::string& path) {
+bool IsBackupFolder(const std::string& path) {
   std::error_code error;
   return std::filesystem::is_directory(base::NativePath(path), error);
 }
@@ -108,7 +108,7 @@ Answer Backups::Restore(std::string name) {
   debts_.ChangeStore([&] {
     std::lock_guard lock(mutex_);
     const std::string path = base::JoinPath(Where().folder, name);
-    if (!IsFolder(path)) {
+    if (!IsBackupFolder(path)) {
       refused = Refusal("There is no backup named \"" + name + "\". Nothing was restored.");
       return refused;
     }

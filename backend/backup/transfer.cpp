@@ -424,15 +424,7 @@ base::StatusOr<Imported> ReadExport(std::string_view text) {
 }
 
 Status PutImportInPlace(const Imported& imported, const Places& places) {
-  try {
-    debt::OpenedDatabase live = debt::OpenDatabase(places.database, debt::WhenMissing::Create);
-    if (!live.status) return Status::Failure("open " + places.database + ": " + live.status.message());
-    if (Status copied = CopyDatabase(*imported.database, *live.database); !copied) {
-      return Status::Failure("write " + places.database + ": " + copied.message());
-    }
-  } catch (const SQLite::Exception& error) {
-    return Status::Failure("write " + places.database + ": " + error.what());
-  }
+  if (Status copied = CopyIntoDatabaseFile(*imported.database, places.database); !copied) return copied;
   if (Status notes = base::WriteFileAtomically(places.notes, imported.notes); !notes) return notes;
   if (!imported.choices) {
     if (base::PathMissing(places.choices) || base::RemoveFile(places.choices)) return Status::Ok();

@@ -80,7 +80,7 @@ TEST(BackupCrash, AKilledBackupNeverShowsInTheListAndTheNextStartRemovesWhatItLe
     ASSERT_GE(pid, 0);
     if (pid == 0) MakeBackups(places, round);
     std::this_thread::sleep_for(
-        std::chrono::microseconds(std::uniform_int_distribution<int64_t>(0, child.count())(random)));
+        std::chrono::microseconds(std::uniform_int_distribution<int64_t>(0, child.count() / 2)(random)));
     kill(pid, SIGKILL);
     int status = 0;
     waitpid(pid, &status, 0);

@@ -362,3 +362,27 @@ TEST(BackupNames, OnlyTheNamesBackupsAreGivenCount) {
 }
 
 }  // namespace
+
+namespace {
+
+// The restore a user needs most: debt.db damaged beyond reading, put back from a backup.
+TEST_F(BackupsTest, RestoreReplacesADatabaseThatCannotBeReadAnyMore) {
+  h_.AddDebt("Card", "1000.00");
+  ASSERT_TRUE(h_.backups.Make().second.ok());
+  const auto debtsThen = RowsOf(h_.places.database, "go_bills");
+  ASSERT_TRUE(base::WriteFileAtomically(h_.places.database, std::string(8192, 'x')));
+  EXPECT_FALSE(h_.debts->RetrieveDebts().ok());
+
+  h_.now = LocalAt(kToday, 11);
+  const auto [answer, status] = h_.backups.Restore("2027-03-15T09-30-12");
+  ASSERT_TRUE(status.ok()) << status.message();
+  EXPECT_EQ(RowsOf(h_.places.database, "go_bills"), debtsThen);
+  ASSERT_TRUE(h_.debts->RetrieveDebts().ok());
+  EXPECT_EQ(h_.Debts().size(), 1u);
+  // The damaged file is kept beside it; its backup could not be made, and that is said.
+  EXPECT_EQ(base::RegularFileSize(h_.places.database + ".damaged"), uint64_t{8192});
+  EXPECT_EQ(json::parse(answer)["before"], nullptr);
+  EXPECT_NE(h_.backups.Problem().first, "null");
+}
+
+}  // namespace
