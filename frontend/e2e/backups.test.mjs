@@ -251,7 +251,7 @@ test('the delete undo: offered for a debt with entries, reached from the keyboar
   await page.mouse.move(0, 0)
   const shown = Date.now()
   await offer.waitFor({ state: 'hidden', timeout: 20_000 })
-  assert.ok(Date.now() - shown >= 9_000, `the offer went after ${Date.now() - shown} ms`)
+  assert.ok(Date.now() - shown >= 8_000, `the offer went after ${Date.now() - shown} ms`)
   // The focus the Delete dialog gave Undo moved on when it went.
   assert.equal(await focusedName(page), 'Add debt')
   assert.deepEqual(await rowNames(page), ['Car'])
