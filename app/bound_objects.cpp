@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "backend/backup/backups.hpp"
 #include "backend/debt/debt.hpp"
 #include "backend/debt/go_bill_json.hpp"
 #include "backend/ledger/payments.hpp"
@@ -23,12 +24,15 @@ namespace app {
 
 // To give the page another object: build it here (owned by a member of BoundObjects) and
 // bind its operations in Bindings(), after the ones before it.
-BoundObjects::BoundObjects()
-    : debt_(debt::NewDebt("debt")),
+BoundObjects::BoundObjects() : BoundObjects(std::make_shared<debt::Deletions>()) {}
+
+BoundObjects::BoundObjects(std::shared_ptr<debt::Deletions> deletions)
+    : debt_(debt::NewDebt("debt", deletions)),
       notes_(std::make_unique<notes::Note>("debt-notes", "")),
       planner_(std::make_unique<plan::Planner>(*debt_, base::HomePath("debt.db"))),
       payments_(std::make_unique<ledger::Payments>(*debt_, base::HomePath("debt.db"))),
-      settings_(std::make_unique<settings::Settings>()) {}
+      settings_(std::make_unique<settings::Settings>()),
+      backups_(std::make_unique<backup::Backups>(*debt_, std::move(deletions))) {}
 
 BoundObjects::~BoundObjects() = default;
 
@@ -62,7 +66,18 @@ shell::bridge::BindingTable BoundObjects::Bindings() {
   table.Bind("settings", "Settings", *settings_)
       .Method("Read", &settings::Settings::Read)
       .Method("Save", &settings::Settings::Save);
+  table.Bind("backup", "Backups", *backups_)
+      .Method("List", &backup::Backups::List)
+      .Method("Make", &backup::Backups::Make)
+      .Method("Restore", &backup::Backups::Restore)
+      .Method("Export", &backup::Backups::Export)
+      .Method("Import", &backup::Backups::Import)
+      .Method("Deleted", &backup::Backups::Deleted)
+      .Method("UndoDelete", &backup::Backups::UndoDelete)
+      .Method("Problem", &backup::Backups::Problem);
   return table;
 }
+
+void BoundObjects::AfterFirstPaint() { backups_->AtStart(); }
 
 }  // namespace app

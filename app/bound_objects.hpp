@@ -6,6 +6,7 @@
 
 namespace debt {
 class Debt;
+class Deletions;
 }
 namespace notes {
 class Note;
@@ -19,13 +20,17 @@ class Payments;
 namespace settings {
 class Settings;
 }
+namespace backup {
+class Backups;
+}
 
 namespace app {
 
 // The objects the page can call through the bridge, built on the user's files in the home
 // directory: the debt service on debt.db, the notes object on debt-notes.txt, the payoff
 // planner (its choices in the config folder), the payments recorded in debt.db and the user's
-// settings (settings.json in the config folder). The one place that knows which objects the
+// settings (settings.json in the config folder), and the backups of all of it (in the data
+// folder). The one place that knows which objects the
 // page sees: a new object is a member here and is built and bound in bound_objects.cpp.
 class BoundObjects {
  public:
@@ -37,15 +42,25 @@ class BoundObjects {
 
   // A table binding every public operation of every object under
   // "<namespace>.<Type>.<Operation>", the debt service first, then the notes object, the
-  // planner, the payments and the settings. The objects must outlive every bridge built on it.
+  // planner, the payments, the settings and the backups. The objects must outlive every
+  // bridge built on it.
   shell::bridge::BindingTable Bindings();
 
+  // What runs once the window shows its page, off the window's thread: the day's backup when
+  // it is due (and the removal of what a cut-short one left).
+  void AfterFirstPaint();
+
  private:
+  // `deletions` are the deleted debts kept for an undo, shared by the debt service's store
+  // and the backups.
+  explicit BoundObjects(std::shared_ptr<debt::Deletions> deletions);
+
   std::unique_ptr<debt::Debt> debt_;
   std::unique_ptr<notes::Note> notes_;
   std::unique_ptr<plan::Planner> planner_;  // plans from debt_
   std::unique_ptr<ledger::Payments> payments_;  // changes debt_'s totals, in the same file
   std::unique_ptr<settings::Settings> settings_;
+  std::unique_ptr<backup::Backups> backups_;  // backs up before debt_ deletes a debt with entries
 };
 
 }  // namespace app

@@ -149,6 +149,18 @@ Status RenameFile(const std::string& from, const std::string& to) {
   return Status::Ok();
 }
 
+Status MoveFolder(const std::string& from, const std::string& to) {
+  if (rename(from.c_str(), to.c_str()) != 0) return SystemFailure("rename", from + " " + to, errno);
+  return Status::Ok();
+}
+
+void FlushFolder(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  fsync(fd);
+  close(fd);
+}
+
 Status CreatePrivateFolders(const std::string& path) {
   for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
     const std::string folder = path.substr(0, slash);

@@ -31,6 +31,13 @@ bool RemoveFile(const std::string& path);
 // Renames `from` to `to`, replacing a file that `to` names.
 Status RenameFile(const std::string& from, const std::string& to);
 
+// Moves the folder `from` to `to`, which must not exist yet; on one volume the move is atomic.
+Status MoveFolder(const std::string& from, const std::string& to);
+
+// Makes the names in the folder `path` (files created, renamed or removed there) durable;
+// best effort. Windows has nothing to do for it.
+void FlushFolder(const std::string& path);
+
 // Creates the folder `path` and its missing parents, each for its owner only; folders that
 // exist already are fine.
 Status CreatePrivateFolders(const std::string& path);

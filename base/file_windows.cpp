@@ -172,6 +172,17 @@ Status RenameFile(const std::string& from, const std::string& to) {
   return Status::Ok();
 }
 
+// Without MOVEFILE_REPLACE_EXISTING, which folders do not take.
+Status MoveFolder(const std::string& from, const std::string& to) {
+  if (!MoveFileExW(Utf16Of(from).c_str(), Utf16Of(to).c_str(), MOVEFILE_WRITE_THROUGH)) {
+    return SystemFailure("rename", from + " " + to, GetLastError());
+  }
+  return Status::Ok();
+}
+
+// A folder's entries are written through by the file system itself.
+void FlushFolder(const std::string&) {}
+
 // The profile's folders are its user's alone already: no access rules are set here.
 Status CreatePrivateFolders(const std::string& path) {
   const std::filesystem::path native = NativePath(path);

@@ -28,6 +28,10 @@ std::string HomePath(std::string_view fileName);
 // absolute path, else ~/.config; on Windows %APPDATA%, else the home's AppData\Roaming.
 std::string UserConfigDirectory();
 
+// The folder where programs keep the user's data: $XDG_DATA_HOME when it is an absolute
+// path, else ~/.local/share; on Windows %LOCALAPPDATA%, else the home's AppData\Local.
+std::string UserDataDirectory();
+
 // The last part of `path` ("debt.db"), the part before it ("/home/ann", empty for a bare
 // name) and the last part without its extension ("debt").
 std::string FileNameOf(std::string_view path);

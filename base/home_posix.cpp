@@ -11,6 +11,12 @@ std::string UserConfigDirectory() {
   return HomePath(".config");
 }
 
+std::string UserDataDirectory() {
+  const std::optional<std::string> data = EnvironmentValue("XDG_DATA_HOME");
+  if (data && !data->empty() && data->front() == '/') return *data;
+  return HomePath(".local/share");
+}
+
 std::string JoinPath(std::string_view directory, std::string_view fileName) {
   if (directory.empty()) return std::string(fileName);
   std::filesystem::path cleaned = (NativePath(directory) / NativePath(fileName)).lexically_normal();

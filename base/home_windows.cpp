@@ -12,6 +12,12 @@ std::string UserConfigDirectory() {
   return HomePath("AppData\\Roaming");
 }
 
+std::string UserDataDirectory() {
+  const std::optional<std::string> localAppData = EnvironmentValue("LOCALAPPDATA");
+  if (localAppData && !localAppData->empty()) return *localAppData;
+  return HomePath("AppData\\Local");
+}
+
 namespace {
 
 bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }

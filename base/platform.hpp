@@ -14,4 +14,9 @@ Platform CurrentPlatform();
 // owner-only access.
 void KeepNewFilesPrivate();
 
+// Gives the calling thread's work (its processor time and, where the system has one, its disk
+// access) a lower priority than the rest of the program's, for work that must not slow what the
+// user sees, such as the day's backup beside the window's first frames. Best effort.
+void LowerThisThreadsPriority();
+
 }  // namespace base

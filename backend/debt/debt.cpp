@@ -51,7 +51,7 @@ base::Status CheckFieldSizes(const GoBill& bill) {
 
 }  // namespace
 
-std::unique_ptr<DebtStore> OpenStore(const store& s) {
+std::unique_ptr<DebtStore> OpenStore(const store& s, std::shared_ptr<Deletions> deletions) {
   if (s.Type == kJson) {
     if (!base::HomeDirectory()) {
       base::LogError("the home directory is unknown ($HOME is empty or unset)");
@@ -61,8 +61,8 @@ std::unique_ptr<DebtStore> OpenStore(const store& s) {
   if (s.Type == kSqlite) {
     const std::string database = base::HomePath(s.Name + ".db");
     const std::string legacy = base::HomePath(kLegacyFile);
-    return std::make_unique<SqliteStore>(database,
-                                         [=] { ImportLegacyFile(legacy, database); });
+    return std::make_unique<SqliteStore>(database, [=] { ImportLegacyFile(legacy, database); },
+                                         base::LocalToday, std::move(deletions));
   }
   return std::make_unique<MemoryStore>();
 }
@@ -154,8 +154,15 @@ base::StatusOr<GoBill> Debt::ChangeStoredRecord(
   return stored;
 }
 
-std::unique_ptr<Debt> NewDebt(const std::string& name) {
-  return std::make_unique<Debt>(store{name, std::string(kSqlite)});
+base::Status Debt::ChangeStore(const std::function<base::Status()>& write) {
+  std::lock_guard lock(mutex_);
+  const base::Status written = write();
+  Reload();
+  return written;
+}
+
+std::unique_ptr<Debt> NewDebt(const std::string& name, std::shared_ptr<Deletions> deletions) {
+  return std::make_unique<Debt>(OpenStore(store{name, std::string(kSqlite)}, std::move(deletions)));
 }
 
 }  // namespace debt

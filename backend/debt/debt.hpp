@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "backend/debt/deletions.hpp"
 #include "backend/debt/go_bill.hpp"
 #include "backend/debt/store.hpp"
 #include "base/status.hpp"
@@ -22,7 +23,8 @@ struct store {
 
 // The store that `s` selects, on the files of the home directory. The SQLite store imports
 // the legacy file <home>/debt.json when it creates its database.
-std::unique_ptr<DebtStore> OpenStore(const store& s);
+// With `deletions`, the SQLite store keeps there the debts deleted with ledger entries.
+std::unique_ptr<DebtStore> OpenStore(const store& s, std::shared_ptr<Deletions> deletions = nullptr);
 
 // The longest text one field of a debt may hold: room for any name or amount, small enough
 // that the table still shows it.
@@ -61,6 +63,11 @@ class Debt {
   base::StatusOr<GoBill> ChangeStoredRecord(int64_t id,
                                             const std::function<base::StatusOr<GoBill>()>& write);
 
+  // A change of the store that a caller writes itself, such as a restore of the whole file
+  // or a deleted debt put back: `write` runs under the service's lock, also while the store
+  // cannot be read, and the list is then loaded again whatever its outcome.
+  base::Status ChangeStore(const std::function<base::Status()>& write);
+
  private:
   void Reload();
 
@@ -71,6 +78,6 @@ class Debt {
 };
 
 // Builds the service on the SQLite store `name` and loads its list at once.
-std::unique_ptr<Debt> NewDebt(const std::string& name);
+std::unique_ptr<Debt> NewDebt(const std::string& name, std::shared_ptr<Deletions> deletions = nullptr);
 
 }  // namespace debt

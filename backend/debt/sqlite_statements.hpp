@@ -4,6 +4,13 @@ namespace debt::statements {
 
 // The store's read and write statements; the benchmark's raw-SQLite baseline runs the same.
 
+// The debts' table and its index, as a new database gets them.
+inline constexpr const char* kCreateGoBills =
+    "CREATE TABLE `go_bills` (`id` integer UNIQUE,`due_day` integer,`name` text,"
+    "`debt_type` text,`total` text,`monthly_min` text,`monthly_actual` text,`interest` text,"
+    "PRIMARY KEY (`id`))";
+inline constexpr const char* kCreateGoBillsIndex = "CREATE INDEX `idx_go_bills_id` ON `go_bills`(`id`)";
+
 inline constexpr const char* kSelectAll =
     "SELECT `id`,`due_day`,`name`,`debt_type`,`total`,`monthly_min`,`monthly_actual`,"
     "`interest` FROM `go_bills`";

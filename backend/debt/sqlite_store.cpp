@@ -19,13 +19,8 @@ namespace {
 constexpr const char* kTableExistsSql =
     "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'go_bills'";
 
-constexpr const char* kCreateTableSql =
-    "CREATE TABLE `go_bills` (`id` integer UNIQUE,`due_day` integer,`name` text,"
-    "`debt_type` text,`total` text,`monthly_min` text,`monthly_actual` text,`interest` text,"
-    "PRIMARY KEY (`id`))";
-
-constexpr const char* kCreateIndexSql =
-    "CREATE INDEX `idx_go_bills_id` ON `go_bills`(`id`)";
+constexpr const char* kCreateTableSql = statements::kCreateGoBills;
+constexpr const char* kCreateIndexSql = statements::kCreateGoBillsIndex;
 
 constexpr const char* kDeleteSql = "DELETE FROM `go_bills` WHERE `id` = ?";
 
@@ -290,6 +285,46 @@ std::optional<GoBill> ReadSQLiteDebt(SQLite::Database& database, int64_t id) {
   return ReadRow(query);
 }
 
+StoredValue ReadStoredValue(const SQLite::Column& column) {
+  StoredValue value;
+  if (column.isInteger()) {
+    value.type = StoredValue::Type::Integer;
+    value.integer = column.getInt64();
+  } else if (column.isFloat()) {
+    value.type = StoredValue::Type::Real;
+    value.real = column.getDouble();
+  } else if (column.isText()) {
+    value.type = StoredValue::Type::Text;
+    value.bytes = column.getString();
+  } else if (column.isBlob()) {
+    value.type = StoredValue::Type::Blob;
+    value.bytes.assign(static_cast<const char*>(column.getBlob()), static_cast<size_t>(column.getBytes()));
+  }
+  return value;
+}
+
+void BindStoredValue(SQLite::Statement& statement, int index, const StoredValue& value) {
+  switch (value.type) {
+    case StoredValue::Type::Null: statement.bind(index); break;
+    case StoredValue::Type::Integer: statement.bind(index, value.integer); break;
+    case StoredValue::Type::Real: statement.bind(index, value.real); break;
+    case StoredValue::Type::Text: statement.bind(index, value.bytes); break;
+    case StoredValue::Type::Blob:
+      statement.bind(index, value.bytes.data(), static_cast<int>(value.bytes.size()));
+      break;
+  }
+}
+
+StoredRows ReadStoredRows(SQLite::Statement& query) {
+  StoredRows read;
+  for (int i = 0; i < query.getColumnCount(); ++i) read.columns.emplace_back(query.getColumnName(i));
+  while (query.executeStep()) {
+    std::vector<StoredValue>& row = read.rows.emplace_back();
+    for (int i = 0; i < query.getColumnCount(); ++i) row.push_back(ReadStoredValue(query.getColumn(i)));
+  }
+  return read;
+}
+
 namespace {
 
 bool BalanceDatesTableExists(SQLite::Database& database) {
@@ -297,15 +332,105 @@ bool BalanceDatesTableExists(SQLite::Database& database) {
   return query.executeStep() && query.getColumn(0).getInt() > 0;
 }
 
+bool KeptPlanDebtsTableExists(SQLite::Database& database) {
+  SQLite::Statement query(database, statements::kKeptPlanDebtsTableExists);
+  return query.executeStep() && query.getColumn(0).getInt() > 0;
+}
+
+constexpr const char* kSelectEntriesOfDebt = "SELECT * FROM `payments` WHERE `debt_id` = ? ORDER BY `id`";
+constexpr const char* kCountEntriesOfDebt = "SELECT count(*) FROM `payments` WHERE `debt_id` = ?";
+constexpr const char* kSelectPlansOfDebt =
+    "SELECT `plan_id` FROM `kept_plan_debts` WHERE `debt_id` = ? AND `deleted` = 0 ORDER BY `plan_id`";
+constexpr const char* kUnmarkKeptDebt =
+    "UPDATE `kept_plan_debts` SET `deleted` = 0 WHERE `plan_id` = ? AND `debt_id` = ?";
+constexpr const char* kInsertBill =
+    "INSERT INTO `go_bills` (`id`,`due_day`,`name`,`debt_type`,`total`,`monthly_min`,`monthly_actual`,"
+    "`interest`) VALUES (?,?,?,?,?,?,?,?)";
+constexpr const char* kEntryIdTaken = "SELECT count(*) FROM `payments` WHERE `id` = ?";
+
+// What deleting `id` takes along, read before it goes.
+DeletedDebt ReadDeletedDebt(SQLite::Database& database, int64_t id, const char*& sql) {
+  DeletedDebt taken;
+  sql = statements::kSelectOne;
+  if (std::optional<GoBill> bill = ReadSQLiteDebt(database, id)) taken.bill = std::move(*bill);
+  sql = statements::kBalanceDatesTableExists;
+  if (BalanceDatesTableExists(database)) {
+    sql = statements::kSelectBalanceDate;
+    SQLite::Statement date(database, statements::kSelectBalanceDate);
+    date.bind(1, id);
+    if (date.executeStep()) taken.balanceDate = date.getColumn(0).getString();
+  }
+  sql = statements::kPaymentsTableExists;
+  if (PaymentsTableExists(database)) {
+    sql = kSelectEntriesOfDebt;
+    SQLite::Statement entries(database, kSelectEntriesOfDebt);
+    entries.bind(1, id);
+    taken.entries = ReadStoredRows(entries);
+  }
+  sql = statements::kKeptPlanDebtsTableExists;
+  if (KeptPlanDebtsTableExists(database)) {
+    sql = kSelectPlansOfDebt;
+    SQLite::Statement plans(database, kSelectPlansOfDebt);
+    plans.bind(1, id);
+    while (plans.executeStep()) taken.keptPlans.push_back(plans.getColumn(0).getInt64());
+  }
+  return taken;
+}
+
+std::string QuotedName(const std::string& name) { return "`" + name + "`"; }
+
+// Inserts the entries of a deleted debt, each with its own identity when that is free again.
+void PutBackEntries(SQLite::Database& database, const StoredRows& entries, const char*& sql) {
+  if (entries.rows.empty()) return;
+  if (!PaymentsTableExists(database)) throw SQLite::Exception("the ledger's table is gone");
+  std::string columns;
+  std::string withoutId;
+  std::string values;
+  std::string valuesWithoutId;
+  int idColumn = -1;
+  for (size_t i = 0; i < entries.columns.size(); ++i) {
+    const std::string& name = entries.columns[i];
+    columns += (i ? "," : "") + QuotedName(name);
+    values += i ? ",?" : "?";
+    if (name == "id") {
+      idColumn = static_cast<int>(i);
+      continue;
+    }
+    withoutId += (withoutId.empty() ? "" : ",") + QuotedName(name);
+    valuesWithoutId += valuesWithoutId.empty() ? "?" : ",?";
+  }
+  const std::string insertAll = "INSERT INTO `payments` (" + columns + ") VALUES (" + values + ")";
+  const std::string insertNew = "INSERT INTO `payments` (" + withoutId + ") VALUES (" + valuesWithoutId + ")";
+  SQLite::Statement taken(database, kEntryIdTaken);
+  for (const std::vector<StoredValue>& row : entries.rows) {
+    bool keepId = idColumn >= 0;
+    if (keepId) {
+      sql = kEntryIdTaken;
+      taken.bind(1, row[static_cast<size_t>(idColumn)].integer);
+      keepId = taken.executeStep() && taken.getColumn(0).getInt() == 0;
+      taken.reset();
+    }
+    sql = keepId ? insertAll.c_str() : insertNew.c_str();
+    SQLite::Statement insert(database, keepId ? insertAll : insertNew);
+    int index = 1;
+    for (size_t i = 0; i < row.size(); ++i) {
+      if (!keepId && static_cast<int>(i) == idColumn) continue;
+      BindStoredValue(insert, index++, row[i]);
+    }
+    insert.exec();
+  }
+}
+
 }  // namespace
 
 // The debt's ledger entries and balance date go in the same transaction as its row.
-base::Status DeleteSQLiteDebts(const std::string& path, int64_t id) {
+base::Status DeleteSQLiteDebts(const std::string& path, int64_t id, DeletedDebt* taken) {
   OpenedDatabase opened = OpenForWriting(path);
   if (!opened.status.ok()) return opened.status;
   const char* sql = "BEGIN IMMEDIATE";
   const base::Status deleted = Guarded(sql, [&] {
     SQLite::Transaction transaction(*opened.database, SQLite::TransactionBehavior::IMMEDIATE);
+    if (taken != nullptr) *taken = ReadDeletedDebt(*opened.database, id, sql);
     sql = kDeleteSql;
     SQLite::Statement remove(*opened.database, kDeleteSql);
     remove.bind(1, id);
@@ -325,8 +450,7 @@ base::Status DeleteSQLiteDebts(const std::string& path, int64_t id) {
       removeDate.exec();
     }
     sql = statements::kKeptPlanDebtsTableExists;
-    SQLite::Statement keptExists(*opened.database, statements::kKeptPlanDebtsTableExists);
-    if (keptExists.executeStep() && keptExists.getColumn(0).getInt() > 0) {
+    if (KeptPlanDebtsTableExists(*opened.database)) {
       sql = statements::kMarkKeptDebtDeleted;
       SQLite::Statement markDeleted(*opened.database, statements::kMarkKeptDebtDeleted);
       markDeleted.bind(1, id);
@@ -337,6 +461,90 @@ base::Status DeleteSQLiteDebts(const std::string& path, int64_t id) {
   });
   if (!deleted.ok()) return LoggedFailure("delete", path, deleted);
   return base::Status::Ok();
+}
+
+base::StatusOr<int64_t> CountSQLiteEntries(const std::string& path, int64_t id) {
+  if (base::PathMissing(path)) return int64_t{0};
+  OpenedDatabase opened = OpenForWriting(path);
+  if (!opened.status.ok()) return opened.status;
+  int64_t count = 0;
+  const char* sql = statements::kPaymentsTableExists;
+  const base::Status counted = Guarded(sql, [&] {
+    if (!PaymentsTableExists(*opened.database)) return;
+    sql = kCountEntriesOfDebt;
+    SQLite::Statement query(*opened.database, kCountEntriesOfDebt);
+    query.bind(1, id);
+    if (query.executeStep()) count = query.getColumn(0).getInt64();
+  });
+  if (!counted.ok()) return counted;
+  return count;
+}
+
+base::Status PutBackSQLiteDebt(const std::string& path, const DeletedDebt& deleted) {
+  OpenedDatabase opened = OpenForWriting(path);
+  if (!opened.status.ok()) return opened.status;
+  SQLite::Database& database = *opened.database;
+  base::Status refused = base::Status::Ok();
+  const char* sql = "BEGIN IMMEDIATE";
+  const base::Status written = Guarded(sql, [&] {
+    SQLite::Transaction transaction(database, SQLite::TransactionBehavior::IMMEDIATE);
+    sql = statements::kSelectOne;
+    if (std::optional<GoBill> other = ReadSQLiteDebt(database, deleted.bill.ID)) {
+      refused = base::Status::Failure("The id " + std::to_string(deleted.bill.ID) + " is in use by \"" +
+                                      other->Name + "\" now, so \"" + deleted.bill.Name +
+                                      "\" cannot be put back.");
+      return;
+    }
+    sql = kInsertBill;
+    SQLite::Statement insert(database, kInsertBill);
+    const GoBill& bill = deleted.bill;
+    insert.bind(1, bill.ID);
+    insert.bind(2, bill.DueDay);
+    insert.bind(3, bill.Name);
+    insert.bind(4, bill.DebtType);
+    insert.bind(5, bill.Total);
+    insert.bind(6, bill.MonthlyMin);
+    insert.bind(7, bill.MonthlyActual);
+    insert.bind(8, bill.Interest);
+    insert.exec();
+    if (deleted.balanceDate) {
+      sql = statements::kCreateBalanceDatesTable;
+      database.exec(statements::kCreateBalanceDatesTable);
+      sql = statements::kSetBalanceDate;
+      SQLite::Statement date(database, statements::kSetBalanceDate);
+      date.bind(1, bill.ID);
+      date.bind(2, *deleted.balanceDate);
+      date.exec();
+    }
+    PutBackEntries(database, deleted.entries, sql);
+    if (!deleted.keptPlans.empty() && KeptPlanDebtsTableExists(database)) {
+      sql = kUnmarkKeptDebt;
+      SQLite::Statement unmark(database, kUnmarkKeptDebt);
+      for (const int64_t plan : deleted.keptPlans) {
+        unmark.bind(1, plan);
+        unmark.bind(2, bill.ID);
+        unmark.exec();
+        unmark.reset();
+      }
+    }
+    sql = "COMMIT";
+    transaction.commit();
+  });
+  if (!written.ok()) return LoggedFailure("put back", path, written);
+  return refused;
+}
+
+// A debt with ledger entries is kept for an undo, after the hook (a backup) has run.
+base::Status SqliteStore::Delete(int64_t id) {
+  loadedMark_.reset();
+  if (!deletions_) return DeleteSQLiteDebts(path_, id);
+  const base::StatusOr<int64_t> entries = CountSQLiteEntries(path_, id);
+  const bool keep = entries.ok() && entries.value() > 0;
+  if (keep) deletions_->RunBeforeDelete(id);
+  DeletedDebt taken;
+  const base::Status deleted = DeleteSQLiteDebts(path_, id, keep ? &taken : nullptr);
+  if (deleted.ok() && keep && taken.bill.ID == id) deletions_->Keep(std::move(taken));
+  return deleted;
 }
 
 }  // namespace debt

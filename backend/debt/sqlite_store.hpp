@@ -8,7 +8,9 @@
 #include <vector>
 
 #include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
 
+#include "backend/debt/deletions.hpp"
 #include "backend/debt/go_bill.hpp"
 #include "backend/debt/store.hpp"
 #include "base/clock.hpp"
@@ -47,8 +49,24 @@ base::Status SaveSQLiteDebts(const std::string& path, std::vector<GoBill>& bills
                              const std::vector<size_t>& positions, const base::Date& today = base::LocalToday());
 
 // Deletes the rows with identity `id` and, in the same transaction, the ledger entries and
-// the balance date recorded against it; no such row is no failure.
-base::Status DeleteSQLiteDebts(const std::string& path, int64_t id);
+// the balance date recorded against it; no such row is no failure. With `taken`, what was
+// deleted is read into it first, in the same transaction.
+base::Status DeleteSQLiteDebts(const std::string& path, int64_t id, DeletedDebt* taken = nullptr);
+
+// The number of ledger entries recorded against the debt `id`; 0 when the file or the
+// ledger's table is missing.
+base::StatusOr<int64_t> CountSQLiteEntries(const std::string& path, int64_t id);
+
+// Puts a deleted debt back in one transaction: its row with its identity, its balance date,
+// its entries (with their own identities where those are still free) and its place in the
+// kept plans. Refused, with nothing written, when its identity is in use again.
+base::Status PutBackSQLiteDebt(const std::string& path, const DeletedDebt& deleted);
+
+// A column's value as stored, and a value bound to the parameter `index` of a statement.
+StoredValue ReadStoredValue(const SQLite::Column& column);
+void BindStoredValue(SQLite::Statement& statement, int index, const StoredValue& value);
+// Every row a query gives, with its columns' names.
+StoredRows ReadStoredRows(SQLite::Statement& query);
 
 // The debt in the first eight columns of a row of `kSelectAll`'s form.
 GoBill ReadRow(SQLite::Statement& row);
@@ -78,8 +96,14 @@ class SqliteStore : public DebtStore {
   using Today = std::function<base::Date()>;
 
   // `today` dates the balances of debts created or given another total.
-  explicit SqliteStore(std::string path, FirstRun firstRun = {}, Today today = base::LocalToday)
-      : path_(std::move(path)), firstRun_(std::move(firstRun)), today_(std::move(today)) {}
+  // With `deletions`, a debt deleted with ledger entries is kept there for an undo, after
+  // their hook has run.
+  explicit SqliteStore(std::string path, FirstRun firstRun = {}, Today today = base::LocalToday,
+                       std::shared_ptr<Deletions> deletions = nullptr)
+      : path_(std::move(path)),
+        firstRun_(std::move(firstRun)),
+        today_(std::move(today)),
+        deletions_(std::move(deletions)) {}
 
   // The mark is taken before the rows are read: a change made meanwhile alters the mark, so
   // the next check reads again rather than keeping a list older than the file.
@@ -94,10 +118,7 @@ class SqliteStore : public DebtStore {
     loadedMark_.reset();
     return SaveSQLiteDebts(path_, bills, today_());
   }
-  base::Status Delete(int64_t id) override {
-    loadedMark_.reset();
-    return DeleteSQLiteDebts(path_, id);
-  }
+  base::Status Delete(int64_t id) override;
   base::Status Write(std::vector<GoBill>& bills, const Change& change) override {
     if (change.deleted) return Delete(*change.deleted);
     loadedMark_.reset();
@@ -108,6 +129,7 @@ class SqliteStore : public DebtStore {
   std::string path_;
   FirstRun firstRun_;
   Today today_;
+  std::shared_ptr<Deletions> deletions_;
   std::optional<FileMark> loadedMark_;  // the file as the last successful load found it
 };
 

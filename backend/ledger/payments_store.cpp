@@ -314,6 +314,11 @@ Cents SimpleInterest(Cents balance, MicroPercent rate, int64_t days) {
   return static_cast<Cents>((product + kDivisor / 2) / kDivisor);
 }
 
+void CreateLedgerTables(SQLite::Database& database) {
+  const char* sql = nullptr;
+  CreateLedgerTables(database, sql);
+}
+
 base::StatusOr<bool> EnsureLedgerTables(const std::string& path) {
   return OnDatabase<bool>(path, "prepare the ledger in", [](SQLite::Database& database, const char*& sql) -> Outcome<bool> {
     sql = "BEGIN IMMEDIATE";

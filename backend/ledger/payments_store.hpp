@@ -10,6 +10,10 @@
 #include "base/money.hpp"
 #include "base/status.hpp"
 
+namespace SQLite {
+class Database;
+}
+
 namespace ledger {
 
 // The ledger's tables in the debt database at `path`, beside `go_bills`: `payments`, one row
@@ -93,6 +97,9 @@ Cents SimpleInterest(Cents balance, MicroPercent rate, int64_t days);
 // and gives a `payments` table from before charges and statements its newer columns; a
 // missing file or one without `go_bills` is left as it is. True when the tables are ready.
 base::StatusOr<bool> EnsureLedgerTables(const std::string& path);
+
+// Creates the ledger's tables and index in an open database, as EnsureLedgerTables does.
+void CreateLedgerTables(SQLite::Database& database);
 
 // The interest the debt's balance earns from its balance date to `on`. Refused when the debt
 // is unknown, its total is not a number, or `on` is before its balance date. `tablesReady`

@@ -183,6 +183,11 @@ Cents PlannedBalance(const KeptDebt& debt, int scheduledMonths, int index) {
   return neverPaid ? debt.balances.back() : 0;
 }
 
+void CreateKeptPlanTables(SQLite::Database& database) {
+  database.exec(kCreatePlans);
+  database.exec(kCreatePlanDebts);
+}
+
 base::StatusOr<int64_t> KeepPlan(const std::string& path, const KeptPlan& plan) {
   return OnDatabase<int64_t>(path, "keep the plan in", [&](SQLite::Database& database) -> base::StatusOr<int64_t> {
     SQLite::Transaction transaction(database, SQLite::TransactionBehavior::IMMEDIATE);

@@ -11,6 +11,10 @@
 #include "base/clock.hpp"
 #include "base/status.hpp"
 
+namespace SQLite {
+class Database;
+}
+
 namespace plan {
 
 // The plans the user kept, in the debt database beside `go_bills` and the ledger: the plan in
@@ -50,6 +54,9 @@ struct KeptPlanSummary {
   std::string strategy;
   bool inForce = false;
 };
+
+// Creates the tables of the kept plans in `database` when they are missing.
+void CreateKeptPlanTables(SQLite::Database& database);
 
 // The kept form of `plan` (made with its schedule), kept on `kept`.
 KeptPlan KeptFormOf(const Plan& plan, const std::string& request, const base::Date& kept);

@@ -15,6 +15,9 @@
 # named after the folder): variants of the built page, to tell what holds its first paint
 # (reference-pages.sh builds three that tell what any page on this stack costs).
 # The memory is split by process as well: the program (UI), WebKit's web and network ones.
+# With BACKUP=1 two more rows run the program on a home of 10,000 debts, 100,000 ledger entries
+# and 10 MiB of notes: "backup-none" with the day's backup made already, "backup-due" with no
+# backup at all, so that each start makes one (after the first paint, off the window's thread).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
@@ -46,13 +49,33 @@ for folder in ${PAGES:-}; do
   pages[$(basename "$folder")]=$folder
   subjects+=("$(basename "$folder")")
 done
+[ -n "${BACKUP:-}" ] && subjects+=(backup-none backup-due)
 for name in "${subjects[@]}"; do mkdir -p "$work/$name"; done
+
+# The debts, entries and notes of the backup rows, written into a debt.db the program made.
+seed_home() {  # folder
+  sqlite3 "$1/debt.db" <<'SQL'
+BEGIN;
+WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 10000)
+  INSERT INTO go_bills SELECT i, 5, 'Debt number ' || i, 'Credit Card', '900000.00', '35', '150', '19.99' FROM n;
+INSERT INTO balance_dates SELECT id, '2026-01-01' FROM go_bills;
+WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 99999)
+  INSERT INTO payments (debt_id, paid_on, amount, balance_before, balance_after, created_at)
+  SELECT 1 + i % 10000, printf('%04d-%02d-%02d', 2000 + i % 26, 1 + i % 12, 1 + i % 28), '10.00', '1000000.00',
+         '999990.00', '2026-01-01T00:00:00Z' FROM n;
+COMMIT;
+SQL
+  head -c $((10 * 1024 * 1024)) /dev/zero | tr '\0' 'n' >"$1/debt-notes.txt"
+}
 
 run() {  # name settle_ms
   case $1 in
     floor) HOME=$work/floor "$observer" floor "$2" -- "$floor" ;;
     floor-page) HOME=$work/floor-page "$observer" floor "$2" -- "$floor" "$page" ;;
     tallowin) HOME=$work/tallowin "$observer" tallowin "$2" -- "$program" ;;
+    backup-none) HOME=$work/$1 XDG_DATA_HOME=$work/$1/data "$observer" tallowin "$2" -- "$program" ;;
+    backup-due) rm -rf "$work/$1/data/tallowin/backups"
+                HOME=$work/$1 XDG_DATA_HOME=$work/$1/data "$observer" tallowin "$2" -- "$program" ;;
     *) if [ -n "${baselines[$1]:-}" ]; then
          HOME=$work/$1 "$observer" tallowin "$2" -- "${baselines[$1]}"
        else
@@ -63,6 +86,11 @@ run() {  # name settle_ms
 
 # One unmeasured run each: the first run creates debt.db and the web view's data folder.
 for name in "${subjects[@]}"; do run "$name" 0 >/dev/null 2>&1; done
+if [ -n "${BACKUP:-}" ]; then
+  for name in backup-none backup-due; do seed_home "$work/$name"; done
+  run backup-none 2000 >/dev/null 2>&1  # its backup of the seeded home, made on an earlier start
+  sleep 5
+fi
 for ((i = 0; i < rounds; i++)); do
   for ((j = 0; j < ${#subjects[@]}; j++)); do
     name=${subjects[(i + j) % ${#subjects[@]}]}

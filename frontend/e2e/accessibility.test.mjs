@@ -128,6 +128,14 @@ describe('axe-core and the icons, in both themes', () => {
       hide: () => closeDialog('.settings-form'),
     },
     {
+      name: 'the Backups dialog',
+      show: async () => {
+        await session.page.getByRole('button', { name: 'Backups' }).click()
+        await session.page.locator('.backups-form').locator('.backups-list, .backups-none').first().waitFor()
+      },
+      hide: () => closeDialog('.backups-form'),
+    },
+    {
       name: 'the Settings dialog with its currency list open',
       show: async () => {
         await session.page.getByRole('button', { name: 'Settings' }).click()
@@ -295,7 +303,7 @@ describe('the keyboard', () => {
         assert.equal(rowNames.length, 3)
         const rowActions = rowNames.flatMap((name) => [`Edit ${name}`, `Delete ${name}`])
         assert.deepEqual(names.filter((name) => /^(Edit|Delete) /.test(name)), rowActions, theme)
-        const wantedNames = ['Settings', 'Add debt', 'Close Car Loan', 'Close Credit Card', 'Export Debts', 'Monthly budget', 'Budget',
+        const wantedNames = ['Settings', 'Add debt', 'Close Car Loan', 'Close Credit Card', 'Export Debts', 'Backups', 'Monthly budget', 'Budget',
           'Extra amount', 'Add extra', 'Debt-free by', 'Show as table', 'Export plan', 'Export calendar', 'Months',
           'Days of warning', 'My Notes', 'Helpful Notes']
         for (const wanted of wantedNames) {

@@ -97,6 +97,14 @@ test('every bound operation is there, and exists before the page\'s own code run
       return found.sort()
     })
     assert.deepEqual(names, [
+      'backup.Backups.Deleted',
+      'backup.Backups.Export',
+      'backup.Backups.Import',
+      'backup.Backups.List',
+      'backup.Backups.Make',
+      'backup.Backups.Problem',
+      'backup.Backups.Restore',
+      'backup.Backups.UndoDelete',
       'debt.Debt.CreateDebtItem',
       'debt.Debt.DeleteDebtItem',
       'debt.Debt.RetrieveDebts',

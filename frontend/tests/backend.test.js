@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from 'vitest'
-import { Debt, Note, Payments, Planner } from '../src/services/backend'
+import { Backups, Debt, Note, Payments, Planner } from '../src/services/backend'
 
 // Each bound object as the bridge puts it on the page: every operation a mock.
 function fakeBackend() {
@@ -9,6 +9,7 @@ function fakeBackend() {
     notes: { Note: object('ReadNotes', 'UpdateNotesBody') },
     ledger: { Payments: object('Estimate', 'Post', 'Record', 'Undo', 'History', 'Progress') },
     plan: { Planner: object('Keep', 'Track') },
+    backup: { Backups: object('List', 'Make', 'Restore', 'Export', 'Import', 'Deleted', 'UndoDelete', 'Problem') },
   }
 }
 
@@ -18,7 +19,7 @@ afterEach(() => {
 
 const record = [7, 12, '1500', '35', '100', '19.99', 'Visa', 'Credit Card']
 
-const stubs = { Debt, Note, Payments, Planner }
+const stubs = { Debt, Note, Payments, Planner, Backups }
 
 describe('the bridge stubs', () => {
   it.each([
@@ -36,6 +37,14 @@ describe('the bridge stubs', () => {
     ['ledger', 'Payments', 'Progress', []],
     ['plan', 'Planner', 'Keep', ['{"strategy":"avalanche"}']],
     ['plan', 'Planner', 'Track', []],
+    ['backup', 'Backups', 'List', []],
+    ['backup', 'Backups', 'Make', []],
+    ['backup', 'Backups', 'Restore', ['2027-03-01T09-30-12']],
+    ['backup', 'Backups', 'Export', []],
+    ['backup', 'Backups', 'Import', ['{"format":"tallowin-export","version":1}']],
+    ['backup', 'Backups', 'Deleted', []],
+    ['backup', 'Backups', 'UndoDelete', [7]],
+    ['backup', 'Backups', 'Problem', []],
   ])('%s.%s.%s passes its arguments in order and hands back the bridge promise', (space, type, operation, args) => {
     globalThis.backend = fakeBackend()
     const answer = Promise.resolve(null)

@@ -75,6 +75,9 @@ int Run(const devhost::Options& options) {
     std::fprintf(stderr, "Error: %s\n", error.c_str());
     return 1;
   }
+  // The program makes the day's backup once its window shows the page; here it is made
+  // before the URL is told, so that a page opened on it always finds it made.
+  objects.AfterFirstPaint();
   std::printf("%s\n", http.Url().c_str());
   std::fflush(stdout);
   loop.Run();

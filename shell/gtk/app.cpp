@@ -102,7 +102,34 @@ Status RunWindow(const desktop::WindowSettings& settings, WebKitWebContext* cont
   return Status::Ok();
 }
 
+// Runs the work once, on the frame clock's "after-paint" of the widget's window, and then
+// forgets it.
+struct PaintWaiter {
+  std::function<void()> work;
+  GdkFrameClock* clock = nullptr;
+  gulong handler = 0;
+
+  static void OnAfterPaint(GdkFrameClock*, gpointer data) {
+    auto* waiter = static_cast<PaintWaiter*>(data);
+    g_signal_handler_disconnect(waiter->clock, waiter->handler);
+    std::function<void()> work = std::move(waiter->work);
+    delete waiter;
+    work();
+  }
+};
+
 }  // namespace
+
+void RunAfterNextPaint(GtkWidget* widget, std::function<void()> work) {
+  GdkFrameClock* clock = gtk_widget_get_frame_clock(gtk_widget_get_toplevel(widget));
+  if (clock == nullptr) {
+    work();
+    return;
+  }
+  auto* waiter = new PaintWaiter{std::move(work), clock, 0};
+  waiter->handler = g_signal_connect(clock, "after-paint", G_CALLBACK(PaintWaiter::OnAfterPaint), waiter);
+  gdk_frame_clock_request_phase(clock, GDK_FRAME_CLOCK_PHASE_PAINT);
+}
 
 Status Run(const desktop::WindowSettings& settings, const BindObjects& bind, const RunHooks& hooks) {
   const std::string executable = ExecutableName(settings.title);
@@ -137,8 +164,13 @@ Status Run(const desktop::WindowSettings& settings, const BindObjects& bind, con
 
 namespace shell::desktop {
 
-base::Status RunShell(const WindowSettings& settings, const BindObjects& bind) {
-  return gtk::Run(settings, bind);
+base::Status RunShell(const WindowSettings& settings, const BindObjects& bind,
+                      const AfterFirstPaint& afterFirstPaint) {
+  gtk::RunHooks hooks;
+  if (afterFirstPaint) {
+    hooks.shown = [&afterFirstPaint](WebKitWebView* view) { gtk::RunAfterNextPaint(GTK_WIDGET(view), afterFirstPaint); };
+  }
+  return gtk::Run(settings, bind, hooks);
 }
 
 }  // namespace shell::desktop

@@ -7,6 +7,7 @@
 #include "shell/desktop/shell.hpp"
 
 typedef struct _WebKitWebView WebKitWebView;
+typedef struct _GtkWidget GtkWidget;
 
 namespace shell::gtk {
 
@@ -19,6 +20,9 @@ struct RunHooks {
   // On the main loop, right after the window was first shown.
   std::function<void(WebKitWebView*)> shown;
 };
+
+// Runs `work` once on the main loop, right after the widget's window has next been painted.
+void RunAfterNextPaint(GtkWidget* widget, std::function<void()> work);
 
 // The shell's one blocking run: opens the display, checks WebKitGTK, binds the objects,
 // serves the built-in page files on the page origin, opens the window hidden, shows it once

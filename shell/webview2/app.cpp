@@ -214,8 +214,12 @@ Status Run(const desktop::WindowSettings& settings, const BindObjects& bind, con
 
 namespace shell::desktop {
 
-base::Status RunShell(const WindowSettings& settings, const BindObjects& bind) {
-  return webview2::Run(settings, bind);
+// The window paints as it is shown (its background, then the web view's content).
+base::Status RunShell(const WindowSettings& settings, const BindObjects& bind,
+                      const AfterFirstPaint& afterFirstPaint) {
+  webview2::RunHooks hooks;
+  if (afterFirstPaint) hooks.shown = [&afterFirstPaint](HWND) { afterFirstPaint(); };
+  return webview2::Run(settings, bind, hooks);
 }
 
 }  // namespace shell::desktop

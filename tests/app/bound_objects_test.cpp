@@ -44,7 +44,7 @@ class BoundObjectsTest : public testing::Test {
   std::unique_ptr<shell::bridge::Bridge> bridge_;
 };
 
-TEST_F(BoundObjectsTest, BindsEveryOperationOfTheFiveObjectsInOrder) {
+TEST_F(BoundObjectsTest, BindsEveryOperationOfTheSixObjectsInOrder) {
   const json description = json::parse(bridge_->DescriptionJson());
   std::vector<std::string> names;
   for (const auto& [space, types] : description.items()) {
@@ -52,7 +52,10 @@ TEST_F(BoundObjectsTest, BindsEveryOperationOfTheFiveObjectsInOrder) {
       for (const auto& [operation, about] : operations.items()) names.push_back(about["name"]);
     }
   }
-  EXPECT_EQ(names, (std::vector<std::string>{"debt.Debt.CreateDebtItem", "debt.Debt.DeleteDebtItem",
+  EXPECT_EQ(names, (std::vector<std::string>{"backup.Backups.Deleted", "backup.Backups.Export",
+                                             "backup.Backups.Import", "backup.Backups.List", "backup.Backups.Make",
+                                             "backup.Backups.Problem", "backup.Backups.Restore",
+                                             "backup.Backups.UndoDelete", "debt.Debt.CreateDebtItem", "debt.Debt.DeleteDebtItem",
                                              "debt.Debt.RetrieveDebts", "debt.Debt.UpdateDebtItem",
                                              "ledger.Payments.Estimate", "ledger.Payments.History",
                                              "ledger.Payments.Post", "ledger.Payments.Progress",
@@ -71,6 +74,9 @@ TEST_F(BoundObjectsTest, BindsEveryOperationOfTheFiveObjectsInOrder) {
   EXPECT_EQ(description["settings"]["Settings"]["Read"]["results"], json::parse(R"(["string","error"])"));
   EXPECT_EQ(description["settings"]["Settings"]["Save"]["params"], json::parse(R"(["string"])"));
   EXPECT_EQ(description["settings"]["Settings"]["Save"]["results"], json::parse(R"(["error"])"));
+  EXPECT_EQ(description["backup"]["Backups"]["UndoDelete"]["params"], json::parse(R"(["int64"])"));
+  EXPECT_EQ(description["backup"]["Backups"]["Restore"]["params"], json::parse(R"(["string"])"));
+  EXPECT_EQ(description["backup"]["Backups"]["List"]["results"], json::parse(R"(["string","error"])"));
 }
 
 TEST_F(BoundObjectsTest, SettingsAreReadAndSavedThroughTheBridge) {
@@ -241,6 +247,65 @@ TEST_F(BoundObjectsTest, PaymentsChangeTheListThePlanAndTheHistory) {
   EXPECT_EQ(Answer("ledger.Payments.Record", R"([1,"1","9999-01-01"])")["error"], "The date 9999-01-01 is after today.");
   EXPECT_EQ(Answer("ledger.Payments.Undo", "[1]")["error"], "");
   EXPECT_EQ(Debts()[0]["total"], "1000.00");
+}
+
+}  // namespace
+
+namespace {
+
+// The backups through the bridge, in the data folder of the home: made, listed, restored into
+// the debt service's next answer, a delete undone, everything exported and imported.
+TEST_F(BoundObjectsTest, BackupsAreMadeRestoredAndUndoneThroughTheBridge) {
+  const bool windows = base::CurrentPlatform() == base::Platform::Windows;
+  EnvironmentVariable data(windows ? "LOCALAPPDATA" : "XDG_DATA_HOME", home_.File("data"));
+  EnvironmentVariable config(windows ? "APPDATA" : "XDG_CONFIG_HOME", home_.File("config"));
+  Answer("debt.Debt.CreateDebtItem", R"([0,5,"900.00","25","50","6","Car","Auto Loan"])");
+  EXPECT_EQ(Answer("backup.Backups.List", "[]")["result"], "[]");
+  const json made = Answer("backup.Backups.Make", "[]");
+  ASSERT_EQ(made["error"], "") << made;
+  const json entry = json::parse(made["result"].get<std::string>());
+  EXPECT_EQ(entry["reason"], "asked");
+  EXPECT_EQ(entry["debts"], 1);
+  EXPECT_TRUE(std::filesystem::is_directory(
+      base::NativePath(home_.File("data/tallowin/backups/" + entry["name"].get<std::string>()))));
+  EXPECT_EQ(json::parse(Answer("backup.Backups.List", "[]")["result"].get<std::string>()), json::array({entry}));
+
+  Answer("debt.Debt.CreateDebtItem", R"([0,5,"100.00","25","50","6","Gym","Other"])");
+  ASSERT_EQ(Debts().size(), 2u);
+  const json restored = Answer("backup.Backups.Restore", json::array({entry["name"]}).dump());
+  ASSERT_EQ(restored["error"], "") << restored;
+  EXPECT_EQ(json::parse(restored["result"].get<std::string>())["before"]["reason"], "before restore");
+  ASSERT_EQ(Debts().size(), 1u);
+  EXPECT_EQ(Debts()[0]["name"], "Car");
+  EXPECT_EQ(Answer("backup.Backups.Restore", R"(["../../debt.db"])")["error"],
+            "\"../../debt.db\" is not the name of a backup: it leads out of the backups folder. Nothing was restored.");
+
+  const int64_t car = Debts()[0]["id"];
+  const json posted = Answer("ledger.Payments.Post",
+                             json::array({R"({"kind":"payment","debtId":)" + std::to_string(car) +
+                                          R"(,"on":")" + base::DateText(base::LocalToday()) + R"(","amount":"100"})"}).dump());
+  ASSERT_EQ(posted["error"], "") << posted;
+  EXPECT_EQ(Answer("backup.Backups.Deleted", "[]")["result"], "null");
+  Answer("debt.Debt.DeleteDebtItem", "[" + std::to_string(car) + "]");
+  EXPECT_TRUE(Debts().empty());
+  EXPECT_EQ(json::parse(Answer("backup.Backups.Deleted", "[]")["result"].get<std::string>()),
+            json({{"id", car}, {"name", "Car"}, {"entries", 1}}));
+  const json undone = Answer("backup.Backups.UndoDelete", "[" + std::to_string(car) + "]");
+  ASSERT_EQ(undone["error"], "") << undone;
+  EXPECT_EQ(json::parse(undone["result"].get<std::string>())["total"], "800.00");
+  EXPECT_EQ(Debts().size(), 1u);
+  EXPECT_EQ(Answer("backup.Backups.Problem", "[]")["result"], "null");
+
+  const json exported = Answer("backup.Backups.Export", "[]");
+  ASSERT_EQ(exported["error"], "");
+  Answer("debt.Debt.CreateDebtItem", R"([0,5,"100.00","25","50","6","Gym","Other"])");
+  const json imported = Answer("backup.Backups.Import", json::array({exported["result"]}).dump());
+  ASSERT_EQ(imported["error"], "") << imported;
+  EXPECT_EQ(json::parse(imported["result"].get<std::string>())["debts"], 1);
+  EXPECT_EQ(Debts().size(), 1u);
+  EXPECT_EQ(Answer("backup.Backups.Export", "[]")["result"], exported["result"]);
+  EXPECT_EQ(Answer("backup.Backups.Import", R"(["{\"format\":\"other\"}"])")["error"],
+            "This file is not a Tallowin export: its format is \"other\", not \"tallowin-export\".");
 }
 
 }  // namespace

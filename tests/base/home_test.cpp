@@ -106,4 +106,18 @@ TEST(UserConfigDirectory, IsTheSettingsFolderOfThePlatform) {
   EXPECT_EQ(base::UserConfigDirectory(), elsewhere);
 }
 
+TEST(UserDataDirectory, IsTheDataFolderOfThePlatform) {
+  TempHome home;
+  EnvironmentVariable xdg("XDG_DATA_HOME", std::nullopt);
+  EnvironmentVariable localAppData("LOCALAPPDATA", std::nullopt);
+  EXPECT_EQ(base::UserDataDirectory(), OnWindows() ? home.File("AppData/Local") : home.File(".local/share"));
+  {
+    EnvironmentVariable relative("XDG_DATA_HOME", "relative/data");
+    if (!OnWindows()) EXPECT_EQ(base::UserDataDirectory(), home.File(".local/share"));
+  }
+  const std::string elsewhere = home.File("elsewhere");
+  EnvironmentVariable set(OnWindows() ? "LOCALAPPDATA" : "XDG_DATA_HOME", elsewhere);
+  EXPECT_EQ(base::UserDataDirectory(), elsewhere);
+}
+
 }  // namespace

@@ -3,6 +3,9 @@
 import { computed, ref, shallowRef } from 'vue'
 import { createBill, deleteBill, fetchBills, updateBill } from '../services/bills'
 import { changeFailureText, loadFailureText } from '../helpers/failures'
+import { checkBackupProblem, checkBackupProblemAtStart } from './useBackupProblem'
+import { onDataReplaced } from './useDataReplaced'
+import { useDeleteUndo } from './useDeleteUndo'
 
 // The record the service gets: taken at once, since the dialog clears its form right
 // after emitting.
@@ -62,15 +65,38 @@ export function useDebts() {
     await change('update', copyOf(record), updateBill)
   }
 
+  // A debt with ledger entries is backed up before it goes and can be put back for a while:
+  // the offer is shown before the list is reloaded, so that the focus the deleted row's button
+  // loses can go to its Undo.
+  const undo = useDeleteUndo({
+    reload: async () => {
+      await getDebts()
+      await checkBackupProblem()
+    },
+    refused: (text) => {
+      changeProblem.value = text
+    },
+  })
+
   async function deleteDebt(record) {
     console.log('deleteDebt')
-    await change('delete', copyOf(record), (copy) => deleteBill(copy.id))
+    await change('delete', copyOf(record), async (copy) => {
+      await deleteBill(copy.id)
+      await undo.offerFor(copy.id)
+    })
+    await checkBackupProblem()
   }
 
   function dismiss(kind) {
     problemOfKind[kind].value = ''
   }
 
+  // A restore or an import also ends the offer: what it would put back belongs to the data replaced.
+  onDataReplaced(() => {
+    undo.hide()
+    getDebts()
+  })
   getDebts()
-  return { bills, problems, getDebts, createDebt, updateDebt, deleteDebt, dismiss }
+  checkBackupProblemAtStart()
+  return { bills, problems, getDebts, createDebt, updateDebt, deleteDebt, dismiss, undo }
 }

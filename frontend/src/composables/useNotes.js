@@ -3,6 +3,7 @@
 import { ref } from 'vue'
 import { Note } from '../services/backend'
 import { notesSaveFailureText } from '../helpers/failures'
+import { onDataReplaced } from './useDataReplaced'
 
 // The working copy. It is a plain text until the editor takes it over; from then on it is the
 // editor's document, read only when a save needs it, so that notes of many megabytes are not
@@ -103,6 +104,16 @@ export function useNotes() {
     onUpdate()
   }
 
+  // A restore or an import replaced the notes file: its text replaces the area's, edits and all.
+  async function rereadNotes() {
+    try {
+      userNotes.show(await Note.ReadNotes())
+    } catch (reason) {
+      console.log('reading notes failed:', reason)
+    }
+  }
+
+  onDataReplaced(rereadNotes)
   getNotes()
   return { userNotes, autoSave, saveProblem, saveNotes, onUpdate, setAutoSave }
 }

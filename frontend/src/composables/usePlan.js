@@ -1,15 +1,15 @@
 // The payoff plan card's state: the user's choices (saved natively and restored at start),
 // among them each debt's terms and the budget's changes, the native planner's latest answer,
 // the solver, and the exports (the plan as CSV, its payments as a calendar).
-import { computed, ref, shallowRef, watch } from 'vue'
+import { computed, nextTick, ref, shallowRef, watch } from 'vue'
 import { fetchBudgetFor, fetchCalendar, fetchPlan, fetchTrack, keepPlan, readChoices, saveChoices } from '../services/planner'
 import { fetchProgress } from '../services/payments'
 import { firstMinimumCents, planCsv, strategies, toCents } from '../helpers/planText'
 import { defaultMoneySetting, moneyFormat, typedAmountText, typingText } from '../helpers/money'
+import { download } from '../helpers/download'
+import { onDataReplaced } from './useDataReplaced'
 
 const saveDelayMs = 400
-// Long enough for the web view to have read the file before its address is released.
-const releaseDelayMs = 60_000
 
 // A debt the planner can plan and that still owes something (amounts as the table reads them).
 function owing(bill) {
@@ -62,18 +62,6 @@ export function calendarSummary(text) {
   const saved = `Saved debt-payments.ics with ${events === 1 ? '1 payment' : `${events} payments`}.`
   if (leftOut === 0) return saved
   return `${saved} ${leftOut === 1 ? '1 debt has' : `${leftOut} debts have`} no due day and ${leftOut === 1 ? 'is' : 'are'} left out.`
-}
-
-export function download(text, fileName, type = 'text/csv') {
-  const address = URL.createObjectURL(new Blob([text], { type }))
-  const link = document.createElement('a')
-  link.href = address
-  link.download = fileName
-  link.style.display = 'none'
-  document.body.appendChild(link)
-  link.click()
-  link.remove()
-  setTimeout(() => URL.revokeObjectURL(address), releaseDelayMs)
 }
 
 // `bills` is a getter of the table's debts; the plan reloads whenever they change.
@@ -196,6 +184,9 @@ export function usePlan(bills) {
   }
 
   async function start() {
+    // Choices read anew (after a restore or an import) are not saved back over the file.
+    clearTimeout(saveTimer)
+    restored.value = false
     try {
       const saved = validChoices(await readChoices())
       strategy.value = saved.strategy
@@ -207,11 +198,14 @@ export function usePlan(bills) {
     } catch (error) {
       console.log('plan choices not read', error)
     }
+    await nextTick()  // the choices' watcher has seen them, as read rather than changed
     restored.value = true
     readProgress()
     readTrack()
     await reload()
   }
+
+  onDataReplaced(start)
 
   watch([strategy, budget, order, extras, terms, budgetSteps], () => {
     if (!restored.value) return

@@ -3,7 +3,8 @@
 // on the element inside the dialog. When `open` turns true the focus moves to the first
 // `initial` element of the content; Tab and Shift+Tab then go round inside it. When `open`
 // turns false the focus goes back to the control that had it before, or, once that control
-// has left the page (the row of a deleted debt), to the `fallback` element.
+// has left the page (the row of a deleted debt), to the `fallback` element (or to the first
+// of a list of selectors that finds one).
 
 // What the browser lets Tab reach, as the framework's own dialog counts it.
 const FOCUSABLE = 'button, [href], input:not([type="hidden"]), select, textarea, [tabindex]:not([tabindex="-1"])'
@@ -12,6 +13,10 @@ const tabbable = (content) => [...content.querySelectorAll(FOCUSABLE)]
   .filter((el) => !el.disabled && el.getClientRects().length > 0)
 
 const states = new WeakMap()
+
+const focusFallback = (fallback) => [fallback].flat()
+  .map((selector) => document.querySelector(selector))
+  .find(Boolean)?.focus()
 
 function keepTabInside(content, event) {
   if (event.key !== 'Tab' || !content.contains(event.target)) return
@@ -45,7 +50,7 @@ function followRemoval(control, fallback) {
     if (control.isConnected) return
     stop()
     const lost = !document.activeElement || document.activeElement === document.body
-    if (lost) document.querySelector(fallback)?.focus()
+    if (lost) focusFallback(fallback)
   })
   const stop = () => {
     observer.disconnect()
@@ -63,7 +68,7 @@ function leave(state, { fallback }) {
     opener.focus()
     if (fallback) followRemoval(opener, fallback)
   } else if (fallback) {
-    document.querySelector(fallback)?.focus()
+    focusFallback(fallback)
   }
 }
 

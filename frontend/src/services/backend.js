@@ -43,3 +43,17 @@ export const Settings = Object.freeze({
   Read: () => bound().settings.Settings.Read(),
   Save: (settings) => bound().settings.Settings.Save(settings),
 })
+
+// backup.Backups: the backups the program keeps of everything the user owns, restoring one,
+// the whole of it as one document to take to another computer, and the undo of a delete;
+// answers are JSON texts.
+export const Backups = Object.freeze({
+  List: () => bound().backup.Backups.List(),
+  Make: () => bound().backup.Backups.Make(),
+  Restore: (name) => bound().backup.Backups.Restore(name),
+  Export: () => bound().backup.Backups.Export(),
+  Import: (text) => bound().backup.Backups.Import(text),
+  Deleted: () => bound().backup.Backups.Deleted(),
+  UndoDelete: (id) => bound().backup.Backups.UndoDelete(id),
+  Problem: () => bound().backup.Backups.Problem(),
+})

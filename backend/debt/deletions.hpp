@@ -1,0 +1,69 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "backend/debt/go_bill.hpp"
+
+namespace debt {
+
+// One value of a stored row, as SQLite holds it.
+struct StoredValue {
+  enum class Type { Null, Integer, Real, Text, Blob };
+  Type type = Type::Null;
+  int64_t integer = 0;
+  double real = 0;
+  std::string bytes;  // text or blob
+
+  bool operator==(const StoredValue&) const = default;
+};
+
+// Rows of one table, with the names of their columns.
+struct StoredRows {
+  std::vector<std::string> columns;
+  std::vector<std::vector<StoredValue>> rows;
+
+  bool operator==(const StoredRows&) const = default;
+};
+
+// What deleting a debt took out of the database, so that it can be put back: its row, its
+// balance date, its ledger entries (every column, in the order they were recorded) and the
+// kept plans that still planned it.
+struct DeletedDebt {
+  GoBill bill;
+  std::optional<std::string> balanceDate;
+  StoredRows entries;
+  std::vector<int64_t> keptPlans;
+};
+
+// The deletions of debts with ledger entries made this session, newest last, and what runs
+// before such a deletion (a backup). Safe to use from any thread.
+class Deletions {
+ public:
+  // Runs, with the debt's identity, before a debt that has ledger entries is deleted; the
+  // deletion goes ahead whatever it does.
+  using BeforeDelete = std::function<void(int64_t id)>;
+
+  void SetBeforeDelete(BeforeDelete hook);
+  bool WatchesDeletes() const;
+  void RunBeforeDelete(int64_t id) const;
+
+  void Keep(DeletedDebt deleted);
+  // The latest deletion kept for `id`, taken out of the list.
+  std::optional<DeletedDebt> Take(int64_t id);
+  // Every deletion kept, newest last.
+  std::vector<DeletedDebt> Kept() const;
+  // Forgets them all: the data they belonged to was replaced (a restore, an import).
+  void Clear();
+
+ private:
+  mutable std::mutex mutex_;
+  BeforeDelete beforeDelete_;
+  std::vector<DeletedDebt> kept_;
+};
+
+}  // namespace debt

@@ -1,0 +1,159 @@
+// Everything exported as one document and imported elsewhere, and the exports refused.
+#include "backend/backup/transfer.hpp"
+
+#include <gtest/gtest.h>
+
+#include "backend/plan/planner.hpp"
+#include "tests/backup/backup_fixture.hpp"
+#include "tests/support/log_capture.hpp"
+
+namespace {
+
+using nlohmann::json;
+
+class TransferTest : public testing::Test {
+ protected:
+  // A home with debts whose names need escaping, entries of every kind, a kept plan, notes
+  // and choices.
+  void Fill(BackupHome& h, const std::string& notes) {
+    const int64_t card = h.AddDebt("Ann's \"best\" card \\ <b>&", "2000.00");
+    const int64_t car = h.AddDebt("Car 🚗 loan", "9000.00", "6.4");
+    h.AddDebt("قرض السيارة", "150.50", "0");
+    ASSERT_TRUE(h.Post(R"({"kind":"payment","debtId":)" + std::to_string(card) + R"(,"on":"2027-01-10","amount":"100"})"));
+    ASSERT_TRUE(h.Post(R"({"kind":"charge","debtId":)" + std::to_string(car) +
+                       R"(,"on":"2027-01-20","amount":"45.10","note":"groceries \"weekly\" 🛒"})"));
+    ASSERT_TRUE(h.Post(R"({"kind":"statement","debtId":)" + std::to_string(car) + R"(,"on":"2027-02-28","balance":"8900"})"));
+    plan::Planner planner(*h.debts, h.places.database, [] { return kToday; });
+    ASSERT_TRUE(planner.Keep(R"({"strategy":"avalanche","budget":"400","start":"2027-03"})").second.ok());
+    h.WriteNotes(notes);
+    h.WriteChoices(R"({"strategy":"custom","order":[3,1,2],"budget":"400.00"})");
+  }
+
+  test_support::LogCapture log_;
+};
+
+std::string TenMiBOfNotes() {
+  const std::string line = "Pay the \"card\" first 💳 — שלום עולם — مرحبا\n\t\\ end\r\n";
+  std::string notes;
+  while (notes.size() < 10 * 1024 * 1024) notes += line;
+  return notes;
+}
+
+TEST_F(TransferTest, ExportThenImportThenExportGivesTheSameDocument) {
+  BackupHome from;
+  Fill(from, TenMiBOfNotes());
+  const auto [document, exported] = from.backups.Export();
+  ASSERT_TRUE(exported.ok()) << exported.message();
+  const json parsed = json::parse(document);
+  EXPECT_EQ(parsed["format"], "tallowin-export");
+  EXPECT_EQ(parsed["version"], 1);
+  EXPECT_EQ(parsed["debts"].size(), 3u);
+  EXPECT_EQ(parsed["debts"][0]["name"], "Ann's \"best\" card \\ <b>&");
+  EXPECT_EQ(parsed["debts"][1]["balanceDate"], "2027-02-28");
+  EXPECT_EQ(parsed["entries"].size(), 3u);
+  EXPECT_EQ(parsed["entries"][1]["note"], "groceries \"weekly\" 🛒");
+  EXPECT_EQ(parsed["keptPlans"].size(), 1u);
+  EXPECT_EQ(parsed["keptPlans"][0]["debts"].size(), 3u);
+  EXPECT_EQ(parsed["notes"], TenMiBOfNotes());
+  EXPECT_EQ(parsed["choices"], json::parse(R"({"strategy":"custom","order":[3,1,2],"budget":"400.00"})"));
+
+  BackupHome to;
+  to.AddDebt("Something else", "1.00");
+  to.WriteNotes("old notes");
+  const auto [imported, status] = to.backups.Import(document);
+  ASSERT_TRUE(status.ok()) << status.message();
+  const json answer = json::parse(imported);
+  EXPECT_EQ(answer["debts"], 3);
+  EXPECT_EQ(answer["entries"], 3);
+  EXPECT_EQ(answer["before"]["reason"], "before import");
+  EXPECT_EQ(answer["before"]["debts"], 1);
+  EXPECT_EQ(to.List()[0], answer["before"]);
+
+  EXPECT_EQ(to.backups.Export().first, document);
+  EXPECT_EQ(RowsOf(to.places.database, "go_bills"), RowsOf(from.places.database, "go_bills"));
+  EXPECT_EQ(RowsOf(to.places.database, "payments"), RowsOf(from.places.database, "payments"));
+  EXPECT_EQ(RowsOf(to.places.database, "kept_plan_debts"), RowsOf(from.places.database, "kept_plan_debts"));
+  EXPECT_EQ(to.Notes(), TenMiBOfNotes());
+  // The service answers the imported list, and the planner follows the imported plan.
+  ASSERT_EQ(to.Debts().size(), 3u);
+  EXPECT_EQ(to.Debts()[2].Name, "قرض السيارة");
+  plan::Planner planner(*to.debts, to.places.database, [] { return kToday; });
+  EXPECT_NE(planner.Track().first, "null");
+}
+
+TEST_F(TransferTest, AnEmptyHomeExportsAnEmptyDocumentThatImports) {
+  BackupHome from;
+  const std::string document = from.backups.Export().first;
+  EXPECT_EQ(document, R"({"format":"tallowin-export","version":1,"debts":[],"entries":[],"keptPlans":[],)"
+                      R"("notes":"","choices":null})");
+  BackupHome to;
+  to.AddDebt("Card", "10");
+  to.WriteChoices("{}");
+  ASSERT_TRUE(to.backups.Import(document).second.ok());
+  EXPECT_TRUE(to.Debts().empty());
+  EXPECT_EQ(to.Choices(), "(none)");
+  EXPECT_EQ(to.backups.Export().first, document);
+}
+
+// Each refusal says why, and nothing changes: the same export, no backup made.
+TEST_F(TransferTest, ImportRefusesWhatIsNoExportOfThisVersionAndChangesNothing) {
+  BackupHome h;
+  Fill(h, "my notes");
+  const std::string before = h.backups.Export().first;
+  const std::string good = before;
+  const auto withDocument = [&](const std::function<void(json&)>& change) {
+    json document = json::parse(good);
+    change(document);
+    return document.dump();
+  };
+  const struct {
+    std::string text;
+    std::string refusal;
+  } cases[] = {
+      {"", "This file is not a Tallowin export: it is not JSON (it breaks off or goes wrong at byte 1)."},
+      {good.substr(0, good.size() / 2), "This file is not a Tallowin export: it is not JSON"},
+      {"[1,2,3]", "This file is not a Tallowin export: it does not say it is one."},
+      {withDocument([](json& d) { d["format"] = "moneyapp-backup"; }),
+       "This file is not a Tallowin export: its format is \"moneyapp-backup\", not \"tallowin-export\"."},
+      {withDocument([](json& d) { d["version"] = 2; }),
+       "This export is of version 2, made by a newer Tallowin; this one reads version 1. Update Tallowin to import it."},
+      {withDocument([](json& d) { d["version"] = "1"; }), "This export has no version Tallowin knows."},
+      {withDocument([](json& d) { d["entries"][1]["debtId"] = 99; }),
+       "This export cannot be imported: entry 2 names the debt 99, which the export does not hold"},
+      {withDocument([](json& d) { d["debts"].erase(1); }),
+       "This export cannot be imported: entry 2 names the debt 2, which the export does not hold"},
+      {withDocument([](json& d) { d.erase("debts"); }), "This export cannot be imported: it has no \"debts\""},
+      {withDocument([](json& d) { d["entries"] = "none"; }), "This export cannot be imported: its \"entries\" is not a list"},
+      {withDocument([](json& d) { d["debts"][0]["id"] = 0; }), "This export cannot be imported: debt 1 has no id above 0"},
+      {withDocument([](json& d) { d["debts"][2]["id"] = 1; }),
+       "This export cannot be imported: debt 3 has the id 1, which another debt has too"},
+      {withDocument([](json& d) { d["debts"][0]["total"] = 12.5; }),
+       "This export cannot be imported: debt 1: \"total\" is not text"},
+      {withDocument([](json& d) { d["debts"][0].erase("name"); }), "This export cannot be imported: debt 1 lacks \"name\""},
+      {withDocument([](json& d) { d["entries"][0]["amount"] = nullptr; }),
+       "This export cannot be imported: entry 1 lacks \"amount\""},
+      {withDocument([](json& d) { d["entries"][0]["password"] = "x"; }),
+       "This export cannot be imported: entry 1 has a field \"password\" that no export holds"},
+      {withDocument([](json& d) { d["entries"][0]["id\"; DROP TABLE go_bills; --"] = 1; }),
+       "that no export holds"},
+      {withDocument([](json& d) { d["entries"][2]["id"] = d["entries"][0]["id"]; }),
+       "This export cannot be imported: entry 3 does not fit the others (UNIQUE constraint failed: payments.id)"},
+      {withDocument([](json& d) { d["keptPlans"][0]["debts"][0]["balances"] = "not hex"; }),
+       "This export cannot be imported: debt 1 of kept plan 1: \"balances\" is not hexadecimal bytes"},
+      {withDocument([](json& d) { d["notes"] = 5; }), "This export cannot be imported: its notes are not text"},
+      {withDocument([](json& d) { d["choices"] = json::array(); }),
+       "This export cannot be imported: its plan choices are not a JSON object"},
+  };
+  for (const auto& c : cases) {
+    const auto [answer, status] = h.backups.Import(c.text);
+    EXPECT_FALSE(status.ok()) << c.refusal;
+    EXPECT_EQ(status.message().rfind(c.refusal, 0) == 0 || status.message().find(c.refusal) != std::string::npos, true)
+        << "wanted: " << c.refusal << "\n   got: " << status.message();
+    EXPECT_EQ(answer, "");
+  }
+  EXPECT_EQ(h.backups.Export().first, before);
+  EXPECT_EQ(h.List(), json::array());
+  EXPECT_EQ(h.Debts().size(), 3u);
+}
+
+}  // namespace
