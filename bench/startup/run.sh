@@ -76,9 +76,12 @@ run() {  # name settle_ms
     floor-page) HOME=$work/floor-page "$observer" floor "$2" -- "$floor" "$page" ;;
     tallowin) HOME=$work/tallowin "$observer" tallowin "$2" -- "$program" ;;
     backup-none) HOME=$work/$1 XDG_DATA_HOME=$work/$1/data "$observer" tallowin "$2" -- "$program" ;;
-    backup-due) HOME=$work/$1 XDG_DATA_HOME=$work/$1/data "$observer" tallowin "$2" -- "$program"
-                # removed after the run, not before the next: its disk work stays out of the timing
-                rm -rf "$work/$1/data/tallowin/backups" ;;
+    backup-due) # its backups are removed after the run, not before the next: that disk work stays
+                # out of the timing
+                local ran=0
+                HOME=$work/$1 XDG_DATA_HOME=$work/$1/data "$observer" tallowin "$2" -- "$program" || ran=$?
+                rm -rf "$work/$1/data/tallowin/backups"
+                return $ran ;;
     *) if [ -n "${baselines[$1]:-}" ]; then
          HOME=$work/$1 "$observer" tallowin "$2" -- "${baselines[$1]}"
        else
