@@ -15,6 +15,8 @@
 # named after the folder): variants of the built page, to tell what holds its first paint
 # (reference-pages.sh builds three that tell what any page on this stack costs).
 # The memory is split by process as well: the program (UI), WebKit's web and network ones.
+# PAUSE=SECONDS waits that long between runs (the backup rows' homes are large: their last
+# run's processes and writes should not weigh on the next).
 # With BACKUP=1 two more rows run the program on a home of 10,000 debts, 100,000 ledger entries
 # and 10 MiB of notes: "backup-none" with the day's backup made already, "backup-due" with no
 # backup at all, so that each start makes one (after the first paint, off the window's thread).
@@ -74,8 +76,12 @@ run() {  # name settle_ms
     floor-page) HOME=$work/floor-page "$observer" floor "$2" -- "$floor" "$page" ;;
     tallowin) HOME=$work/tallowin "$observer" tallowin "$2" -- "$program" ;;
     backup-none) HOME=$work/$1 XDG_DATA_HOME=$work/$1/data "$observer" tallowin "$2" -- "$program" ;;
-    backup-due) rm -rf "$work/$1/data/tallowin/backups"
-                HOME=$work/$1 XDG_DATA_HOME=$work/$1/data "$observer" tallowin "$2" -- "$program" ;;
+    backup-due) # its backups are removed after the run, not before the next: that disk work stays
+                # out of the timing
+                local ran=0
+                HOME=$work/$1 XDG_DATA_HOME=$work/$1/data "$observer" tallowin "$2" -- "$program" || ran=$?
+                rm -rf "$work/$1/data/tallowin/backups"
+                return $ran ;;
     *) if [ -n "${baselines[$1]:-}" ]; then
          HOME=$work/$1 "$observer" tallowin "$2" -- "${baselines[$1]}"
        else
@@ -95,6 +101,7 @@ for ((i = 0; i < rounds; i++)); do
   for ((j = 0; j < ${#subjects[@]}; j++)); do
     name=${subjects[(i + j) % ${#subjects[@]}]}
     run "$name" 2000 2>/dev/null >>"$work/$name.txt" || echo "$name: a run failed" >&2
+    sleep "${PAUSE:-0}"  # lets the last run's processes and disk writes end before the next
   done
 done
 

@@ -339,12 +339,16 @@ TEST_F(BackupsTest, TheKeepingRuleOverAYearOfDailyStarts) {
 }
 
 TEST(KeepingRule, TheNewestIsKeptWhateverItsDayAndABackupOfAnUnreadableDayStays) {
-  std::vector<backup::Listed> listed;
-  for (int i = 0; i < 3; ++i) {
-    listed.push_back({"2027-01-0" + std::to_string(3 - i) + "T09-00-00", {"2027-01-0" + std::to_string(3 - i) + "T09:00:00"}});
-  }
-  listed.insert(listed.begin(), {"2027-01-03T10-00-00", {"2027-01-03T10:00:00"}});
-  listed.push_back({"2026-12-30T09-00-00", {"made in a strange way"}});
+  const auto made = [](const std::string& name, const std::string& when) {
+    backup::Listed listed;
+    listed.name = name;
+    listed.manifest.made = when;
+    return listed;
+  };
+  const std::vector<backup::Listed> listed = {
+      made("2027-01-03T10-00-00", "2027-01-03T10:00:00"), made("2027-01-03T09-00-00", "2027-01-03T09:00:00"),
+      made("2027-01-02T09-00-00", "2027-01-02T09:00:00"), made("2027-01-01T09-00-00", "2027-01-01T09:00:00"),
+      made("2026-12-30T09-00-00", "made in a strange way")};
   // Two of the same day: the older one goes, unless weekly or monthly keeps it.
   EXPECT_EQ(backup::BackupsToRemove(listed), std::vector<std::string>{"2027-01-03T09-00-00"});
   EXPECT_EQ(backup::BackupsToRemove({listed[0]}), std::vector<std::string>{});
