@@ -113,7 +113,9 @@ TEST(UserDataDirectory, IsTheDataFolderOfThePlatform) {
   EXPECT_EQ(base::UserDataDirectory(), OnWindows() ? home.File("AppData/Local") : home.File(".local/share"));
   {
     EnvironmentVariable relative("XDG_DATA_HOME", "relative/data");
-    if (!OnWindows()) EXPECT_EQ(base::UserDataDirectory(), home.File(".local/share"));
+    if (!OnWindows()) {
+      EXPECT_EQ(base::UserDataDirectory(), home.File(".local/share"));
+    }
   }
   const std::string elsewhere = home.File("elsewhere");
   EnvironmentVariable set(OnWindows() ? "LOCALAPPDATA" : "XDG_DATA_HOME", elsewhere);
