@@ -25,11 +25,24 @@ prepare_prefix() {
   mkdir -p "$(dirname "$WINEPREFIX")"
   exec 9>"$WINEPREFIX.lock"
   flock 9
-  if [ ! -e "$WINEPREFIX/.tallowin-ready" ]; then
-    wine wineboot --init </dev/null >>"$log" 2>&1
-    wineserver --wait </dev/null >>"$log" 2>&1
-    touch "$WINEPREFIX/.tallowin-ready"
-  fi
+  # A first boot now and then fails at once, Wine unable to map its own libraries ("could not
+  # load kernel32.dll"); it goes through when tried again on a clean prefix.
+  local attempt=1
+  while [ ! -e "$WINEPREFIX/.tallowin-ready" ]; do
+    if wine wineboot --init </dev/null >>"$log" 2>&1 && wineserver --wait </dev/null >>"$log" 2>&1; then
+      touch "$WINEPREFIX/.tallowin-ready"
+    elif [ "$attempt" -lt 3 ]; then
+      echo "wine-run.sh: setting up $WINEPREFIX failed (attempt $attempt); trying again" >>"$log"
+      wineserver --kill </dev/null >>"$log" 2>&1 || true
+      wineserver --wait </dev/null >>"$log" 2>&1 || true
+      rm -rf "$WINEPREFIX"
+      attempt=$((attempt + 1))
+      sleep 1
+    else
+      echo "wine-run.sh: setting up $WINEPREFIX failed $attempt times; see $log" >&2
+      exit 1
+    fi
+  done
   exec 9>&-
 }
 
