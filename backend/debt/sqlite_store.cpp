@@ -343,9 +343,10 @@ constexpr const char* kSelectPlansOfDebt =
     "SELECT `plan_id` FROM `kept_plan_debts` WHERE `debt_id` = ? AND `deleted` = 0 ORDER BY `plan_id`";
 constexpr const char* kUnmarkKeptDebt =
     "UPDATE `kept_plan_debts` SET `deleted` = 0 WHERE `plan_id` = ? AND `debt_id` = ?";
+// In the upsert's order, so that BindBill serves both.
 constexpr const char* kInsertBill =
-    "INSERT INTO `go_bills` (`id`,`due_day`,`name`,`debt_type`,`total`,`monthly_min`,`monthly_actual`,"
-    "`interest`) VALUES (?,?,?,?,?,?,?,?)";
+    "INSERT INTO `go_bills` (`due_day`,`name`,`debt_type`,`total`,`monthly_min`,`monthly_actual`,"
+    "`interest`,`id`) VALUES (?,?,?,?,?,?,?,?)";
 constexpr const char* kEntryIdTaken = "SELECT count(*) FROM `payments` WHERE `id` = ?";
 
 // What deleting `id` takes along, read before it goes.
@@ -498,14 +499,7 @@ base::Status PutBackSQLiteDebt(const std::string& path, const DeletedDebt& delet
     sql = kInsertBill;
     SQLite::Statement insert(database, kInsertBill);
     const GoBill& bill = deleted.bill;
-    insert.bind(1, bill.ID);
-    insert.bind(2, bill.DueDay);
-    insert.bind(3, bill.Name);
-    insert.bind(4, bill.DebtType);
-    insert.bind(5, bill.Total);
-    insert.bind(6, bill.MonthlyMin);
-    insert.bind(7, bill.MonthlyActual);
-    insert.bind(8, bill.Interest);
+    BindBill(insert, bill);
     insert.exec();
     if (deleted.balanceDate) {
       sql = statements::kCreateBalanceDatesTable;

@@ -81,6 +81,14 @@ async function deleteCar() {
 const offer = () => wrapper.find('.delete-undo')
 const names = () => wrapper.vm.bills.map((bill) => bill.name)
 
+// The toolbar's "Add debt", where the focus goes when the offer ends.
+function addDebtButton() {
+  const button = document.createElement('button')
+  button.className = 'add-debt'
+  document.body.append(button)
+  return button
+}
+
 describe('the undo of a delete', () => {
   it('offers "Deleted Car and its 14 entries." with Undo for ten seconds', async () => {
     const native = fakeNative()
@@ -192,9 +200,7 @@ describe('the undo of a delete', () => {
     vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] })
     fakeNative()
     await mountMain()
-    const addDebt = document.createElement('button')
-    addDebt.className = 'add-debt'
-    document.body.append(addDebt)
+    const addDebt = addDebtButton()
     await deleteCar()
     offer().get('button.delete-undo-action').element.focus()
     vi.advanceTimersByTime(undoShownMs - 1)
@@ -209,9 +215,7 @@ describe('the undo of a delete', () => {
   it('gives the focus Undo had to Add debt when Undo is pressed', async () => {
     fakeNative()
     await mountMain()
-    const addDebt = document.createElement('button')
-    addDebt.className = 'add-debt'
-    document.body.append(addDebt)
+    const addDebt = addDebtButton()
     await deleteCar()
     const undo = offer().get('button.delete-undo-action')
     undo.element.focus()
