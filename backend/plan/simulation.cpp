@@ -19,18 +19,38 @@ inline Cents FastMonthlyInterest(Cents balance, MicroPercent rate) {
   return static_cast<Cents>((static_cast<uint64_t>(balance * rate) + kRateDivisor / 2) / uint64_t{kRateDivisor});
 }
 
+// A fraction below 1 of an amount in one multiplication: `factor` is the fraction of 2^64,
+// rounded up (FractionFactor), and the high half of the product, rounded half up by the low
+// half's top bit, is the amount times the fraction rounded half up to the cent. Exact for an
+// amount up to FractionLimit of the fraction's divisor: the factor's excess, amount / 2^64
+// at most, stays below the 1 / (2 x divisor) that parts a true quotient from the next half.
+inline Cents TimesFraction(Cents amount, uint64_t factor) {
+  const unsigned __int128 product = static_cast<unsigned __int128>(static_cast<uint64_t>(amount)) * factor;
+  return static_cast<Cents>((product + (static_cast<unsigned __int128>(1) << 63)) >> 64);
+}
+
+constexpr Cents FractionLimit(int64_t divisor) {
+  return static_cast<Cents>((uint64_t{1} << 63) / static_cast<uint64_t>(divisor)) - 1;
+}
+
+// 0 for a numerator of 0 (or below); a numerator of the divisor or more has no factor.
+std::optional<uint64_t> FractionFactor(int64_t numerator, int64_t divisor) {
+  if (numerator <= 0) return 0;
+  if (numerator >= divisor) return std::nullopt;
+  return static_cast<uint64_t>(((static_cast<unsigned __int128>(numerator) << 64) + divisor - 1) / divisor);
+}
+
 // The largest balance whose product with `factor` (plus rounding) stays within 64 bits.
 Cents FastLimit(int64_t factor, int64_t divisor) {
   return factor == 0 ? std::numeric_limits<Cents>::max() : (std::numeric_limits<int64_t>::max() - divisor) / factor;
 }
 
-// What the month loop needs of one debt, kept together so a month touches one place a debt.
-// A fixed minimum is a floor with no percent, so both kinds of minimum take the same path.
+// A debt's terms as a run follows them (the month loop itself reads HotTerms, below). A
+// fixed minimum is a floor with no percent, so both kinds of minimum take the same path.
 struct DebtTerms {
   MicroPercent rate = 0;  // this month's: the intro rate during the intro, then its own
-  Cents fastLimit = 0;    // balances up to this size take the 64-bit interest path, at either rate
+  Cents fastLimit = 0;    // balances up to this size take the 64-bit division, at either rate
   MicroPercent percent = 0;
-  Cents percentLimit = 0;  // the same for the percent of the balance
   Cents floor = 0;
   Cents plusInterest = 0;  // all ones when the month's interest is added to the minimum, else 0
   Cents atLeast = 0;       // the "current" baseline pays at least the Monthly Actual
@@ -48,9 +68,156 @@ DebtTerms TermsOf(const PlannedDebt& debt, Strategy strategy) {
     terms.floor = debt.minimumRule->floor;
     terms.plusInterest = debt.minimumRule->plusInterest ? ~Cents{0} : 0;
   }
-  terms.percentLimit = FastLimit(terms.percent, kPercentDivisor);
   terms.atLeast = strategy == Strategy::Current ? debt.actual : 0;
   return terms;
+}
+
+// What the month loop reads of one debt every month, in one place: the month's rate as a
+// factor (TimesFraction); the largest balance for the loop's 64-bit paths (the interest at
+// either rate, the share of a rule's percent, and below the ceiling; -1 when some rate or
+// percent has no factor); the fixed minimum (or the "current" baseline's payment, or a
+// rule's floor); of a rule its percent as a factor and all ones when the month's interest is
+// added to the minimum (else 0); and the interest charged so far. A cache line each.
+struct alignas(64) HotTerms {
+  uint64_t rateFactor = 0;
+  Cents fastLimit = 0;
+  Cents fixed = 0;
+  uint64_t shareFactor = 0;
+  Cents plusInterest = 0;
+  Cents interestSoFar = 0;
+};
+
+HotTerms HotTermsOf(const DebtTerms& terms) {
+  HotTerms hot;
+  hot.fixed = std::max({terms.floor, terms.atLeast, Cents{0}});
+  hot.plusInterest = terms.plusInterest;
+  const auto rateFactor = FractionFactor(terms.rate, kRateDivisor);
+  const auto shareFactor = FractionFactor(terms.percent, kPercentDivisor);
+  if (!rateFactor || !shareFactor || !FractionFactor(terms.ownRate, kRateDivisor)) {
+    hot.fastLimit = -1;
+    return hot;
+  }
+  hot.rateFactor = *rateFactor;
+  hot.shareFactor = *shareFactor;
+  hot.fastLimit = std::min(kBalanceCeiling, FractionLimit(kRateDivisor));
+  if (terms.percent > 0) {
+    // The balance with a month's interest (rounded up, at the higher of the two rates) stays
+    // within the share's limit.
+    const MicroPercent rate = std::max(terms.rate, terms.ownRate);
+    hot.fastLimit = std::min(hot.fastLimit, static_cast<Cents>(static_cast<__int128>(FractionLimit(kPercentDivisor) - 1) *
+                                                               kRateDivisor / (kRateDivisor + rate)));
+  }
+  return hot;
+}
+
+struct MonthSums {
+  Cents interest = 0;
+  Cents spent = 0;
+  bool paidOff = false;  // some debt's balance came to 0
+};
+
+struct DebtMonth {
+  Cents interest = 0;  // with any deferred interest charged this month
+  Cents due = 0;       // the balance with the month's own interest
+  Cents payment = 0;
+};
+
+// One debt's month the general way, for the few whose figures need more than the short cuts
+// (a balance past its fast limit, or past the ceiling, where no interest is charged): the
+// same figures. Kept out of the loop, so that the loop makes no call and its sums stay in
+// registers.
+[[gnu::noinline]] DebtMonth WideDebtMonth(const HotTerms& hot, const DebtTerms& terms, Cents balance, Cents carried) {
+  Cents interest = balance > kBalanceCeiling          ? 0
+                   : balance <= terms.fastLimit ? FastMonthlyInterest(balance, terms.rate)
+                                                      : MonthlyInterest(balance, terms.rate);
+  const Cents due = balance + interest;
+  interest += carried;
+  return {interest, due,
+          std::min(std::max(hot.fixed, PercentOf(due, terms.percent) + (interest & hot.plusInterest)), due)};
+}
+
+// One debt's month on the 64-bit paths, for a balance (with any deferred interest charged
+// now, `carried`, already added) up to the debt's fast limit. `kRules`: the minimum may
+// follow the balance, max(floor, percent of the balance + the interest when asked); a debt
+// without a rule has a percent of 0, so its fixed minimum takes the same path. Without
+// `kRules`, every minimum is a fixed amount.
+template <bool kRules>
+inline DebtMonth FastDebtMonth(const HotTerms& hot, Cents balance, Cents carried) {
+  Cents interest = TimesFraction(balance, hot.rateFactor);
+  const Cents due = balance + interest;
+  interest += carried;
+  if constexpr (kRules) {
+    return {interest, due,
+            std::min(std::max(hot.fixed, TimesFraction(due, hot.shareFactor) + (interest & hot.plusInterest)), due)};
+  } else {
+    return {interest, due, std::min(hot.fixed, due)};
+  }
+}
+
+// Where one month's loop reads and writes, by debt: the terms (the rest of them for the
+// general path), the balances, the month's interest and payments, and the deferred
+// interest charged this month (already added to the balances; read only when some is).
+// `wide` has room for every debt.
+struct MonthLists {
+  const size_t* owing = nullptr;
+  const size_t* owingEnd = nullptr;
+  HotTerms* hot = nullptr;
+  const DebtTerms* terms = nullptr;
+  Cents* balances = nullptr;
+  Cents* interestNow = nullptr;
+  Cents* paidNow = nullptr;
+  const Cents* carried = nullptr;
+  size_t* wide = nullptr;
+};
+
+// Interest first, then each debt's minimum (or for "current" its actual payment when that
+// is more), for the owing debts. A run is millions of debt-months, so this is a function of
+// its own over plain pointers that alias nothing and makes no call: the sums and the place
+// in the list stay in registers. `kCarried`: some debt is charged its deferred interest this
+// month. `kRules`: some debt's minimum follows its balance; without any, every minimum is a
+// fixed amount and the loop reads only the rate, its limit and that amount, as it did before
+// minimum rules (most of a plan's time is here). A debt that needs the wide figures is put in
+// `wide` and done after the loop.
+template <bool kCarried, bool kRules>
+MonthSums AccrueAndPay(const MonthLists& lists) {
+  const size_t* __restrict owing = lists.owing;
+  const size_t* const owingEnd = lists.owingEnd;
+  HotTerms* __restrict hot = lists.hot;
+  Cents* __restrict balances = lists.balances;
+  Cents* __restrict interestNow = lists.interestNow;
+  Cents* __restrict paidNow = lists.paidNow;
+  const Cents* __restrict carried = lists.carried;
+  size_t* __restrict wide = lists.wide;
+  Cents interestSum = 0;
+  Cents spent = 0;
+  bool paidOff = false;
+  const auto pay = [&](size_t i, Cents due, Cents interest, Cents payment) {
+    const Cents left = due - payment;
+    interestNow[i] = interest;
+    hot[i].interestSoFar += interest;
+    interestSum += interest;
+    paidNow[i] = payment;
+    balances[i] = left;
+    spent += payment;
+    paidOff |= left == 0;
+  };
+  size_t wideCount = 0;
+  for (; owing != owingEnd; ++owing) {
+    const size_t i = *owing;
+    const Cents balance = balances[i];
+    if (balance > hot[i].fastLimit) [[unlikely]] {
+      wide[wideCount++] = i;
+      continue;
+    }
+    const DebtMonth month = FastDebtMonth<kRules>(hot[i], balance, kCarried ? carried[i] : 0);
+    pay(i, month.due, month.interest, month.payment);
+  }
+  for (size_t k = 0; k < wideCount; ++k) {
+    const size_t i = wide[k];
+    const DebtMonth month = WideDebtMonth(hot[i], lists.terms[i], balances[i], kCarried ? carried[i] : 0);
+    pay(i, month.due, month.interest, month.payment);
+  }
+  return {interestSum, spent, paidOff};
 }
 
 // The month an intro ends in (the first month at the debt's own rate) for one debt.
@@ -68,10 +235,7 @@ class Month {
       : rules_(rules),
         run_(run),
         balance_(debts.size()),
-        rate_(debts.size()),
-        fastLimit_(debts.size()),
-        fixed_(debts.size()),
-        shares_(debts.size()),
+        hot_(debts.size()),
         terms_(debts.size()),
         budget_(rules.budget) {
     Restart();
@@ -81,10 +245,7 @@ class Month {
     for (size_t i = 0; i < debts.size(); ++i) {
       balance_[i] = std::max<Cents>(debts[i].balance, 0);
       terms_[i] = TermsOf(debts[i], rules.strategy);
-      rate_[i] = terms_[i].rate;
-      fastLimit_[i] = terms_[i].fastLimit;
-      fixed_[i] = std::max({terms_[i].floor, terms_[i].atLeast, Cents{0}});
-      shares_[i] = {terms_[i].percent, terms_[i].plusInterest};
+      hot_[i] = HotTermsOf(terms_[i]);
       anyRule_ = anyRule_ || debts[i].minimumRule.has_value();
       if (balance_[i] == 0) run_.payoffMonth[i] = 0;
       else owing_.push_back(i);
@@ -101,11 +262,13 @@ class Month {
     }
     paidThisMonth_.assign(debts.size(), 0);
     interestThisMonth_.assign(debts.size(), 0);
+    wide_.assign(debts.size(), 0);
   }
 
   void Finish() {
     if (owing_.empty()) run_.months = run_.scheduledMonths;
     run_.leftOver = balance_;
+    for (size_t i = 0; i < hot_.size(); ++i) run_.interestByDebt[i] = hot_[i].interestSoFar;
   }
 
   bool Done() const { return owing_.empty() || run_.scheduledMonths >= rules_.lastMonth; }
@@ -116,15 +279,14 @@ class Month {
     FollowBudgetSteps(month);
     EndIntros(month);
     KeepDeferredInterest();
-    const Cents spent = !carried_.empty() ? (anyRule_ ? AccrueAndPayMinimums<true, true>() : AccrueAndPayMinimums<true, false>())
-                        : anyRule_        ? AccrueAndPayMinimums<false, true>()
-                                          : AccrueAndPayMinimums<false, false>();
+    const MonthSums sums = AccrueAndPayMinimums();
     Cents moved = 0;
+    bool paidOff = sums.paidOff;
     if (MovesPaymentsOn(rules_.strategy)) {
-      if (spent > budget_) CountShortMonth(month, spent - budget_);
-      moved = MoveOn(budget_ - spent + ExtraFor(month));
+      if (sums.spent > budget_) CountShortMonth(month, sums.spent - budget_);
+      moved = MoveOn(budget_ - sums.spent + ExtraFor(month), paidOff);
     }
-    Settle(month, spent + moved);
+    Settle(month, sums.spent + moved, paidOff);
     if (rules_.keepSchedule) Record();
   }
 
@@ -171,7 +333,8 @@ class Month {
     bool deferralEnded = false;
     for (; nextIntroEnd_ < introEnds_.size() && introEnds_[nextIntroEnd_].month <= month; ++nextIntroEnd_) {
       const IntroEnd& end = introEnds_[nextIntroEnd_];
-      terms_[end.debt].rate = rate_[end.debt] = terms_[end.debt].ownRate;
+      terms_[end.debt].rate = terms_[end.debt].ownRate;
+      hot_[end.debt].rateFactor = FractionFactor(terms_[end.debt].ownRate, kRateDivisor).value_or(0);
       if (!end.deferred) continue;
       deferralEnded = true;
       deferralOver_[end.debt] = 1;
@@ -195,63 +358,18 @@ class Month {
     }
   }
 
-  // Interest first, then each debt's minimum (or for "current" its actual payment when that
-  // is more); the sums are kept locally so the loop stays in registers (a run is millions of
-  // debt-months). `kCarried`: some debt is charged its deferred interest this month. `kRules`:
-  // some debt's minimum follows its balance; without any, every minimum is a fixed amount and
-  // the loop reads only the rate, its limit and that amount of each debt, as it did before
-  // minimum rules (the month loop is most of a plan's time).
-  template <bool kCarried, bool kRules>
-  Cents AccrueAndPayMinimums() {
-    if constexpr (kCarried) {
-      for (const size_t i : carried_) balance_[i] += carriedAmount_[i];
-    }
-    Cents interestSum = 0;
-    Cents spent = 0;
-    Cents* interestByDebt = run_.interestByDebt.data();
-    const MicroPercent* rates = rate_.data();
-    const Cents* fastLimits = fastLimit_.data();
-    const Cents* fixed = fixed_.data();
-    const MinimumShare* shares = shares_.data();
-    // Balances, rates and percents are never below 0 here: the 64-bit paths divide unsigned,
-    // which takes fewer instructions than a signed division by the same constant.
-    for (const size_t i : owing_) {
-      const Cents balance = balance_[i];
-      const MicroPercent rate = rates[i];
-      Cents interest = balance > kBalanceCeiling ? 0
-                       : balance <= fastLimits[i]
-                           ? FastMonthlyInterest(balance, rate)
-                           : MonthlyInterest(balance, rate);
-      const Cents due = balance + interest;
-      if constexpr (kCarried) interest += carriedAmount_[i];
-      Cents payment = 0;
-      if constexpr (kRules) {
-        // The minimum of a rule, max(floor, percent of the balance + the interest when asked),
-        // and the fixed minimum of a debt without one (a percent of 0) alike.
-        const MinimumShare& rule = shares[i];
-        Cents product = 0;
-        const Cents share = __builtin_mul_overflow(due, rule.percent, &product)
-                                ? PercentOf(due, rule.percent)
-                                : static_cast<Cents>((static_cast<uint64_t>(product) + kPercentDivisor / 2) /
-                                                     uint64_t{kPercentDivisor});
-        payment = std::min(std::max(fixed[i], share + (interest & rule.plusInterest)), due);
-      } else {
-        payment = std::min(fixed[i], due);
-      }
-      interestThisMonth_[i] = interest;
-      interestByDebt[i] += interest;
-      interestSum += interest;
-      paidThisMonth_[i] = payment;
-      balance_[i] = due - payment;
-      spent += payment;
-      if (balance_[i] == 0) justPaidOff_.push_back(i);
-    }
-    run_.interest += interestSum;
-    if constexpr (kCarried) {
-      for (const size_t i : carried_) carriedAmount_[i] = 0;
-      carried_.clear();
-    }
-    return spent;
+  // The month's interest and minimums, by the loop for this month's case.
+  MonthSums AccrueAndPayMinimums() {
+    const bool carrying = !carried_.empty();
+    for (const size_t i : carried_) balance_[i] += carriedAmount_[i];
+    const auto loop = carrying ? (anyRule_ ? AccrueAndPay<true, true> : AccrueAndPay<true, false>)
+                               : (anyRule_ ? AccrueAndPay<false, true> : AccrueAndPay<false, false>);
+    const MonthSums sums = loop({owing_.data(), owing_.data() + owing_.size(), hot_.data(), terms_.data(), balance_.data(),
+                                 interestThisMonth_.data(), paidThisMonth_.data(), carriedAmount_.data(), wide_.data()});
+    run_.interest += sums.interest;
+    for (const size_t i : carried_) carriedAmount_[i] = 0;
+    carried_.clear();
+    return sums;
   }
 
   void CountShortMonth(int month, Cents shortfall) {
@@ -260,7 +378,8 @@ class Month {
   }
 
   // The rest of the month's money, debt by debt in the strategy's order; the amount moved.
-  Cents MoveOn(Cents left) {
+  // `paidOff` is set when a debt is paid off by it.
+  Cents MoveOn(Cents left, bool& paidOff) {
     Cents moved = 0;
     while (nextInOrder_ < order_.size() && balance_[order_[nextInOrder_]] == 0) ++nextInOrder_;
     for (size_t place = nextInOrder_; place < order_.size() && left > 0; ++place) {
@@ -271,17 +390,21 @@ class Month {
       balance_[i] -= payment;
       left -= payment;
       moved += payment;
-      if (balance_[i] == 0) justPaidOff_.push_back(i);
+      paidOff = paidOff || balance_[i] == 0;
     }
     return moved;
   }
 
   // The debts paid off this month leave the owing ones (a pass over them only in such months).
-  void Settle(int month, Cents paid) {
+  void Settle(int month, Cents paid, bool paidOff) {
     run_.paid += paid;
-    if (justPaidOff_.empty()) return;
-    for (const size_t i : justPaidOff_) run_.payoffMonth[i] = month;
-    std::erase_if(owing_, [&](size_t i) { return balance_[i] == 0; });
+    if (!paidOff) return;
+    std::erase_if(owing_, [&](size_t i) {
+      if (balance_[i] != 0) return false;
+      run_.payoffMonth[i] = month;
+      justPaidOff_.push_back(i);
+      return true;
+    });
   }
 
   // A debt paid off last month pays and is charged nothing from now on, so that every
@@ -300,19 +423,7 @@ class Month {
   const Rules& rules_;
   Run& run_;
   std::vector<Cents> balance_;
-  // What the loop reads of every debt every month, each in a list of its own: the month's
-  // rate, the largest balance for the 64-bit interest path, and the fixed minimum (or the
-  // "current" baseline's payment) of a debt without a minimum rule.
-  std::vector<MicroPercent> rate_;
-  std::vector<Cents> fastLimit_;
-  std::vector<Cents> fixed_;
-  // And of a debt whose minimum follows its balance, side by side: its percent, and all ones
-  // when the month's interest is added to the minimum (else 0).
-  struct MinimumShare {
-    MicroPercent percent = 0;
-    Cents plusInterest = 0;
-  };
-  std::vector<MinimumShare> shares_;
+  std::vector<HotTerms> hot_;
   bool anyRule_ = false;
   std::vector<DebtTerms> terms_;
   Cents budget_;  // this month's
@@ -330,6 +441,7 @@ class Month {
   size_t nextInOrder_ = 0;  // every debt before this place in the order is paid off
   std::vector<Cents> paidThisMonth_;
   std::vector<Cents> interestThisMonth_;
+  std::vector<size_t> wide_;  // room for the debts of a month that need the wide figures
 };
 
 }  // namespace
@@ -337,9 +449,9 @@ class Month {
 AloneRun RunAlone(const PlannedDebt& debt, Cents payment, int months) {
   Cents balance = std::max<Cents>(debt.balance, 0);
   if (balance == 0) return {true, 0};
-  const DebtTerms terms = TermsOf(debt, Strategy::Minimums);
-  const Cents fixed = std::max({terms.floor, payment, Cents{0}});
-  MicroPercent rate = terms.rate;
+  DebtTerms terms = TermsOf(debt, Strategy::Minimums);
+  terms.atLeast = payment;
+  HotTerms hot = HotTermsOf(terms);
   const int ownRateFrom = debt.intro ? debt.intro->months + 1 : 0;
   bool deferring = debt.intro && debt.intro->deferred;
   Cents deferred = 0;
@@ -349,7 +461,8 @@ AloneRun RunAlone(const PlannedDebt& debt, Cents payment, int months) {
   for (int month = 1; month <= months; ++month) {
     Cents carried = 0;
     if (month == ownRateFrom) {
-      rate = terms.ownRate;
+      terms.rate = terms.ownRate;
+      hot.rateFactor = FractionFactor(terms.ownRate, kRateDivisor).value_or(0);
       if (deferring) carried = deferred;
       deferring = false;
     }
@@ -358,19 +471,10 @@ AloneRun RunAlone(const PlannedDebt& debt, Cents payment, int months) {
                                              : MonthlyInterest(balance, terms.ownRate);
     }
     balance += carried;
-    Cents interest = balance > kBalanceCeiling ? 0
-                     : balance <= terms.fastLimit ? FastMonthlyInterest(balance, rate)
-                                                  : MonthlyInterest(balance, rate);
-    const Cents due = balance + interest;
-    interest += carried;
-    Cents product = 0;
-    const Cents share = __builtin_mul_overflow(due, terms.percent, &product)
-                            ? PercentOf(due, terms.percent)
-                            : static_cast<Cents>((static_cast<uint64_t>(product) + kPercentDivisor / 2) /
-                                                 uint64_t{kPercentDivisor});
-    const Cents paidNow = std::min(std::max(fixed, share + (interest & terms.plusInterest)), due);
-    balance = due - paidNow;
-    paid += paidNow;
+    const DebtMonth now = balance <= hot.fastLimit ? FastDebtMonth<true>(hot, balance, carried)
+                                                   : WideDebtMonth(hot, terms, balance, carried);
+    balance = now.due - now.payment;
+    paid += now.payment;
     if (balance == 0) return {true, paid};
   }
   return {false, paid};

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <numeric>
 #include <random>
+#include <tuple>
 
 #include "tests/plan/plan_fixtures.hpp"
 
@@ -305,6 +307,113 @@ TEST(Terms, ADebtRunAloneMatchesTheMonthLoop) {
     const plan::AloneRun quick = plan::RunAlone(debt, payment, months);
     ASSERT_EQ(quick.paidOff, run.months.has_value()) << round;
     ASSERT_EQ(quick.paid, run.paid) << round;
+  }
+}
+
+// A balance within `divisor` of `near` whose product with `factor` is one short of half a
+// `divisor` over a multiple of it: the product's quotient then lies just below a rounding
+// step, where a short cut that is not exact rounds up. `factor` has no divisor in common
+// with `divisor`.
+Cents JustBelowAStep(Cents near, int64_t factor, int64_t divisor) {
+  int64_t oldR = factor % divisor, r = divisor, oldS = 1, s = 0;  // the inverse of factor, by Euclid
+  while (r != 0) {
+    const int64_t q = oldR / r;
+    std::tie(oldR, r) = std::make_pair(r, oldR - q * r);
+    std::tie(oldS, s) = std::make_pair(s, oldS - q * s);
+  }
+  const int64_t inverse = (oldS % divisor + divisor) % divisor;
+  const auto wanted = static_cast<int64_t>(static_cast<__int128>(divisor / 2 - 1) * inverse % divisor);
+  return near - near % divisor + wanted;
+}
+
+int64_t CoprimeTo(int64_t value, int64_t divisor) {
+  while (std::gcd(value, divisor) != 1) ++value;
+  return value;
+}
+
+// The month loop takes short cuts for the usual sizes (one multiplication for the interest
+// and one for a percent of the balance) and the general arithmetic past them. Every month's
+// figures of both, side by side in one run, are those of the plain formulas: balances close
+// to each cut's limit on either side, rates of 1,200% a year and more, whole percents of
+// 100%, and intros that change the rate or defer the interest.
+TEST(Terms, EveryMonthsFiguresAreThePlainFormulasOnEitherSideOfEachShortCut) {
+  std::mt19937_64 random(20261219);
+  const auto pick = [&](int64_t low, int64_t high) { return std::uniform_int_distribution<int64_t>(low, high)(random); };
+  constexpr int64_t kRateDivisor = 1200 * 1'000'000;
+  const Cents interestLimit = static_cast<Cents>((uint64_t{1} << 63) / kRateDivisor);
+  const Cents shareLimit = static_cast<Cents>((uint64_t{1} << 63) / (100 * kPercent));
+  constexpr int kMonths = 30;
+  for (int round = 0; round < 40; ++round) {
+    std::vector<plan::PlannedDebt> debts;
+    for (int i = 0; i < 50; ++i) {
+      plan::PlannedDebt debt;
+      debt.id = i + 1;
+      debt.rate = pick(0, 3) == 0 ? pick(0, plan::kMaxRate) : pick(0, 36 * kPercent);
+      if (pick(0, 2) > 0) {
+        const plan::MicroPercent percent = pick(0, 5) == 0 ? 100 * kPercent : pick(1, 100 * kPercent);
+        debt.minimumRule = plan::MinimumRule{percent, pick(0, 5000), pick(0, 1) == 1};
+      } else {
+        debt.minimum = pick(0, 20000);
+      }
+      if (pick(0, 2) == 0) debt.intro = plan::IntroRate{pick(0, 2000) * kPercent / 100, static_cast<int>(pick(0, 12)), pick(0, 1) == 1};
+      const Cents growth = 1 + debt.rate / kRateDivisor;  // how far a month's interest moves a balance, roughly
+      switch (pick(0, 4)) {
+        case 0: debt.balance = pick(1, 5'000'000); break;
+        case 1: debt.balance = interestLimit + pick(-2'000'000, 2'000'000); break;
+        case 2: debt.balance = shareLimit / growth + pick(-200'000'000, 200'000'000); break;
+        case 3: debt.balance = plan::kBalanceCeiling + pick(-2'000'000, 2'000'000); break;
+        default: debt.balance = pick(1, 2 * plan::kBalanceCeiling); break;
+      }
+      debts.push_back(debt);
+    }
+    // And balances just below a rounding step, at a half, one, two and four times each cut's
+    // limit: the interest of a debt without a minimum, and a percent minimum at no interest.
+    for (const double times : {0.5, 1.0, 2.0, 4.0}) {
+      for (const Cents side : {-1, 1}) {
+        plan::PlannedDebt interestOnly;
+        interestOnly.id = static_cast<int64_t>(debts.size()) + 1;
+        interestOnly.rate = CoprimeTo(pick(1, 36 * kPercent), kRateDivisor);
+        interestOnly.balance = JustBelowAStep(static_cast<Cents>(interestLimit * times) + side * kRateDivisor,
+                                              interestOnly.rate, kRateDivisor);
+        debts.push_back(interestOnly);
+        plan::PlannedDebt share;
+        share.id = static_cast<int64_t>(debts.size()) + 1;
+        const plan::MicroPercent percent = CoprimeTo(pick(1, 99 * kPercent), 100 * kPercent);
+        share.minimumRule = plan::MinimumRule{percent, 0, false};
+        share.balance = JustBelowAStep(static_cast<Cents>(shareLimit * times) + side * 100 * kPercent, percent, 100 * kPercent);
+        debts.push_back(share);
+      }
+    }
+    plan::Rules rules;
+    rules.strategy = Strategy::Minimums;
+    rules.lastMonth = kMonths;
+    rules.keepSchedule = true;
+    const plan::Run run = plan::Simulate(debts, rules);
+    const auto at = [&](const std::vector<Cents>& column, int month, size_t i) { return column[(month - 1) * debts.size() + i]; };
+    for (size_t i = 0; i < debts.size(); ++i) {
+      const plan::PlannedDebt& debt = debts[i];
+      Cents balance = debt.balance;
+      Cents deferred = 0;
+      Cents interestInAll = 0;
+      for (int month = 1; month <= run.scheduledMonths && balance > 0; ++month) {
+        const bool inIntro = debt.intro && month <= debt.intro->months;
+        const bool deferring = inIntro && debt.intro->deferred;
+        Cents carried = 0;
+        if (debt.intro && debt.intro->deferred && month == debt.intro->months + 1) carried = deferred;
+        if (deferring && balance <= plan::kBalanceCeiling) deferred += plan::MonthlyInterest(balance, debt.rate);
+        balance += carried;
+        const Cents own = balance > plan::kBalanceCeiling ? 0 : plan::MonthlyInterest(balance, inIntro ? debt.intro->rate : debt.rate);
+        const Cents due = balance + own;
+        const Cents interest = own + carried;
+        const Cents payment = plan::MinimumDue(debt, due, interest);
+        ASSERT_EQ(at(run.interestCharged, month, i), interest) << round << " debt " << i << " month " << month << " balance " << balance;
+        ASSERT_EQ(at(run.payments, month, i), payment) << round << " debt " << i << " month " << month << " balance " << balance;
+        balance = due - payment;
+        ASSERT_EQ(at(run.balances, month, i), balance) << round << " debt " << i << " month " << month;
+        interestInAll += interest;
+      }
+      ASSERT_EQ(run.interestByDebt[i], interestInAll) << round << " debt " << i;
+    }
   }
 }
 
