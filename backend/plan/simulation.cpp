@@ -2,7 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <limits>
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define TALLOWIN_VECTOR_MONTHS 1
+#endif
 
 namespace plan {
 namespace {
@@ -220,6 +226,104 @@ MonthSums AccrueAndPay(const MonthLists& lists) {
   return {interestSum, spent, paidOff};
 }
 
+// The same month eight debts at a time, for processors with 52-bit multiply-add (AVX-512
+// IFMA): over every debt in table order rather than the owing ones, so the lists are read
+// and written whole (a paid-off debt's lanes are left alone). The month's factors are kept
+// split at bit 52 (`VectorTerms`): for an amount below 2^52, amount x factor is
+// (amount x high + the high half of amount x low) x 2^52 + the low half, so the rounded
+// result is that first sum plus 2^11, shifted right by 12 (the low half only adds a
+// fraction below one to a whole number). Same figures as FastDebtMonth, same wide debts.
+struct VectorTerms {
+  std::vector<uint64_t> rateLow, rateHigh, shareLow, shareHigh;
+  std::vector<Cents> fastLimit, fixed, plusInterest, interestSoFar;
+
+  void Resize(size_t count) {
+    for (auto* list : {&rateLow, &rateHigh, &shareLow, &shareHigh}) list->assign(count, 0);
+    for (auto* list : {&fastLimit, &fixed, &plusInterest, &interestSoFar}) list->assign(count, 0);
+  }
+  void SetRate(size_t i, uint64_t factor) {
+    rateLow[i] = factor & kLow52;
+    rateHigh[i] = factor >> 52;
+  }
+  void Set(size_t i, const HotTerms& hot) {
+    SetRate(i, hot.rateFactor);
+    shareLow[i] = hot.shareFactor & kLow52;
+    shareHigh[i] = hot.shareFactor >> 52;
+    fastLimit[i] = hot.fastLimit;
+    fixed[i] = hot.fixed;
+    plusInterest[i] = hot.plusInterest;
+  }
+  static constexpr uint64_t kLow52 = (uint64_t{1} << 52) - 1;
+};
+
+std::atomic<bool> vectorMonthsAllowed{true};
+
+bool VectorMonthsAvailable() {
+#ifdef TALLOWIN_VECTOR_MONTHS
+  static const bool available = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512ifma");
+  return available;
+#else
+  return false;
+#endif
+}
+
+#ifdef TALLOWIN_VECTOR_MONTHS
+#define TALLOWIN_IFMA __attribute__((target("avx512f,avx512ifma")))
+
+TALLOWIN_IFMA inline __m512i TimesFraction8(__m512i amount, __m512i low, __m512i high) {
+  const __m512i zero = _mm512_setzero_si512();
+  const __m512i whole = _mm512_add_epi64(_mm512_madd52hi_epu64(zero, amount, low), _mm512_madd52lo_epu64(zero, amount, high));
+  return _mm512_srli_epi64(_mm512_add_epi64(whole, _mm512_set1_epi64(int64_t{1} << 11)), 12);
+}
+
+// Every debt of the table, eight at a time; the debts that need the wide figures are put
+// in `wide` (and left alone), as AccrueAndPay does.
+template <bool kRules>
+TALLOWIN_IFMA MonthSums AccrueAndPayEvery(size_t count, VectorTerms& terms, Cents* balances, Cents* interestNow,
+                                          Cents* paidNow, size_t* wide, size_t& wideCount) {
+  const __m512i zero = _mm512_setzero_si512();
+  __m512i interestSums = zero;
+  __m512i spentSums = zero;
+  __mmask8 paidOff = 0;
+  const __m512i lanes = _mm512_set_epi64(7, 6, 5, 4, 3, 2, 1, 0);
+  for (size_t j = 0; j < count; j += 8) {
+    const __mmask8 in = count - j >= 8 ? __mmask8{0xff} : static_cast<__mmask8>((1u << (count - j)) - 1);
+    const __m512i balance = _mm512_maskz_loadu_epi64(in, balances + j);
+    const __mmask8 owing = _mm512_mask_cmpgt_epi64_mask(in, balance, zero);
+    if (owing == 0) continue;
+    const __mmask8 tooLarge = _mm512_mask_cmpgt_epi64_mask(owing, balance, _mm512_maskz_loadu_epi64(in, terms.fastLimit.data() + j));
+    const __mmask8 fast = owing & static_cast<__mmask8>(~tooLarge);
+    if (tooLarge != 0) {
+      _mm512_mask_compressstoreu_epi64(wide + wideCount, tooLarge, _mm512_add_epi64(lanes, _mm512_set1_epi64(static_cast<int64_t>(j))));
+      wideCount += static_cast<size_t>(__builtin_popcount(tooLarge));
+    }
+    const __m512i interest = TimesFraction8(balance, _mm512_maskz_loadu_epi64(in, terms.rateLow.data() + j),
+                                            _mm512_maskz_loadu_epi64(in, terms.rateHigh.data() + j));
+    const __m512i due = _mm512_add_epi64(balance, interest);
+    const __m512i fixed = _mm512_maskz_loadu_epi64(in, terms.fixed.data() + j);
+    __m512i payment;
+    if constexpr (kRules) {
+      const __m512i share = TimesFraction8(due, _mm512_maskz_loadu_epi64(in, terms.shareLow.data() + j),
+                                           _mm512_maskz_loadu_epi64(in, terms.shareHigh.data() + j));
+      const __m512i plus = _mm512_and_si512(interest, _mm512_maskz_loadu_epi64(in, terms.plusInterest.data() + j));
+      payment = _mm512_min_epi64(_mm512_max_epi64(fixed, _mm512_add_epi64(share, plus)), due);
+    } else {
+      payment = _mm512_min_epi64(fixed, due);
+    }
+    const __m512i left = _mm512_sub_epi64(due, payment);
+    _mm512_mask_storeu_epi64(interestNow + j, fast, interest);
+    _mm512_mask_storeu_epi64(paidNow + j, fast, payment);
+    _mm512_mask_storeu_epi64(balances + j, fast, left);
+    Cents* soFar = terms.interestSoFar.data() + j;
+    _mm512_mask_storeu_epi64(soFar, fast, _mm512_add_epi64(_mm512_maskz_loadu_epi64(fast, soFar), interest));
+    interestSums = _mm512_mask_add_epi64(interestSums, fast, interestSums, interest);
+    spentSums = _mm512_mask_add_epi64(spentSums, fast, spentSums, payment);
+    paidOff |= _mm512_mask_cmpeq_epi64_mask(fast, left, zero);
+  }
+  return {_mm512_reduce_add_epi64(interestSums), _mm512_reduce_add_epi64(spentSums), paidOff != 0};
+}
+#endif
+
 // The month an intro ends in (the first month at the debt's own rate) for one debt.
 struct IntroEnd {
   int month = 0;
@@ -263,12 +367,20 @@ class Month {
     paidThisMonth_.assign(debts.size(), 0);
     interestThisMonth_.assign(debts.size(), 0);
     wide_.assign(debts.size(), 0);
+    vector_ = vectorMonthsAllowed.load(std::memory_order_relaxed) && VectorMonthsAvailable() && debts.size() >= 8;
+    if (vector_) {
+      vectorTerms_.Resize(debts.size());
+      for (size_t i = 0; i < debts.size(); ++i) vectorTerms_.Set(i, hot_[i]);
+    }
   }
 
   void Finish() {
     if (owing_.empty()) run_.months = run_.scheduledMonths;
     run_.leftOver = balance_;
     for (size_t i = 0; i < hot_.size(); ++i) run_.interestByDebt[i] = hot_[i].interestSoFar;
+    if (vector_) {
+      for (size_t i = 0; i < hot_.size(); ++i) run_.interestByDebt[i] += vectorTerms_.interestSoFar[i];
+    }
   }
 
   bool Done() const { return owing_.empty() || run_.scheduledMonths >= rules_.lastMonth; }
@@ -335,6 +447,7 @@ class Month {
       const IntroEnd& end = introEnds_[nextIntroEnd_];
       terms_[end.debt].rate = terms_[end.debt].ownRate;
       hot_[end.debt].rateFactor = FractionFactor(terms_[end.debt].ownRate, kRateDivisor).value_or(0);
+      if (vector_) vectorTerms_.SetRate(end.debt, hot_[end.debt].rateFactor);
       if (!end.deferred) continue;
       deferralEnded = true;
       deferralOver_[end.debt] = 1;
@@ -361,6 +474,29 @@ class Month {
   // The month's interest and minimums, by the loop for this month's case.
   MonthSums AccrueAndPayMinimums() {
     const bool carrying = !carried_.empty();
+#ifdef TALLOWIN_VECTOR_MONTHS
+    // Eight debts at a time pay while at least half of them owe; a month that charges
+    // deferred interest (one a year at most) takes the one-by-one loop.
+    if (vector_ && !carrying && owing_.size() * 2 >= balance_.size()) {
+      size_t wideCount = 0;
+      MonthSums sums = (anyRule_ ? AccrueAndPayEvery<true> : AccrueAndPayEvery<false>)(
+          balance_.size(), vectorTerms_, balance_.data(), interestThisMonth_.data(), paidThisMonth_.data(), wide_.data(),
+          wideCount);
+      for (size_t k = 0; k < wideCount; ++k) {
+        const size_t i = wide_[k];
+        const DebtMonth month = WideDebtMonth(hot_[i], terms_[i], balance_[i], 0);
+        interestThisMonth_[i] = month.interest;
+        hot_[i].interestSoFar += month.interest;
+        paidThisMonth_[i] = month.payment;
+        balance_[i] = month.due - month.payment;
+        sums.interest += month.interest;
+        sums.spent += month.payment;
+        sums.paidOff = sums.paidOff || balance_[i] == 0;
+      }
+      run_.interest += sums.interest;
+      return sums;
+    }
+#endif
     for (const size_t i : carried_) balance_[i] += carriedAmount_[i];
     const auto loop = carrying ? (anyRule_ ? AccrueAndPay<true, true> : AccrueAndPay<true, false>)
                                : (anyRule_ ? AccrueAndPay<false, true> : AccrueAndPay<false, false>);
@@ -442,6 +578,8 @@ class Month {
   std::vector<Cents> paidThisMonth_;
   std::vector<Cents> interestThisMonth_;
   std::vector<size_t> wide_;  // room for the debts of a month that need the wide figures
+  bool vector_ = false;        // eight debts at a time
+  VectorTerms vectorTerms_;
 };
 
 }  // namespace
@@ -518,6 +656,11 @@ std::vector<size_t> PaymentOrder(const std::vector<PlannedDebt>& debts, Strategy
     byKey([&](size_t a, size_t b) { return MonthlyWeight(debts[a]) > MonthlyWeight(debts[b]); });
   }
   return order;
+}
+
+bool AllowVectorMonths(bool allowed) {
+  vectorMonthsAllowed.store(allowed);
+  return VectorMonthsAvailable();
 }
 
 void Simulate(const std::vector<PlannedDebt>& debts, const Rules& rules, Run& run) {

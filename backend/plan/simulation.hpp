@@ -76,6 +76,10 @@ std::vector<size_t> PaymentOrder(const std::vector<PlannedDebt>& debts, Strategy
 
 bool MovesPaymentsOn(Strategy strategy);
 
+// Whether runs may work out a month eight debts at a time where the processor can (they
+// may unless told otherwise); the answer is whether it can. For tests of both ways.
+bool AllowVectorMonths(bool allowed);
+
 Run Simulate(const std::vector<PlannedDebt>& debts, const Rules& rules);
 // The same into `run`, overwriting it but keeping its schedule's memory: a caller that plans
 // again and again saves the page faults of a fresh schedule (tens of megabytes for a large
