@@ -202,18 +202,37 @@ namespace {
 // intro not cleared in time charges the debt's own rate after all). After month k the balance
 // is B x growth - P x paidGrowth, where each month multiplies both by 1 + its rate and adds one
 // payment to paidGrowth.
-Cents LevelPaymentOf(const PlannedDebt& debt, int months) {
+struct Level {
+  Cents payment = 0;
+  long double paidGrowth = 1;  // how much less is left at the end for each cent more a month
+};
+
+Level LevelPaymentOf(const PlannedDebt& debt, int months) {
+  // The balance, and the interest a deferred intro puts off (charged in the month after it,
+  // before that month's interest), as growth x the balance - paidGrowth x the payment.
   long double growth = 1;
   long double paidGrowth = 0;
+  long double deferredGrowth = 0;
+  long double deferredPaidGrowth = 0;
+  const bool deferred = debt.intro && debt.intro->deferred;
+  const long double ownRate = static_cast<long double>(debt.rate) / 1.2e9L;
   for (int month = 1; month <= months; ++month) {
-    const bool intro = debt.intro && !debt.intro->deferred && month <= debt.intro->months;
+    const bool intro = debt.intro && month <= debt.intro->months;
+    if (deferred && month == debt.intro->months + 1) {
+      growth += deferredGrowth;
+      paidGrowth += deferredPaidGrowth;
+    }
+    if (deferred && intro) {
+      deferredGrowth += ownRate * growth;
+      deferredPaidGrowth += ownRate * paidGrowth;
+    }
     const long double factor = 1 + static_cast<long double>(intro ? debt.intro->rate : debt.rate) / 1.2e9L;
     growth *= factor;
     paidGrowth = paidGrowth * factor + 1;
   }
   const long double payment = std::ceil(debt.balance * growth / paidGrowth - 1e-6L);
   constexpr Cents kLargest = std::numeric_limits<Cents>::max();
-  return payment < static_cast<long double>(kLargest) ? static_cast<Cents>(payment) : kLargest;
+  return {payment < static_cast<long double>(kLargest) ? static_cast<Cents>(payment) : kLargest, paidGrowth};
 }
 
 }  // namespace
@@ -232,26 +251,35 @@ std::pair<Cents, Cents> ClearingPayment(const PlannedDebt& debt, int months) {
   if (clears(low)) return {low, run.paid};
   Cents high = debt.balance + first.interest;  // all of it in the first month
   // `low` falls short and `high` is enough. The least payment is mostly within a few cents of
-  // the level payment at the debt's rates, so the search widens from there before halving: a
-  // handful of runs of the debt rather than a score.
-  const Cents level = std::clamp(LevelPaymentOf(debt, months), low + 1, high);
-  if (clears(level)) {
-    high = level;
-    for (Cents step = 1; level - step > low; step *= 2) {
-      if (!clears(level - step)) {
-        low = level - step;
-        break;
+  // the level payment at the debt's rates; a run at it tells how far it missed, which moves
+  // the guess (the minimums and a deferred intro's charge bend the straight line the level
+  // payment assumes). The search widens from the guess before halving: a handful of runs of
+  // the debt rather than a score.
+  const Level level = LevelPaymentOf(debt, months);
+  Cents guess = std::clamp(level.payment, low + 1, high);
+  const bool levelClears = clears(guess);
+  (levelClears ? high : low) = guess;
+  if (high - low > 1) {
+    const long double moved = static_cast<long double>(run.overshoot) / std::max(level.paidGrowth, 1.0L);
+    guess = std::clamp(guess + static_cast<Cents>(levelClears ? std::floor(moved) : std::ceil(moved)), low + 1, high - 1);
+    if (clears(guess)) {
+      high = guess;
+      for (Cents step = 1; guess - step > low; step *= 2) {
+        if (!clears(guess - step)) {
+          low = guess - step;
+          break;
+        }
+        high = guess - step;
       }
-      high = level - step;
-    }
-  } else {
-    low = level;
-    for (Cents step = 1; level + step < high; step *= 2) {
-      if (clears(level + step)) {
-        high = level + step;
-        break;
+    } else {
+      low = guess;
+      for (Cents step = 1; guess + step < high; step *= 2) {
+        if (clears(guess + step)) {
+          high = guess + step;
+          break;
+        }
+        low = guess + step;
       }
-      low = level + step;
     }
   }
   while (high - low > 1) {

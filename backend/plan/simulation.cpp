@@ -229,31 +229,39 @@ MonthSums AccrueAndPay(const MonthLists& lists) {
 // The same month eight debts at a time, for processors with 52-bit multiply-add (AVX-512
 // IFMA): over every debt in table order rather than the owing ones, so the lists are read
 // and written whole (a paid-off debt's lanes are left alone). The month's factors are kept
-// split at bit 52 (`VectorTerms`): for an amount below 2^52, amount x factor is
-// (amount x high + the high half of amount x low) x 2^52 + the low half, so the rounded
-// result is that first sum plus 2^11, shifted right by 12 (the low half only adds a
-// fraction below one to a whole number). Same figures as FastDebtMonth, same wide debts.
+// split at bit 52: for an amount below 2^52, amount x factor is (amount x high + the high
+// half of amount x low) x 2^52 + the low half, so the rounded result is that first sum plus
+// 2^11, shifted right by 12 (the low half only adds a fraction below one to a whole number).
+// Same figures as FastDebtMonth, same wide debts. The loop is bound by what it reads, so a
+// debt's small parts share one word (`packed`): the rate's high part (bits 0 to 11), whether
+// the interest is added to the minimum (bit 12), whether the debt always takes the general
+// path (bit 13), and the percent's high part (bits 52 to 63). Every fast limit is the
+// interest's (the percent's are all larger), so it is not read either.
 struct VectorTerms {
-  std::vector<uint64_t> rateLow, rateHigh, shareLow, shareHigh;
-  std::vector<Cents> fastLimit, fixed, plusInterest, interestSoFar;
+  std::vector<uint64_t> rateLow, shareLow, packed;
+  std::vector<Cents> fixed, interestSoFar;
+
+  static constexpr uint64_t kLow52 = (uint64_t{1} << 52) - 1;
+  static constexpr uint64_t kRateHigh = 0xfff;
+  static constexpr uint64_t kPlusInterest = uint64_t{1} << 12;
+  static constexpr uint64_t kAlwaysWide = uint64_t{1} << 13;
+  static constexpr Cents kFastLimit = std::min(kBalanceCeiling, FractionLimit(kRateDivisor));
 
   void Resize(size_t count) {
-    for (auto* list : {&rateLow, &rateHigh, &shareLow, &shareHigh}) list->assign(count, 0);
-    for (auto* list : {&fastLimit, &fixed, &plusInterest, &interestSoFar}) list->assign(count, 0);
+    for (auto* list : {&rateLow, &shareLow, &packed}) list->assign(count, 0);
+    for (auto* list : {&fixed, &interestSoFar}) list->assign(count, 0);
   }
   void SetRate(size_t i, uint64_t factor) {
     rateLow[i] = factor & kLow52;
-    rateHigh[i] = factor >> 52;
+    packed[i] = (packed[i] & ~kRateHigh) | (factor >> 52);
   }
   void Set(size_t i, const HotTerms& hot) {
-    SetRate(i, hot.rateFactor);
     shareLow[i] = hot.shareFactor & kLow52;
-    shareHigh[i] = hot.shareFactor >> 52;
-    fastLimit[i] = hot.fastLimit;
+    packed[i] = (hot.shareFactor >> 52 << 52) | (hot.plusInterest != 0 ? kPlusInterest : 0) |
+                (hot.fastLimit < kFastLimit ? kAlwaysWide : 0);
+    SetRate(i, hot.rateFactor);
     fixed[i] = hot.fixed;
-    plusInterest[i] = hot.plusInterest;
   }
-  static constexpr uint64_t kLow52 = (uint64_t{1} << 52) - 1;
 };
 
 std::atomic<bool> vectorMonthsAllowed{true};
@@ -269,6 +277,11 @@ bool VectorMonthsAvailable() {
 
 #ifdef TALLOWIN_VECTOR_MONTHS
 #define TALLOWIN_IFMA __attribute__((target("avx512f,avx512ifma")))
+// GCC 12's AVX-512 intrinsics start some results from an undefined vector, which its
+// uninitialized-value warnings take for a fault of the caller.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 
 TALLOWIN_IFMA inline __m512i TimesFraction8(__m512i amount, __m512i low, __m512i high) {
   const __m512i zero = _mm512_setzero_si512();
@@ -282,31 +295,36 @@ template <bool kRules>
 TALLOWIN_IFMA MonthSums AccrueAndPayEvery(size_t count, VectorTerms& terms, Cents* balances, Cents* interestNow,
                                           Cents* paidNow, size_t* wide, size_t& wideCount) {
   const __m512i zero = _mm512_setzero_si512();
+  const __m512i fastLimit = _mm512_set1_epi64(VectorTerms::kFastLimit);
+  const __m512i rateHigh = _mm512_set1_epi64(VectorTerms::kRateHigh);
+  const __m512i plusInterest = _mm512_set1_epi64(VectorTerms::kPlusInterest);
+  const __m512i alwaysWide = _mm512_set1_epi64(VectorTerms::kAlwaysWide);
+  const __m512i lanes = _mm512_set_epi64(7, 6, 5, 4, 3, 2, 1, 0);
   __m512i interestSums = zero;
   __m512i spentSums = zero;
   __mmask8 paidOff = 0;
-  const __m512i lanes = _mm512_set_epi64(7, 6, 5, 4, 3, 2, 1, 0);
   for (size_t j = 0; j < count; j += 8) {
     const __mmask8 in = count - j >= 8 ? __mmask8{0xff} : static_cast<__mmask8>((1u << (count - j)) - 1);
     const __m512i balance = _mm512_maskz_loadu_epi64(in, balances + j);
     const __mmask8 owing = _mm512_mask_cmpgt_epi64_mask(in, balance, zero);
     if (owing == 0) continue;
-    const __mmask8 tooLarge = _mm512_mask_cmpgt_epi64_mask(owing, balance, _mm512_maskz_loadu_epi64(in, terms.fastLimit.data() + j));
+    const __m512i packed = _mm512_maskz_loadu_epi64(in, terms.packed.data() + j);
+    const __mmask8 tooLarge =
+        _mm512_mask_cmpgt_epi64_mask(owing, balance, fastLimit) | _mm512_mask_test_epi64_mask(owing, packed, alwaysWide);
     const __mmask8 fast = owing & static_cast<__mmask8>(~tooLarge);
     if (tooLarge != 0) {
       _mm512_mask_compressstoreu_epi64(wide + wideCount, tooLarge, _mm512_add_epi64(lanes, _mm512_set1_epi64(static_cast<int64_t>(j))));
       wideCount += static_cast<size_t>(__builtin_popcount(tooLarge));
     }
     const __m512i interest = TimesFraction8(balance, _mm512_maskz_loadu_epi64(in, terms.rateLow.data() + j),
-                                            _mm512_maskz_loadu_epi64(in, terms.rateHigh.data() + j));
+                                            _mm512_and_si512(packed, rateHigh));
     const __m512i due = _mm512_add_epi64(balance, interest);
     const __m512i fixed = _mm512_maskz_loadu_epi64(in, terms.fixed.data() + j);
     __m512i payment;
     if constexpr (kRules) {
-      const __m512i share = TimesFraction8(due, _mm512_maskz_loadu_epi64(in, terms.shareLow.data() + j),
-                                           _mm512_maskz_loadu_epi64(in, terms.shareHigh.data() + j));
-      const __m512i plus = _mm512_and_si512(interest, _mm512_maskz_loadu_epi64(in, terms.plusInterest.data() + j));
-      payment = _mm512_min_epi64(_mm512_max_epi64(fixed, _mm512_add_epi64(share, plus)), due);
+      __m512i share = TimesFraction8(due, _mm512_maskz_loadu_epi64(in, terms.shareLow.data() + j), _mm512_srli_epi64(packed, 52));
+      share = _mm512_mask_add_epi64(share, _mm512_test_epi64_mask(packed, plusInterest), share, interest);
+      payment = _mm512_min_epi64(_mm512_max_epi64(fixed, share), due);
     } else {
       payment = _mm512_min_epi64(fixed, due);
     }
@@ -322,6 +340,7 @@ TALLOWIN_IFMA MonthSums AccrueAndPayEvery(size_t count, VectorTerms& terms, Cent
   }
   return {_mm512_reduce_add_epi64(interestSums), _mm512_reduce_add_epi64(spentSums), paidOff != 0};
 }
+#pragma GCC diagnostic pop
 #endif
 
 // The month an intro ends in (the first month at the debt's own rate) for one debt.
@@ -613,9 +632,12 @@ AloneRun RunAlone(const PlannedDebt& debt, Cents payment, int months) {
                                                    : WideDebtMonth(hot, terms, balance, carried);
     balance = now.due - now.payment;
     paid += now.payment;
-    if (balance == 0) return {true, paid};
+    if (balance == 0) {
+      const Cents each = std::max(hot.fixed, now.payment);
+      return {true, paid, -(each - now.payment) - each * static_cast<Cents>(months - month)};
+    }
   }
-  return {false, paid};
+  return {false, paid, balance};
 }
 
 Cents MonthlyInterest(Cents balance, MicroPercent rate) {

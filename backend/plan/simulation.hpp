@@ -93,6 +93,10 @@ void Simulate(const std::vector<PlannedDebt>& debts, const Rules& rules, Run& ru
 struct AloneRun {
   bool paidOff = false;
   Cents paid = 0;
+  // Roughly how far the payment missed, for a search's next guess: the balance left after
+  // the months, or, paid off, minus what the payments would have paid beyond it (the rest of
+  // the last payment and every later month's).
+  Cents overshoot = 0;
 };
 AloneRun RunAlone(const PlannedDebt& debt, Cents payment, int months);
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <numeric>
 #include <random>
 #include <tuple>
@@ -336,7 +337,17 @@ int64_t CoprimeTo(int64_t value, int64_t divisor) {
 // figures of both, side by side in one run, are those of the plain formulas: balances close
 // to each cut's limit on either side, rates of 1,200% a year and more, whole percents of
 // 100%, and intros that change the rate or defer the interest.
-TEST(Terms, EveryMonthsFiguresAreThePlainFormulasOnEitherSideOfEachShortCut) {
+// Runs work a month out eight debts at a time where the processor can, and one by one
+// otherwise: each test below runs both ways (where the processor cannot, twice one by one).
+class BothWays : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override { plan::AllowVectorMonths(GetParam()); }
+  void TearDown() override { plan::AllowVectorMonths(true); }
+};
+INSTANTIATE_TEST_SUITE_P(Months, BothWays, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "EightAtATime" : "OneByOne"; });
+
+TEST_P(BothWays, EveryMonthsFiguresAreThePlainFormulasOnEitherSideOfEachShortCut) {
   std::mt19937_64 random(20261219);
   const auto pick = [&](int64_t low, int64_t high) { return std::uniform_int_distribution<int64_t>(low, high)(random); };
   constexpr int64_t kRateDivisor = 1200 * 1'000'000;
@@ -414,6 +425,60 @@ TEST(Terms, EveryMonthsFiguresAreThePlainFormulasOnEitherSideOfEachShortCut) {
       }
       ASSERT_EQ(run.interestByDebt[i], interestInAll) << round << " debt " << i;
     }
+  }
+}
+
+// Whole runs, eight at a time and one by one, are the same: random portfolios (some debts
+// paid already, some past the short cuts) under every strategy, with budget steps, extras
+// and intros, so debts are paid off along the way and the months switch between the ways.
+TEST(Terms, RunsEightDebtsAtATimeAreTheRunsOneByOne) {
+  if (!plan::AllowVectorMonths(true)) GTEST_SKIP() << "this processor works one debt at a time";
+  std::mt19937_64 random(20261220);
+  const auto pick = [&](int64_t low, int64_t high) { return std::uniform_int_distribution<int64_t>(low, high)(random); };
+  for (int round = 0; round < 200; ++round) {
+    std::vector<plan::PlannedDebt> debts;
+    const int count = static_cast<int>(pick(8, 40));
+    for (int i = 0; i < count; ++i) {
+      plan::PlannedDebt debt;
+      debt.id = i + 1;
+      debt.balance = pick(0, 9) == 0 ? 0 : pick(0, 20) == 0 ? pick(1, 2 * plan::kBalanceCeiling) : pick(1, 3'000'000);
+      debt.rate = pick(0, 30) == 0 ? pick(0, plan::kMaxRate) : pick(0, 36 * kPercent);
+      debt.minimum = pick(0, 30000);
+      debt.actual = pick(0, 40000);
+      if (pick(0, 1) == 0) debt.minimumRule = plan::MinimumRule{pick(1, 5 * kPercent), pick(0, 5000), pick(0, 1) == 1};
+      if (pick(0, 2) == 0) debt.intro = plan::IntroRate{pick(0, 10) * kPercent / 2, static_cast<int>(pick(0, 24)), pick(0, 1) == 1};
+      debts.push_back(debt);
+    }
+    plan::Rules rules;
+    rules.strategy = static_cast<Strategy>(pick(0, 5));
+    rules.budget = pick(0, 40000 * count);
+    if (pick(0, 1) == 1) rules.budgetSteps = {{static_cast<int>(pick(2, 60)), pick(0, 40000 * count)}};
+    if (pick(0, 1) == 1) rules.extras = {0, 0, pick(0, 1'000'000)};
+    if (rules.strategy == Strategy::Custom) {
+      for (size_t i = 0; i < debts.size(); ++i) {
+        if (debts[i].balance > 0) rules.customOrder.push_back(i);
+      }
+      std::shuffle(rules.customOrder.begin(), rules.customOrder.end(), random);
+    }
+    rules.lastMonth = static_cast<int>(pick(1, 400));
+    rules.keepSchedule = true;
+    plan::AllowVectorMonths(true);
+    const plan::Run eight = plan::Simulate(debts, rules);
+    plan::AllowVectorMonths(false);
+    const plan::Run one = plan::Simulate(debts, rules);
+    plan::AllowVectorMonths(true);
+    ASSERT_EQ(eight.months, one.months) << round;
+    ASSERT_EQ(eight.scheduledMonths, one.scheduledMonths) << round;
+    ASSERT_EQ(eight.interest, one.interest) << round;
+    ASSERT_EQ(eight.paid, one.paid) << round;
+    ASSERT_EQ(eight.payoffMonth, one.payoffMonth) << round;
+    ASSERT_EQ(eight.interestByDebt, one.interestByDebt) << round;
+    ASSERT_EQ(eight.payments, one.payments) << round;
+    ASSERT_EQ(eight.interestCharged, one.interestCharged) << round;
+    ASSERT_EQ(eight.balances, one.balances) << round;
+    ASSERT_EQ(eight.leftOver, one.leftOver) << round;
+    ASSERT_EQ(eight.shortMonths, one.shortMonths) << round;
+    ASSERT_EQ(eight.largestShortfall, one.largestShortfall) << round;
   }
 }
 
