@@ -198,9 +198,9 @@ void ApplyTerms(const Request& request, Portfolio& portfolio, std::vector<Notice
 namespace {
 
 // The level payment that clears `debt` in `months` months at its rates, rounded up, leaving
-// the minimum rule aside: the intro's rate in its months, unless it is deferred (a deferred
-// intro not cleared in time charges the debt's own rate after all). After month k the balance
-// is B x growth - P x paidGrowth, where each month multiplies both by 1 + its rate and adds one
+// the minimum rule aside: the intro's rate in its months and, for a deferred intro not cleared
+// in time, the interest it put off charged in the month after. After month k the balance is
+// B x growth - P x paidGrowth, where each month multiplies both by 1 + its rate and adds one
 // payment to paidGrowth.
 struct Level {
   Cents payment = 0;
