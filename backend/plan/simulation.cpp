@@ -494,9 +494,10 @@ class Month {
   MonthSums AccrueAndPayMinimums() {
     const bool carrying = !carried_.empty();
 #ifdef TALLOWIN_VECTOR_MONTHS
-    // Eight debts at a time pay while at least half of them owe; a month that charges
-    // deferred interest (one a year at most) takes the one-by-one loop.
-    if (vector_ && !carrying && owing_.size() * 2 >= balance_.size()) {
+    // Eight debts at a time pay while at least a third of them owe (a slot costs about a
+    // third of an owing debt one by one); a month that charges deferred interest (one a year
+    // at most) takes the one-by-one loop.
+    if (vector_ && !carrying && owing_.size() * 3 >= balance_.size()) {
       size_t wideCount = 0;
       MonthSums sums = (anyRule_ ? AccrueAndPayEvery<true> : AccrueAndPayEvery<false>)(
           balance_.size(), vectorTerms_, balance_.data(), interestThisMonth_.data(), paidThisMonth_.data(), wide_.data(),
