@@ -249,45 +249,44 @@ std::pair<Cents, Cents> ClearingPayment(const PlannedDebt& debt, int months) {
   const FirstMonth first = FirstMonthOf(debt);
   Cents low = first.minimum;
   if (clears(low)) return {low, run.paid};
+  long double lowMiss = static_cast<long double>(run.overshoot);  // the balance it left
   Cents high = debt.balance + first.interest;  // all of it in the first month
-  // `low` falls short and `high` is enough. The least payment is mostly within a few cents of
-  // the level payment at the debt's rates; a run at it tells how far it missed, which moves
-  // the guess (the minimums and a deferred intro's charge bend the straight line the level
-  // payment assumes). The search widens from the guess before halving: a handful of runs of
-  // the debt rather than a score.
+  std::optional<long double> highMiss;
+  std::optional<Cents> paidAtHigh;
+  // `low` falls short and `high` is enough. How far a payment misses (AloneRun::overshoot) is
+  // close to a straight line in the payment near the answer, so each guess is where the line
+  // through the two ends meets 0 (an end kept twice counts half as much the next time, so the
+  // far end cannot hold the guesses back); the first is the level payment at the debt's rates,
+  // and the second, while nothing above has been run, moves it by its miss. A handful of runs
+  // of the debt rather than a score; past eight guesses, halving.
   const Level level = LevelPaymentOf(debt, months);
-  Cents guess = std::clamp(level.payment, low + 1, high);
-  const bool levelClears = clears(guess);
-  (levelClears ? high : low) = guess;
-  if (high - low > 1) {
-    const long double moved = static_cast<long double>(run.overshoot) / std::max(level.paidGrowth, 1.0L);
-    guess = std::clamp(guess + static_cast<Cents>(levelClears ? std::floor(moved) : std::ceil(moved)), low + 1, high - 1);
-    if (clears(guess)) {
-      high = guess;
-      for (Cents step = 1; guess - step > low; step *= 2) {
-        if (!clears(guess - step)) {
-          low = guess - step;
-          break;
-        }
-        high = guess - step;
-      }
+  int keptLow = 0;
+  int keptHigh = 0;
+  for (int guesses = 0; high - low > 1; ++guesses) {
+    long double guess = 0;
+    if (guesses == 0) guess = static_cast<long double>(level.payment);
+    else if (guesses > 8) guess = low + (high - low) / 2;
+    else if (!highMiss) guess = low + std::ceil(lowMiss / std::max(level.paidGrowth, 1.0L));
+    else guess = low + std::ceil((high - low) * lowMiss / (lowMiss - *highMiss));
+    const Cents payment = static_cast<Cents>(std::clamp(guess, static_cast<long double>(low + 1), static_cast<long double>(high - 1)));
+    if (clears(payment)) {
+      high = payment;
+      highMiss = static_cast<long double>(run.overshoot);
+      paidAtHigh = run.paid;
+      keptHigh = 0;
+      if (++keptLow > 1) lowMiss /= 2;
     } else {
-      low = guess;
-      for (Cents step = 1; guess + step < high; step *= 2) {
-        if (clears(guess + step)) {
-          high = guess + step;
-          break;
-        }
-        low = guess + step;
-      }
+      low = payment;
+      lowMiss = static_cast<long double>(run.overshoot);
+      keptLow = 0;
+      if (++keptHigh > 1 && highMiss) *highMiss /= 2;
     }
   }
-  while (high - low > 1) {
-    const Cents middle = low + (high - low) / 2;
-    (clears(middle) ? high : low) = middle;
+  if (!paidAtHigh) {
+    clears(high);
+    paidAtHigh = run.paid;
   }
-  clears(high);
-  return {high, run.paid};
+  return {high, *paidAtHigh};
 }
 
 namespace {
