@@ -88,7 +88,9 @@ plan::Plan MadePlan() {
 
 // The month loop alone, one avalanche run with its schedule over the full 1,200 months of
 // 1,000 debts: state.range(0) 0 is the loop of 6f9ef2b, 1 today's on the same debts, 2
-// today's with terms on every debt (the same number of debt-months). Run them interleaved:
+// today's with terms on every debt (the same number of debt-months); state.range(1) 1 lets
+// today's loop work eight debts at a time where the processor can, 0 keeps it one by one, as
+// on a processor without AVX-512 IFMA. Run them interleaved:
 //   build/bench/plan_bench --benchmark_filter=MonthLoop --benchmark_repetitions=9
 //       --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
 std::vector<plan_6f9ef2b::PlannedDebt> BeforeTerms(const plan::Portfolio& portfolio) {
@@ -126,15 +128,25 @@ void BM_MonthLoop(benchmark::State& state) {
     }
     rules.keepSchedule = true;
     plan::Run run;
+    const bool eightAtATime = plan::AllowVectorMonths(state.range(1) == 1) && state.range(1) == 1;
     for (auto _ : state) {
       plan::Simulate(portfolio.debts, rules, run);
       benchmark::DoNotOptimize(run.balances.data());
     }
+    plan::AllowVectorMonths(true);
     months = run.scheduledMonths;
+    state.counters["eight_at_a_time"] = eightAtATime;
   }
   state.counters["months"] = months;
 }
-BENCHMARK(BM_MonthLoop)->ArgName("loop")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MonthLoop)
+    ->ArgNames({"loop", "eight"})
+    ->Args({0, 0})
+    ->Args({1, 1})
+    ->Args({2, 1})
+    ->Args({1, 0})
+    ->Args({2, 0})
+    ->Unit(benchmark::kMillisecond);
 
 // Keep through the bound planner: the plan of 1,000 debts that owe for the whole 1,200
 // months, made with its schedule and kept in a debt.db on a temporary home (one transaction,
@@ -220,15 +232,19 @@ void BM_WholePlan(benchmark::State& state) {
 }
 BENCHMARK(BM_WholePlan)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Each plan in the memory of the one before, as the bound planner makes them.
+// Each plan in the memory of the one before, as the bound planner makes them; state.range(0)
+// as the month loop's "eight" (1: eight debts at a time where the processor can, 0: one by one).
 void BM_WholePlanReused(benchmark::State& state) {
+  plan::AllowVectorMonths(state.range(0) == 1);
   plan::Plan made;
   for (auto _ : state) {
     if (!plan::MakePlan(Stuck(), Request(Stuck()), made)) throw std::runtime_error("refused");
     benchmark::DoNotOptimize(made);
   }
+  plan::AllowVectorMonths(true);
+  state.counters["months"] = made.run.scheduledMonths;
 }
-BENCHMARK(BM_WholePlanReused)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WholePlanReused)->ArgName("eight")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The bound planner's whole question: the request read, the plan made in reused memory and
 // the answer written.
@@ -242,16 +258,18 @@ BENCHMARK(BM_PlanAnswerReused)->Unit(benchmark::kMillisecond);
 
 // The same plan as BM_WholePlanReused with terms on every debt; run side by side with it.
 void BM_WholePlanReusedWithTerms(benchmark::State& state) {
+  plan::AllowVectorMonths(state.range(0) == 1);
   const plan::Request request = WithTerms(Stuck());
   plan::Plan made;
   for (auto _ : state) {
     if (!plan::MakePlan(Stuck(), request, made)) throw std::runtime_error("refused");
     benchmark::DoNotOptimize(made);
   }
+  plan::AllowVectorMonths(true);
   state.counters["months"] = made.run.scheduledMonths;
   state.counters["short_months"] = made.run.shortMonths;
 }
-BENCHMARK(BM_WholePlanReusedWithTerms)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WholePlanReusedWithTerms)->ArgName("eight")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The statement's figures of 100 debts (the first 100 payable ones, a fixed minimum, then
 // with terms): what the 36-month payments' searches cost (the minimums-only figures are read

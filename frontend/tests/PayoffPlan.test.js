@@ -295,6 +295,10 @@ describe('PayoffPlan', () => {
   })
 
   it('records a payment from a row with its estimated interest, shows it with Undo, and undoes it', async () => {
+    // The balance was known three days before today; the clock is fixed so that the label's
+    // year (left out within the same year) does not depend on the day the test runs.
+    vi.useFakeTimers({ toFake: ['Date'] })
+    vi.setSystemTime(new Date(2027, 0, 5, 12))
     const today = todayText()
     const stored = []  // the fake ledger's entries
     const ledger = {
@@ -329,7 +333,7 @@ describe('PayoffPlan', () => {
     const interest = dialog().querySelector('.payment-interest input')
     expect([amount.value, date.value, interest.value]).toEqual(['5.00', today, '0.05'])
     expect(ledger.Estimate).toHaveBeenLastCalledWith(2, today)
-    expect(dialog().querySelector('.payment-interest label').textContent).toBe('Interest since 2 January 2027 (3 days)')
+    expect(dialog().querySelector('.payment-interest label').textContent).toBe('Interest since 2 January (3 days)')
     expect(dialog().querySelector('.entry-effect').textContent).toBe('$4.95 off the balance; $45.05 owed after it')
     const press = async (name) => {
       ;[...dialog().querySelectorAll('button')].find((button) => button.textContent.trim() === name).click()
