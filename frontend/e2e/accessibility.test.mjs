@@ -212,6 +212,9 @@ describe('axe-core and the icons, in both themes', () => {
         await groupButton().click()
         await session.page.getByRole('button', { name: 'Edit Car', exact: true }).click()
         await session.page.getByRole('button', { name: 'Add charge to Car' }).click()
+        // Opened again, the dialog shows its emptied form a moment after the click; the same
+        // amount typed before that, into the field as it was left, is taken for no change.
+        await session.page.waitForFunction(() => document.querySelector('.charge-form .charge-amount input')?.value === '')
         await session.page.locator('.charge-form .charge-amount input').fill('12')
         await session.page.locator('.charge-form .entry-effect').filter({ hasText: 'owed after it' }).waitFor()
       },

@@ -70,7 +70,11 @@ describe('TotalsDisplay', () => {
     const wrapper = mountTotals({ total: 5000, monthly: 100, planMonths })
     const note = wrapper.find('.payments-left-note')
     expect(note.exists()).toBe(shown)
-    if (shown) expect(note.text()).toBe('Without interest; the Payoff Plan below counts it.')
+    if (shown) {
+      expect(note.text()).toBe('Without interest; the Payoff Plan below counts it.')
+      // It stands under Payments Left, the figure it explains, not under Total Debt.
+      expect(note.element.previousElementSibling.classList.contains('payments-left')).toBe(true)
+    }
     expect(textOf(wrapper, '.payments-left')).toBe('Payments Left: 50 (4 years, 2 months)')
   })
 
