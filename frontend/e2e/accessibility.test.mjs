@@ -6,7 +6,7 @@ import { after, before, describe, test } from 'node:test'
 import assert from 'node:assert/strict'
 import { mkdir, rm } from 'node:fs/promises'
 import path from 'node:path'
-import { appMounted, launchBrowser, makeTempHome, openPage, startHost, pageErrorTexts } from './harness.mjs'
+import { appMounted, fillOnceEmptied, launchBrowser, makeTempHome, openPage, startHost, pageErrorTexts } from './harness.mjs'
 import { auditPage, blocking, focusRing, iconContrasts } from './audit.mjs'
 
 let browser
@@ -212,10 +212,7 @@ describe('axe-core and the icons, in both themes', () => {
         await groupButton().click()
         await session.page.getByRole('button', { name: 'Edit Car', exact: true }).click()
         await session.page.getByRole('button', { name: 'Add charge to Car' }).click()
-        // Opened again, the dialog shows its emptied form a moment after the click; the same
-        // amount typed before that, into the field as it was left, is taken for no change.
-        await session.page.waitForFunction(() => document.querySelector('.charge-form .charge-amount input')?.value === '')
-        await session.page.locator('.charge-form .charge-amount input').fill('12')
+        await fillOnceEmptied(session.page.locator('.charge-form .charge-amount input'), '12')
         await session.page.locator('.charge-form .entry-effect').filter({ hasText: 'owed after it' }).waitFor()
       },
       hide: async () => {

@@ -122,13 +122,21 @@ test('the dialog, from the keyboard: the day\'s backup listed, one made now, nam
   assert.match(time, /^\d{1,2} [A-Z][a-z]+ \d{4}, \d\d:\d\d:\d\d$/)
   assert.equal(await listRows(page).first().getByRole('button').getAttribute('aria-label'),
     `Restore the backup of ${time}`)
-  // The whole dialog is reached with Tab and kept inside it.
+  // The whole dialog is reached with Tab and kept inside it. The round ends at a control met
+  // before, told by the element rather than its name: the day's backup and the one just made
+  // fall in the same second when the test runs quickly, and their Restore buttons then share
+  // a name.
   const reached = []
   for (let presses = 0; presses < 20; presses++) {
     await page.keyboard.press('Tab')
     const control = await focusRing(page)
     assert.ok(control, 'Tab left the dialog')
-    if (reached.includes(control.name)) break
+    const metBefore = await page.evaluate(() => {
+      const met = document.activeElement.dataset.tabRound === 'met'
+      document.activeElement.dataset.tabRound = 'met'
+      return met
+    })
+    if (metBefore) break
     reached.push(control.name)
     assert.ok(control.ring >= 3, `the focus ring of "${control.name}" is faint`)
   }

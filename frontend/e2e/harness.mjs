@@ -200,3 +200,11 @@ export async function addDebts(page, rows) {
     }
   }, rows)
 }
+
+// Types `text` into a dialog's field once the field shows empty. A dialog opened again first
+// shows its fields as they were left and draws its emptied form a moment after the click;
+// text typed into the field before that is lost.
+export async function fillOnceEmptied(field, text) {
+  await field.page().waitForFunction((input) => input.value === '', await field.elementHandle())
+  await field.fill(text)
+}

@@ -7,7 +7,7 @@ import { execFile } from 'node:child_process'
 import { readFile, rm } from 'node:fs/promises'
 import path from 'node:path'
 import { promisify } from 'node:util'
-import { appMounted, launchBrowser, makeTempHome, openPage, pageErrorTexts, startHost } from './harness.mjs'
+import { appMounted, fillOnceEmptied, launchBrowser, makeTempHome, openPage, pageErrorTexts, startHost } from './harness.mjs'
 
 let home
 let host
@@ -203,7 +203,7 @@ test('the payment dialog estimates the interest since the balance date and follo
   await ledgerRows().first().waitFor()
   await edit.getByRole('button', { name: 'Add charge to Car' }).click()
   const charge = page.getByRole('dialog', { name: 'Add charge: Car' })
-  await charge.getByLabel('Amount').fill('0')
+  await fillOnceEmptied(charge.getByLabel('Amount'), '0')
   await charge.getByRole('button', { name: 'Save' }).click()
   await charge.getByRole('alert').filter({ hasText: 'The amount must be more than $0.00.' }).waitFor()
   await charge.getByLabel('Amount').fill('45.10')
@@ -218,7 +218,7 @@ test('the payment dialog estimates the interest since the balance date and follo
 
   await edit.getByRole('button', { name: 'Match statement of Car' }).click()
   const statement = page.getByRole('dialog', { name: 'Match statement: Car' })
-  await statement.getByLabel('Statement balance').fill('13000')
+  await fillOnceEmptied(statement.getByLabel('Statement balance'), '13000')
   await statement.locator('.entry-effect').filter({ hasText: '-$228.18 of other changes; $13,000.00 owed after it' })
     .waitFor()
   await statement.getByRole('button', { name: 'Save' }).click()

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -171,10 +172,12 @@ TEST(WriteFileAtomically, ConcurrentReadersSeeTheOldOrTheNewContentsWhole) {
     }
   });
   // Where the system refuses to replace a file that a reader holds open, a save may fail: it
-  // says so and leaves the last saved version whole.
+  // says so and leaves the last saved version whole. A reader that never pauses can hold the
+  // file through a hundred saves in a row there, so saving goes on until one has been made.
   int saved = 0;
   int last = 0;
-  for (int i = 0; i < 100; ++i) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  for (int i = 0; i < 100 || (saved == 0 && std::chrono::steady_clock::now() < deadline); ++i) {
     const base::Status written = base::WriteFileAtomically(path, versions[i % 2]);
     if (written.ok()) {
       ++saved;
