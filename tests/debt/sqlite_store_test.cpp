@@ -425,8 +425,6 @@ TEST_F(SqliteStore, AnExistingDatabaseFileKeepsItsPermissionBits) {
   EXPECT_MODE_BITS(DatabaseFile(), 0640);
 }
 
-}  // namespace
-
 // The store keeps a loaded list only while nothing can have changed it: each case changes
 // the file another way right after a load, and the store must see it.
 TEST_F(SqliteStore, TheStoreSeesEveryChangeMadeAfterItsLastLoad) {
@@ -477,3 +475,5 @@ TEST_F(SqliteStore, AFailedLoadKeepsNothing) {
   ASSERT_FALSE(store.Load().ok());
   EXPECT_FALSE(store.UnchangedSinceLoad());
 }
+
+}  // namespace

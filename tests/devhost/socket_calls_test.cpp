@@ -48,7 +48,7 @@ TEST(SplicedCallMessage, PutsTheArgumentBackAsAJsonStringInItsPlace) {
 }
 
 TEST(SplicedCallMessage, RefusesFramesWhoseHeaderDoesNotFitThem) {
-  for (const std::string frame : {
+  for (const std::string& frame : {
            std::string(""), std::string("{\"id\":\"1\"}"), std::string("R"), std::string("R12"),
            std::string("R:0:"), std::string("R0::"), std::string("R-1:0:"), std::string("R1:x:ab"),
            std::string("R+1:0:ab"), std::string("R 1:0:ab"), std::string("R3:3:ab"),
