@@ -93,6 +93,18 @@ plan::Plan MadePlan() {
 // on a processor without AVX-512 IFMA. Run them interleaved:
 //   build/bench/plan_bench --benchmark_filter=MonthLoop --benchmark_repetitions=9
 //       --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
+// Runs take the way `eight` asks (1: eight debts at a time where the processor can, 0: one by
+// one) while this lives; whether eight at a time is in force.
+class MonthWay {
+ public:
+  explicit MonthWay(int64_t eight) : eightAtATime_(plan::AllowVectorMonths(eight == 1) && eight == 1) {}
+  ~MonthWay() { plan::AllowVectorMonths(true); }
+  bool EightAtATime() const { return eightAtATime_; }
+
+ private:
+  bool eightAtATime_;
+};
+
 std::vector<plan_6f9ef2b::PlannedDebt> BeforeTerms(const plan::Portfolio& portfolio) {
   std::vector<plan_6f9ef2b::PlannedDebt> debts;
   for (const auto& debt : portfolio.debts) {
@@ -128,14 +140,13 @@ void BM_MonthLoop(benchmark::State& state) {
     }
     rules.keepSchedule = true;
     plan::Run run;
-    const bool eightAtATime = plan::AllowVectorMonths(state.range(1) == 1) && state.range(1) == 1;
+    const MonthWay way(state.range(1));
     for (auto _ : state) {
       plan::Simulate(portfolio.debts, rules, run);
       benchmark::DoNotOptimize(run.balances.data());
     }
-    plan::AllowVectorMonths(true);
     months = run.scheduledMonths;
-    state.counters["eight_at_a_time"] = eightAtATime;
+    state.counters["eight_at_a_time"] = way.EightAtATime();
   }
   state.counters["months"] = months;
 }
@@ -235,13 +246,12 @@ BENCHMARK(BM_WholePlan)->Unit(benchmark::kMillisecond)->UseRealTime();
 // Each plan in the memory of the one before, as the bound planner makes them; state.range(0)
 // as the month loop's "eight" (1: eight debts at a time where the processor can, 0: one by one).
 void BM_WholePlanReused(benchmark::State& state) {
-  plan::AllowVectorMonths(state.range(0) == 1);
+  const MonthWay way(state.range(0));
   plan::Plan made;
   for (auto _ : state) {
     if (!plan::MakePlan(Stuck(), Request(Stuck()), made)) throw std::runtime_error("refused");
     benchmark::DoNotOptimize(made);
   }
-  plan::AllowVectorMonths(true);
   state.counters["months"] = made.run.scheduledMonths;
 }
 BENCHMARK(BM_WholePlanReused)->ArgName("eight")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -258,14 +268,13 @@ BENCHMARK(BM_PlanAnswerReused)->Unit(benchmark::kMillisecond);
 
 // The same plan as BM_WholePlanReused with terms on every debt; run side by side with it.
 void BM_WholePlanReusedWithTerms(benchmark::State& state) {
-  plan::AllowVectorMonths(state.range(0) == 1);
+  const MonthWay way(state.range(0));
   const plan::Request request = WithTerms(Stuck());
   plan::Plan made;
   for (auto _ : state) {
     if (!plan::MakePlan(Stuck(), request, made)) throw std::runtime_error("refused");
     benchmark::DoNotOptimize(made);
   }
-  plan::AllowVectorMonths(true);
   state.counters["months"] = made.run.scheduledMonths;
   state.counters["short_months"] = made.run.shortMonths;
 }
