@@ -1,6 +1,5 @@
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -46,13 +45,10 @@ class Payments {
 
  private:
   std::pair<std::string, base::Status> Posted(const Posting& posting);
-  // Makes sure of the ledger's tables until that has worked once.
-  base::Status TablesReady();
 
   debt::Debt& debts_;
   const std::string database_;
   const Today today_;
-  std::atomic<bool> tablesReady_{false};
 };
 
 }  // namespace ledger
