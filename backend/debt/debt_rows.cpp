@@ -77,47 +77,13 @@ void InsertDebt(::store::Transaction& within, const GoBill& bill, const std::opt
 
 StoredRows DatedRows(::store::Connection& connection) {
   ::store::Statement query(connection, statements::kSelectAllDated);
-  return ReadStoredRows(query);
+  return ::store::ReadRows(query);
 }
 
-StoredValue ReadStoredValue(const SQLite::Column& column) {
-  StoredValue value;
-  if (column.isInteger()) {
-    value.type = StoredValue::Type::Integer;
-    value.integer = column.getInt64();
-  } else if (column.isFloat()) {
-    value.type = StoredValue::Type::Real;
-    value.real = column.getDouble();
-  } else if (column.isText()) {
-    value.type = StoredValue::Type::Text;
-    value.bytes = column.getString();
-  } else if (column.isBlob()) {
-    value.type = StoredValue::Type::Blob;
-    value.bytes.assign(static_cast<const char*>(column.getBlob()), static_cast<size_t>(column.getBytes()));
-  }
-  return value;
-}
+::store::RowWriter DebtWriter(::store::Connection& connection) { return ::store::RowWriter(connection, "go_bills"); }
 
-void BindStoredValue(SQLite::Statement& statement, int index, const StoredValue& value) {
-  switch (value.type) {
-    case StoredValue::Type::Null: statement.bind(index); break;
-    case StoredValue::Type::Integer: statement.bind(index, value.integer); break;
-    case StoredValue::Type::Real: statement.bind(index, value.real); break;
-    case StoredValue::Type::Text: statement.bind(index, value.bytes); break;
-    case StoredValue::Type::Blob:
-      statement.bind(index, value.bytes.data(), static_cast<int>(value.bytes.size()));
-      break;
-  }
-}
-
-StoredRows ReadStoredRows(::store::Statement& query) {
-  StoredRows read;
-  for (int i = 0; i < query.getColumnCount(); ++i) read.columns.emplace_back(query.getColumnName(i));
-  while (query.executeStep()) {
-    std::vector<StoredValue>& row = read.rows.emplace_back();
-    for (int i = 0; i < query.getColumnCount(); ++i) row.push_back(ReadStoredValue(query.getColumn(i)));
-  }
-  return read;
+void SetBalanceDate(::store::Connection& connection, int64_t id, const std::string& date) {
+  SetBalanceDate(connection, id, std::optional<std::string>(date));
 }
 
 }  // namespace debt

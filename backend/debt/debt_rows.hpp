@@ -46,10 +46,9 @@ void InsertDebt(::store::Transaction& within, const GoBill& bill, const std::opt
 // Every debt's row as stored, each with its balance date last (column `known_on`), by identity.
 StoredRows DatedRows(::store::Connection& connection);
 
-// A column's value as stored, and a value bound to the parameter `index` of a statement.
-StoredValue ReadStoredValue(const SQLite::Column& column);
-void BindStoredValue(SQLite::Statement& statement, int index, const StoredValue& value);
-// Every row a query gives, with its columns' names.
-StoredRows ReadStoredRows(::store::Statement& query);
+// The debts' table, for an import to write rows of every column into.
+::store::RowWriter DebtWriter(::store::Connection& connection);
+// Sets the balance date of a debt an import wrote.
+void SetBalanceDate(::store::Connection& connection, int64_t id, const std::string& date);
 
 }  // namespace debt

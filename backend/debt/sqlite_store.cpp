@@ -117,8 +117,9 @@ std::unique_ptr<::store::Connection> CreateOnFirstRun(const std::string& path, c
 
 // Only the first-run load creates the file: an empty one made by a save or a delete would
 // never get its table.
-store::Opened OpenForWriting(const std::string& path, ::store::Version need) {
-  ::store::Opened opened = ::store::Open(path, need, ::store::Access::Write);
+::store::Opened OpenLogged(const std::string& path, ::store::Version need,
+                          ::store::Access access = ::store::Access::Write) {
+  ::store::Opened opened = ::store::Open(path, need, access);
   if (!opened.status.ok()) {
     opened.status = OpenFailure(path, opened.status);
     base::LogError(opened.status.message());
@@ -126,10 +127,11 @@ store::Opened OpenForWriting(const std::string& path, ::store::Version need) {
   return opened;
 }
 
-// An existing file that cannot be read is kept as it is, never repaired or replaced.
+// An existing file that cannot be read is kept as it is, never repaired or replaced. Reading
+// the debts needs nothing newer than the file holds: a load never writes.
 base::StatusOr<std::vector<GoBill>> LoadExisting(const std::string& path) {
   base::LogDebug("File exists");
-  ::store::Opened opened = ::store::Open(path, ::store::Version::Debts, ::store::Access::Read);
+  ::store::Opened opened = ::store::Open(path, ::store::Version::None, ::store::Access::Read);
   if (!opened.status.ok()) return Unreadable(path, opened.status);
   return ReadAllRows(*opened.connection, path);
 }
@@ -150,7 +152,7 @@ DeletedDebt ReadDeletedDebt(::store::Connection& connection, int64_t id) {
   if (connection.HasTable("payments")) {
     ::store::Statement entries(connection, kSelectEntriesOfDebt);
     entries.bind(1, id);
-    taken.entries = ReadStoredRows(entries);
+    taken.entries = ::store::ReadRows(entries);
   }
   if (connection.HasTable("kept_plan_debts")) {
     ::store::Statement plans(connection, kSelectPlansOfDebt);
@@ -168,45 +170,24 @@ void RunForDebt(::store::Connection& connection, const char* table, const char* 
   statement.exec();
 }
 
-std::string QuotedName(const std::string& name) { return "`" + name + "`"; }
-
 // Inserts the entries of a deleted debt, each with its own identity when that is free again.
 void PutBackEntries(::store::Connection& connection, const StoredRows& entries) {
   if (entries.rows.empty()) return;
   if (!connection.HasTable("payments")) throw ::store::StatementFailure("", "the ledger's table is gone");
-  std::string columns;
-  std::string withoutId;
-  std::string values;
-  std::string valuesWithoutId;
-  int idColumn = -1;
-  for (size_t i = 0; i < entries.columns.size(); ++i) {
-    const std::string& name = entries.columns[i];
-    columns += (i ? "," : "") + QuotedName(name);
-    values += i ? ",?" : "?";
-    if (name == "id") {
-      idColumn = static_cast<int>(i);
-      continue;
-    }
-    withoutId += (withoutId.empty() ? "" : ",") + QuotedName(name);
-    valuesWithoutId += valuesWithoutId.empty() ? "?" : ",?";
-  }
-  const std::string insertAll = "INSERT INTO `payments` (" + columns + ") VALUES (" + values + ")";
-  const std::string insertNew = "INSERT INTO `payments` (" + withoutId + ") VALUES (" + valuesWithoutId + ")";
+  ::store::RowWriter writer(connection, "payments");
   ::store::Statement taken(connection, kEntryIdTaken);
   for (const std::vector<StoredValue>& row : entries.rows) {
-    bool keepId = idColumn >= 0;
-    if (keepId) {
-      taken.bind(1, row[static_cast<size_t>(idColumn)].integer);
-      keepId = taken.executeStep() && taken.getColumn(0).getInt() == 0;
-      taken.reset();
-    }
-    ::store::Statement insert(connection, keepId ? insertAll : insertNew);
-    int index = 1;
+    ::store::NamedValues values;
     for (size_t i = 0; i < row.size(); ++i) {
-      if (!keepId && static_cast<int>(i) == idColumn) continue;
-      BindStoredValue(insert, index++, row[i]);
+      if (entries.columns[i] == "id") {
+        taken.bind(1, row[i].integer);
+        const bool free = taken.executeStep() && taken.getColumn(0).getInt() == 0;
+        taken.reset();
+        if (!free) continue;
+      }
+      values.emplace_back(entries.columns[i], row[i]);
     }
-    insert.exec();
+    writer.Write(values);
   }
 }
 
@@ -253,7 +234,7 @@ base::Status SaveSQLiteDebts(const std::string& path, std::vector<GoBill>& bills
 base::Status SaveSQLiteDebts(const std::string& path, std::vector<GoBill>& bills,
                              const std::vector<size_t>& positions, const base::Date& today) {
   base::LogInfo("Saving to sqlite db at " + base::StemOf(path) + "...");
-  ::store::Opened opened = OpenForWriting(path, ::store::Version::BalanceDates);
+  ::store::Opened opened = OpenLogged(path, ::store::Version::BalanceDates);
   if (!opened.status.ok()) return opened.status;
   if (positions.empty()) return base::Status::Ok();
   std::vector<int64_t> ids;
@@ -266,7 +247,7 @@ base::Status SaveSQLiteDebts(const std::string& path, std::vector<GoBill>& bills
 
 // The debt's ledger entries and balance date go in the same transaction as its row.
 base::Status DeleteSQLiteDebts(const std::string& path, int64_t id, DeletedDebt* taken) {
-  ::store::Opened opened = OpenForWriting(path, ::store::Version::BalanceDates);
+  ::store::Opened opened = OpenLogged(path, ::store::Version::BalanceDates);
   if (!opened.status.ok()) return opened.status;
   ::store::Connection& connection = *opened.connection;
   const base::Status deleted = ::store::Guarded([&] {
@@ -286,7 +267,7 @@ base::Status DeleteSQLiteDebts(const std::string& path, int64_t id, DeletedDebt*
 
 base::StatusOr<int64_t> CountSQLiteEntries(const std::string& path, int64_t id) {
   if (base::PathMissing(path)) return int64_t{0};
-  ::store::Opened opened = OpenForWriting(path, ::store::Version::Debts);
+  ::store::Opened opened = OpenLogged(path, ::store::Version::None, ::store::Access::Read);
   if (!opened.status.ok()) return opened.status;
   int64_t count = 0;
   const base::Status counted = ::store::Guarded([&] {
@@ -300,7 +281,7 @@ base::StatusOr<int64_t> CountSQLiteEntries(const std::string& path, int64_t id) 
 }
 
 base::Status PutBackSQLiteDebt(const std::string& path, const DeletedDebt& deleted) {
-  ::store::Opened opened = OpenForWriting(path, ::store::Version::BalanceDates);
+  ::store::Opened opened = OpenLogged(path, ::store::Version::BalanceDates);
   if (!opened.status.ok()) return opened.status;
   ::store::Connection& connection = *opened.connection;
   base::Status refused = base::Status::Ok();

@@ -322,8 +322,10 @@ base::StatusOr<std::vector<Entry>> EntriesOf(const std::string& path, std::optio
 
 debt::StoredRows EntryRows(store::Connection& connection) {
   store::Statement query(connection, kEveryEntryAsStored);
-  return debt::ReadStoredRows(query);
+  return store::ReadRows(query);
 }
+
+store::RowWriter EntryWriter(store::Connection& connection) { return store::RowWriter(connection, "payments"); }
 
 namespace {
 

@@ -116,6 +116,8 @@ base::StatusOr<std::vector<Entry>> EntriesOf(const std::string& path, std::optio
 
 // Every entry with every column as stored, in the order of recording.
 debt::StoredRows EntryRows(store::Connection& connection);
+// The entries' table, for an import to write rows of every column into.
+store::RowWriter EntryWriter(store::Connection& connection);
 
 // The total owed at the end of each month with entries, oldest first. A debt with entries
 // counts its balance before its first entry until then and its balance after each entry from

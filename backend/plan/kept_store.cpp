@@ -223,13 +223,19 @@ base::StatusOr<std::vector<KeptPlanSummary>> KeptPlans(const std::string& path) 
 debt::StoredRows KeptPlanRows(store::Connection& connection) {
   if (!HasKeptPlans(connection)) return {};
   store::Statement query(connection, kEveryPlanAsStored);
-  return debt::ReadStoredRows(query);
+  return store::ReadRows(query);
 }
 
 debt::StoredRows KeptPlanDebtRows(store::Connection& connection, int64_t planId) {
   store::Statement query(connection, kDebtsOfPlanAsStored);
   query.bind(1, planId);
-  return debt::ReadStoredRows(query);
+  return store::ReadRows(query);
+}
+
+store::RowWriter KeptPlanWriter(store::Connection& connection) { return store::RowWriter(connection, "kept_plans"); }
+
+store::RowWriter KeptPlanDebtWriter(store::Connection& connection) {
+  return store::RowWriter(connection, "kept_plan_debts");
 }
 
 }  // namespace plan

@@ -66,5 +66,9 @@ base::StatusOr<std::vector<KeptPlanSummary>> KeptPlans(const std::string& path);
 // (without `plan_id`), by debt; none when the file has no kept plans.
 debt::StoredRows KeptPlanRows(store::Connection& connection);
 debt::StoredRows KeptPlanDebtRows(store::Connection& connection, int64_t planId);
+// The kept plans' tables, for an import to write rows of every column into; a plan's debts
+// name it in `plan_id`.
+store::RowWriter KeptPlanWriter(store::Connection& connection);
+store::RowWriter KeptPlanDebtWriter(store::Connection& connection);
 
 }  // namespace plan

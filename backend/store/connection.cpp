@@ -51,6 +51,25 @@ auto Naming(const std::string& sql, Work&& work) {
   }
 }
 
+// The version in the file's header, read without SQLite so that a file already up to date
+// costs no statement; nothing when the header is no database's or a journal beside the file
+// says a write may be under way (its pages may not be the committed ones).
+std::optional<int> HeaderVersion(const std::string& path) {
+  for (const char* beside : {"-journal", "-wal"}) {
+    if (base::PathExists(path + beside)) return std::nullopt;
+  }
+  const std::optional<std::string> header = base::ReadFileAt(path, 0, 64);
+  if (!header) return std::nullopt;
+  if (header->empty()) return 0;
+  static constexpr char kMagic[] = "SQLite format 3";  // and its terminating zero
+  if (header->size() < 64 || header->compare(0, sizeof kMagic, std::string(kMagic, sizeof kMagic)) != 0) {
+    return std::nullopt;
+  }
+  // Big-endian, 60 bytes in.
+  const auto byte = [&](size_t at) { return static_cast<uint32_t>(static_cast<unsigned char>((*header)[at])); };
+  return static_cast<int>(byte(60) << 24 | byte(61) << 16 | byte(62) << 8 | byte(63));
+}
+
 std::unique_ptr<SQLite::Database> Prepared(std::unique_ptr<SQLite::Database> database) {
   database->setBusyTimeout(static_cast<int>(kBusyTimeout.count()));
   sqlite3_trace_v2(database->getHandle(), SQLITE_TRACE_PROFILE, ReportSlowStatement, nullptr);
@@ -123,17 +142,20 @@ Opened Open(const std::string& path, Version need, Access access, WhenMissing wh
     opened.connection = std::make_unique<Connection>(Prepared(std::make_unique<SQLite::Database>(
         path, SQLite::OPEN_READWRITE | (create ? SQLite::OPEN_CREATE : 0) | SQLite::OPEN_NOMUTEX)));
     Connection& connection = *opened.connection;
-    const int version = connection.Version();
-    if (version > static_cast<int>(kNewest)) {
+    std::optional<int> version = HeaderVersion(path);
+    if (version.value_or(0) < static_cast<int>(need)) {
+      version = Migrate(connection, need, create);
+    } else if (!version && access == Access::Write) {
+      version = connection.Version();
+    }
+    if (version.value_or(0) > static_cast<int>(kNewest)) {
       if (access == Access::Write) {
         opened.connection.reset();
-        opened.status = base::Status::Failure(NewerFileText(version));
+        opened.status = base::Status::Failure(NewerFileText(*version));
         return opened;
       }
       connection.Run("PRAGMA query_only = 1");
-      return opened;
     }
-    Migrate(connection, need, create);
   } catch (const StatementFailure& failure) {
     ReportFailedStatement(failure.statement(), failure.what());
     opened.connection.reset();

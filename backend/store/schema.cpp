@@ -94,16 +94,17 @@ bool MayGrow(Connection& connection, bool mayStartEmpty) {
 
 }  // namespace
 
-void Migrate(Connection& connection, Version need, bool mayStartEmpty) {
+int Migrate(Connection& connection, Version need, bool mayStartEmpty) {
   const int target = static_cast<int>(need);
-  if (connection.Version() >= target) return;
-  for (int step = connection.Version() + 1; step <= target; ++step) {
+  for (;;) {
+    // The version is read inside the write transaction, so a wait for another writer is the
+    // transaction's and the step is never made twice.
     Transaction transaction(connection, Transaction::Kind::Write);
     const int version = connection.Version();
-    if (version >= step) continue;
-    if (version == 0 && !MayGrow(connection, mayStartEmpty)) return;
-    kSteps[step - 1](connection);
-    connection.Run("PRAGMA user_version = " + std::to_string(step));
+    if (version >= target || version > static_cast<int>(kNewest)) return version;
+    if (version == 0 && !MayGrow(connection, mayStartEmpty)) return version;
+    kSteps[version](connection);
+    connection.Run("PRAGMA user_version = " + std::to_string(version + 1));
     transaction.Commit();
   }
 }

@@ -21,6 +21,7 @@ class Connection;
 
 // Brings the file up to `need`, one step per transaction; steps another connection made
 // meanwhile are not made twice. `mayStartEmpty` lets a file without tables begin at step 1.
-void Migrate(Connection& connection, Version need, bool mayStartEmpty);
+// Gives the version the file has then: one newer than kNewest is left as it is.
+int Migrate(Connection& connection, Version need, bool mayStartEmpty);
 
 }  // namespace store
