@@ -48,10 +48,9 @@ base::StatusOr<Value> OnDatabase(const std::string& path, const char* operation,
   return base::Status::Failure(std::move(text));
 }
 
-// A schedule's balances in few bytes: each month's change from the month before less the
-// change before it (an amortising debt's changes move by a few cents a month), zigzag-coded
-// as a variable-length integer of 7 bits a byte. The first month's change is from the
-// balance when kept. The sums wrap around in 64 bits both ways, so any balance comes back exact.
+// A schedule's balances in about a byte a month: an amortising debt's monthly change moves by
+// a few cents, so each month keeps how much its change differs from the last one's, as a
+// small varint. The sums wrap in 64 bits both ways, so every balance comes back exact.
 std::string Blob(Cents start, const std::vector<Cents>& balances) {
   std::string bytes;
   bytes.reserve(balances.size() + 16);
