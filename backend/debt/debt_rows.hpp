@@ -12,9 +12,9 @@
 
 namespace debt {
 
-// The debts' rows and balance dates, read and written on a connection the caller holds. These
-// are the only functions that write `go_bills`; the ledger, the undo of a delete and an
-// import call them inside their own transactions.
+// The debts' rows and balance dates, read and written on a connection the caller holds. With
+// the store's own saves and deletes (sqlite_store.hpp) they are all that writes `go_bills`:
+// the ledger, the undo of a delete and an import call them inside their own transactions.
 
 // The debt in the first eight columns of a row of `kSelectAll`'s form.
 GoBill ReadRow(SQLite::Statement& row);
