@@ -331,10 +331,11 @@ base::StatusOr<Imported> ReadExport(std::string_view text) {
   }
   Status filled = Status::Ok();
   const Status built = store::Guarded([&] {
-    imported.database = store::OpenInMemory();
-    store::Transaction filling(*imported.database, store::Transaction::Kind::Write);
-    filled = FillDatabase(*imported.database, document, imported);
+    const std::unique_ptr<store::Connection> connection = store::OpenInMemory();
+    store::Transaction filling(*connection, store::Transaction::Kind::Write);
+    filled = FillDatabase(*connection, document, imported);
     if (filled) filling.Commit();
+    imported.database = connection->shared();
   });
   if (!built) return Refused(built.message());
   if (!filled) return filled;
@@ -342,7 +343,7 @@ base::StatusOr<Imported> ReadExport(std::string_view text) {
 }
 
 Status PutImportInPlace(const Imported& imported, const Places& places) {
-  if (Status copied = CopyIntoDatabaseFile(imported.database->database(), places.database); !copied) return copied;
+  if (Status copied = CopyIntoDatabaseFile(*imported.database, places.database); !copied) return copied;
   if (Status notes = base::WriteFileAtomically(places.notes, imported.notes); !notes) return notes;
   if (!imported.choices) {
     if (base::PathMissing(places.choices) || base::RemoveFile(places.choices)) return Status::Ok();

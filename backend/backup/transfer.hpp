@@ -7,7 +7,6 @@
 #include <string_view>
 
 #include "backend/backup/backup_folder.hpp"
-#include "backend/store/connection.hpp"
 #include "base/status.hpp"
 
 namespace backup {
@@ -25,7 +24,7 @@ base::StatusOr<std::string> ExportDocument(const Places& places);
 
 // An export read and checked, ready to replace the data: its database built in memory.
 struct Imported {
-  std::shared_ptr<store::Connection> database;
+  std::shared_ptr<SQLite::Database> database;
   std::string notes;
   std::optional<std::string> choices;  // plan.json's text; nothing: the export had none
   int64_t debts = 0;

@@ -47,7 +47,7 @@ class Statement : public SQLite::Statement {
 // one thread at a time.
 class Connection {
  public:
-  explicit Connection(std::unique_ptr<SQLite::Database> database) : database_(std::move(database)) {}
+  explicit Connection(std::shared_ptr<SQLite::Database> database) : database_(std::move(database)) {}
 
   // Runs statements that bind nothing.
   void Run(const std::string& sql);
@@ -59,9 +59,11 @@ class Connection {
   int64_t LastInsertedRow() const { return database_->getLastInsertRowid(); }
 
   SQLite::Database& database() { return *database_; }
+  // The database itself, for a holder that outlives this connection (an import in memory).
+  std::shared_ptr<SQLite::Database> shared() const { return database_; }
 
  private:
-  std::unique_ptr<SQLite::Database> database_;
+  std::shared_ptr<SQLite::Database> database_;
 };
 
 // A transaction, rolled back when it goes uncommitted. A write transaction takes the write
