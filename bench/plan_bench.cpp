@@ -12,7 +12,7 @@
 
 #include "backend/plan/calendar.hpp"
 #include "backend/plan/kept.hpp"
-#include "backend/plan/plan.hpp"
+#include "backend/plan/plan_json.hpp"
 #include "backend/plan/planner.hpp"
 #include "backend/ledger/payments.hpp"
 #include "base/home.hpp"
