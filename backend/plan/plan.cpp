@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdio>
 #include <future>
-#include <limits>
 #include <set>
 #include <tuple>
 
@@ -218,97 +217,28 @@ void ApplyTerms(const Request& request, Portfolio& portfolio, std::vector<Notice
   std::stable_sort(leftOut.begin(), leftOut.end(), [](const Notice& a, const Notice& b) { return a.row < b.row; });
 }
 
-namespace {
-
-// The level payment that clears `debt` in `months` months at its rates, rounded up, leaving
-// the minimum rule aside: the intro's rate in its months and, for a deferred intro not cleared
-// in time, the interest it put off charged in the month after. After month k the balance is
-// B x growth - P x paidGrowth, where each month multiplies both by 1 + its rate and adds one
-// payment to paidGrowth.
-struct Level {
-  Cents payment = 0;
-  long double paidGrowth = 1;  // how much less is left at the end for each cent more a month
-};
-
-Level LevelPaymentOf(const PlannedDebt& debt, int months) {
-  // The balance, and the interest a deferred intro puts off (charged in the month after it,
-  // before that month's interest), as growth x the balance - paidGrowth x the payment.
-  long double growth = 1;
-  long double paidGrowth = 0;
-  long double deferredGrowth = 0;
-  long double deferredPaidGrowth = 0;
-  const bool deferred = debt.intro && debt.intro->deferred;
-  const long double ownRate = static_cast<long double>(debt.rate) / 1.2e9L;
-  for (int month = 1; month <= months; ++month) {
-    const bool intro = debt.intro && month <= debt.intro->months;
-    if (deferred && month == debt.intro->months + 1) {
-      growth += deferredGrowth;
-      paidGrowth += deferredPaidGrowth;
-    }
-    if (deferred && intro) {
-      deferredGrowth += ownRate * growth;
-      deferredPaidGrowth += ownRate * paidGrowth;
-    }
-    const long double factor = 1 + static_cast<long double>(intro ? debt.intro->rate : debt.rate) / 1.2e9L;
-    growth *= factor;
-    paidGrowth = paidGrowth * factor + 1;
-  }
-  const long double payment = std::ceil(debt.balance * growth / paidGrowth - 1e-6L);
-  constexpr Cents kLargest = std::numeric_limits<Cents>::max();
-  return {payment < static_cast<long double>(kLargest) ? static_cast<Cents>(payment) : kLargest, paidGrowth};
-}
-
-}  // namespace
-
 // The "current" baseline pays min(balance, max(Monthly Actual, minimum)): with the payment as
-// the Monthly Actual, a run of the debt alone is the fixed payment's.
+// the Monthly Actual, a run of the debt alone is the fixed payment's. A larger payment never
+// clears a debt later, so the least one is found by halving.
 std::pair<Cents, Cents> ClearingPayment(const PlannedDebt& debt, int months) {
   if (!Owing(debt)) return {0, 0};
-  AloneRun run;
-  const auto clears = [&](Cents payment) {
-    run = RunAlone(debt, payment, months);
-    return run.paidOff;
-  };
   const FirstMonth first = FirstMonthOf(debt);
   Cents low = first.minimum;
-  if (clears(low)) return {low, run.paid};
-  long double lowMiss = static_cast<long double>(run.overshoot);  // the balance it left
+  AloneRun run = RunAlone(debt, low, months);
+  if (run.paidOff) return {low, run.paid};
   Cents high = debt.balance + first.interest;  // all of it in the first month
-  std::optional<long double> highMiss;
   std::optional<Cents> paidAtHigh;
-  // `low` falls short and `high` is enough. How far a payment misses (AloneRun::overshoot) is
-  // close to a straight line in the payment near the answer, so each guess is where the line
-  // through the two ends meets 0 (an end kept twice counts half as much the next time, so the
-  // far end cannot hold the guesses back); the first is the level payment at the debt's rates,
-  // and the second, while nothing above has been run, moves it by its miss. A handful of runs
-  // of the debt rather than a score; past eight guesses, halving.
-  const Level level = LevelPaymentOf(debt, months);
-  int keptLow = 0;
-  int keptHigh = 0;
-  for (int guesses = 0; high - low > 1; ++guesses) {
-    long double guess = 0;
-    if (guesses == 0) guess = static_cast<long double>(level.payment);
-    else if (guesses > 8) guess = low + (high - low) / 2;
-    else if (!highMiss) guess = low + std::ceil(lowMiss / std::max(level.paidGrowth, 1.0L));
-    else guess = low + std::ceil((high - low) * lowMiss / (lowMiss - *highMiss));
-    const Cents payment = static_cast<Cents>(std::clamp(guess, static_cast<long double>(low + 1), static_cast<long double>(high - 1)));
-    if (clears(payment)) {
-      high = payment;
-      highMiss = static_cast<long double>(run.overshoot);
+  while (high - low > 1) {  // `low` falls short, `high` is enough
+    const Cents middle = low + (high - low) / 2;
+    run = RunAlone(debt, middle, months);
+    if (run.paidOff) {
+      high = middle;
       paidAtHigh = run.paid;
-      keptHigh = 0;
-      if (++keptLow > 1) lowMiss /= 2;
     } else {
-      low = payment;
-      lowMiss = static_cast<long double>(run.overshoot);
-      keptLow = 0;
-      if (++keptHigh > 1 && highMiss) *highMiss /= 2;
+      low = middle;
     }
   }
-  if (!paidAtHigh) {
-    clears(high);
-    paidAtHigh = run.paid;
-  }
+  if (!paidAtHigh) paidAtHigh = RunAlone(debt, high, months).paid;
   return {high, *paidAtHigh};
 }
 

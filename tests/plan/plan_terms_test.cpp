@@ -332,22 +332,15 @@ int64_t CoprimeTo(int64_t value, int64_t divisor) {
   return value;
 }
 
-// The month loop takes short cuts for the usual sizes (one multiplication for the interest
-// and one for a percent of the balance) and the general arithmetic past them. Every month's
-// figures of both, side by side in one run, are those of the plain formulas: balances close
-// to each cut's limit on either side, rates of 1,200% a year and more, whole percents of
-// 100%, and intros that change the rate or defer the interest.
-// Runs work a month out eight debts at a time where the processor can, and one by one
-// otherwise: each test below runs both ways (where the processor cannot, twice one by one).
-class BothWays : public ::testing::TestWithParam<bool> {
- protected:
-  void SetUp() override { plan::AllowVectorMonths(GetParam()); }
-  void TearDown() override { plan::AllowVectorMonths(true); }
-};
-INSTANTIATE_TEST_SUITE_P(Months, BothWays, ::testing::Values(true, false),
-                         [](const auto& info) { return info.param ? "EightAtATime" : "OneByOne"; });
+// The month's arithmetic takes 64 bits where a product fits and 128 past it. Every month's
+// figures are those of the plain formulas in 128 bits: balances close to where the interest's
+// product and a percent's product outgrow 64 bits on either side, rates of 1,200% a year and
+// more, whole percents of 100%, and intros that change the rate or defer the interest.
+Cents Plain(Cents amount, int64_t numerator, int64_t divisor) {
+  return static_cast<Cents>((static_cast<__int128>(amount) * numerator + divisor / 2) / divisor);
+}
 
-TEST_P(BothWays, EveryMonthsFiguresAreThePlainFormulasOnEitherSideOfEachShortCut) {
+TEST(Terms, EveryMonthsFiguresAreThePlainFormulasOnEitherSideOf64Bits) {
   std::mt19937_64 random(20261219);
   const auto pick = [&](int64_t low, int64_t high) { return std::uniform_int_distribution<int64_t>(low, high)(random); };
   constexpr int64_t kRateDivisor = 1200 * 1'000'000;
@@ -411,12 +404,15 @@ TEST_P(BothWays, EveryMonthsFiguresAreThePlainFormulasOnEitherSideOfEachShortCut
         const bool deferring = inIntro && debt.intro->deferred;
         Cents carried = 0;
         if (debt.intro && debt.intro->deferred && month == debt.intro->months + 1) carried = deferred;
-        if (deferring && balance <= plan::kBalanceCeiling) deferred += plan::MonthlyInterest(balance, debt.rate);
+        if (deferring && balance <= plan::kBalanceCeiling) deferred += Plain(balance, debt.rate, kRateDivisor);
         balance += carried;
-        const Cents own = balance > plan::kBalanceCeiling ? 0 : plan::MonthlyInterest(balance, inIntro ? debt.intro->rate : debt.rate);
+        const Cents own = balance > plan::kBalanceCeiling ? 0 : Plain(balance, inIntro ? debt.intro->rate : debt.rate, kRateDivisor);
         const Cents due = balance + own;
         const Cents interest = own + carried;
-        const Cents payment = plan::MinimumDue(debt, due, interest);
+        const plan::MinimumRule* rule = debt.minimumRule ? &*debt.minimumRule : nullptr;
+        const Cents payment =
+            rule ? std::min(due, std::max(rule->floor, Plain(due, rule->percent, 100 * kPercent) + (rule->plusInterest ? interest : 0)))
+                 : std::min(debt.minimum, due);
         ASSERT_EQ(at(run.interestCharged, month, i), interest) << round << " debt " << i << " month " << month << " balance " << balance;
         ASSERT_EQ(at(run.payments, month, i), payment) << round << " debt " << i << " month " << month << " balance " << balance;
         balance = due - payment;
@@ -425,60 +421,6 @@ TEST_P(BothWays, EveryMonthsFiguresAreThePlainFormulasOnEitherSideOfEachShortCut
       }
       ASSERT_EQ(run.interestByDebt[i], interestInAll) << round << " debt " << i;
     }
-  }
-}
-
-// Whole runs, eight at a time and one by one, are the same: random portfolios (some debts
-// paid already, some past the short cuts) under every strategy, with budget steps, extras
-// and intros, so debts are paid off along the way and the months switch between the ways.
-TEST(Terms, RunsEightDebtsAtATimeAreTheRunsOneByOne) {
-  if (!plan::AllowVectorMonths(true)) GTEST_SKIP() << "this processor works one debt at a time";
-  std::mt19937_64 random(20261220);
-  const auto pick = [&](int64_t low, int64_t high) { return std::uniform_int_distribution<int64_t>(low, high)(random); };
-  for (int round = 0; round < 200; ++round) {
-    std::vector<plan::PlannedDebt> debts;
-    const int count = static_cast<int>(pick(8, 40));
-    for (int i = 0; i < count; ++i) {
-      plan::PlannedDebt debt;
-      debt.id = i + 1;
-      debt.balance = pick(0, 9) == 0 ? 0 : pick(0, 20) == 0 ? pick(1, 2 * plan::kBalanceCeiling) : pick(1, 3'000'000);
-      debt.rate = pick(0, 30) == 0 ? pick(0, plan::kMaxRate) : pick(0, 36 * kPercent);
-      debt.minimum = pick(0, 30000);
-      debt.actual = pick(0, 40000);
-      if (pick(0, 1) == 0) debt.minimumRule = plan::MinimumRule{pick(1, 5 * kPercent), pick(0, 5000), pick(0, 1) == 1};
-      if (pick(0, 2) == 0) debt.intro = plan::IntroRate{pick(0, 10) * kPercent / 2, static_cast<int>(pick(0, 24)), pick(0, 1) == 1};
-      debts.push_back(debt);
-    }
-    plan::Rules rules;
-    rules.strategy = static_cast<Strategy>(pick(0, 5));
-    rules.budget = pick(0, 40000 * count);
-    if (pick(0, 1) == 1) rules.budgetSteps = {{static_cast<int>(pick(2, 60)), pick(0, 40000 * count)}};
-    if (pick(0, 1) == 1) rules.extras = {0, 0, pick(0, 1'000'000)};
-    if (rules.strategy == Strategy::Custom) {
-      for (size_t i = 0; i < debts.size(); ++i) {
-        if (debts[i].balance > 0) rules.customOrder.push_back(i);
-      }
-      std::shuffle(rules.customOrder.begin(), rules.customOrder.end(), random);
-    }
-    rules.lastMonth = static_cast<int>(pick(1, 400));
-    rules.keepSchedule = true;
-    plan::AllowVectorMonths(true);
-    const plan::Run eight = plan::Simulate(debts, rules);
-    plan::AllowVectorMonths(false);
-    const plan::Run one = plan::Simulate(debts, rules);
-    plan::AllowVectorMonths(true);
-    ASSERT_EQ(eight.months, one.months) << round;
-    ASSERT_EQ(eight.scheduledMonths, one.scheduledMonths) << round;
-    ASSERT_EQ(eight.interest, one.interest) << round;
-    ASSERT_EQ(eight.paid, one.paid) << round;
-    ASSERT_EQ(eight.payoffMonth, one.payoffMonth) << round;
-    ASSERT_EQ(eight.interestByDebt, one.interestByDebt) << round;
-    ASSERT_EQ(eight.payments, one.payments) << round;
-    ASSERT_EQ(eight.interestCharged, one.interestCharged) << round;
-    ASSERT_EQ(eight.balances, one.balances) << round;
-    ASSERT_EQ(eight.leftOver, one.leftOver) << round;
-    ASSERT_EQ(eight.shortMonths, one.shortMonths) << round;
-    ASSERT_EQ(eight.largestShortfall, one.largestShortfall) << round;
   }
 }
 
