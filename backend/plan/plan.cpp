@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <future>
+#include <limits>
 #include <set>
 #include <tuple>
 
@@ -217,27 +218,75 @@ void ApplyTerms(const Request& request, Portfolio& portfolio, std::vector<Notice
   std::stable_sort(leftOut.begin(), leftOut.end(), [](const Notice& a, const Notice& b) { return a.row < b.row; });
 }
 
+namespace {
+
+// The level payment that clears `debt` in `months` months at its rates, rounded up, leaving
+// the minimum rule aside: the intro's rate in its months and, for a deferred intro not cleared
+// in time, the interest it put off charged in the month after. After each month the balance
+// is B x growth - P x paidGrowth: the month multiplies both by 1 + its rate and adds one
+// payment to paidGrowth.
+Cents LevelPaymentOf(const PlannedDebt& debt, int months) {
+  long double growth = 1;
+  long double paidGrowth = 0;
+  long double deferredGrowth = 0;  // the same for the interest a deferred intro puts off
+  long double deferredPaidGrowth = 0;
+  const bool deferred = debt.intro && debt.intro->deferred;
+  const long double ownRate = static_cast<long double>(debt.rate) / 1.2e9L;
+  for (int month = 1; month <= months; ++month) {
+    const bool intro = debt.intro && month <= debt.intro->months;
+    if (deferred && month == debt.intro->months + 1) {
+      growth += deferredGrowth;
+      paidGrowth += deferredPaidGrowth;
+    }
+    if (deferred && intro) {
+      deferredGrowth += ownRate * growth;
+      deferredPaidGrowth += ownRate * paidGrowth;
+    }
+    const long double factor = 1 + static_cast<long double>(intro ? debt.intro->rate : debt.rate) / 1.2e9L;
+    growth *= factor;
+    paidGrowth = paidGrowth * factor + 1;
+  }
+  const long double payment = std::ceil(debt.balance * growth / paidGrowth - 1e-6L);
+  constexpr Cents kLargest = std::numeric_limits<Cents>::max();
+  return payment < static_cast<long double>(kLargest) ? static_cast<Cents>(payment) : kLargest;
+}
+
+}  // namespace
+
 // The "current" baseline pays min(balance, max(Monthly Actual, minimum)): with the payment as
 // the Monthly Actual, a run of the debt alone is the fixed payment's. A larger payment never
-// clears a debt later, so the least one is found by halving.
+// clears a debt later, so the least one is found by halving, between a payment that falls
+// short and one that is enough. The level payment is within a few cents of the answer when
+// no minimum rule raises the payments, so the first runs step from it by 1, 2, 4... cents
+// until they pass the answer: a handful of runs of the debt rather than a score.
 std::pair<Cents, Cents> ClearingPayment(const PlannedDebt& debt, int months) {
   if (!Owing(debt)) return {0, 0};
   const FirstMonth first = FirstMonthOf(debt);
   Cents low = first.minimum;
-  AloneRun run = RunAlone(debt, low, months);
-  if (run.paidOff) return {low, run.paid};
+  const AloneRun atMinimum = RunAlone(debt, low, months);
+  if (atMinimum.paidOff) return {low, atMinimum.paid};
   Cents high = debt.balance + first.interest;  // all of it in the first month
   std::optional<Cents> paidAtHigh;
-  while (high - low > 1) {  // `low` falls short, `high` is enough
-    const Cents middle = low + (high - low) / 2;
-    run = RunAlone(debt, middle, months);
+  // Runs `payment`, which becomes `high` if it clears the debt and `low` if not.
+  const auto tryPayment = [&](Cents payment) {
+    const AloneRun run = RunAlone(debt, payment, months);
     if (run.paidOff) {
-      high = middle;
+      high = payment;
       paidAtHigh = run.paid;
     } else {
-      low = middle;
+      low = payment;
+    }
+    return run.paidOff;
+  };
+  const Cents level = LevelPaymentOf(debt, months);
+  if (level > low && level < high) {
+    const bool up = !tryPayment(level);
+    for (Cents step = 1; high - low > 1; step *= 2) {
+      const Cents next = up ? level + step : level - step;
+      if (next <= low || next >= high || tryPayment(next) == up) break;
     }
   }
+  while (high - low > 1) tryPayment(low + (high - low) / 2);
   if (!paidAtHigh) paidAtHigh = RunAlone(debt, high, months).paid;
   return {high, *paidAtHigh};
 }

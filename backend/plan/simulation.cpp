@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <utility>
 
 namespace plan {
 namespace {
@@ -10,14 +11,32 @@ namespace {
 constexpr int64_t kRateDivisor = 1200 * 1'000'000;  // months a year x millionths in a percent
 constexpr int64_t kPercentDivisor = 100 * 1'000'000;  // a hundred percent in millionths
 
-// amount x numerator / divisor, rounded half up. Nearly every product fits in 64 bits, whose
-// division is far quicker; the rest take 128 bits, with the same result.
-Cents RoundedShare(Cents amount, int64_t numerator, int64_t divisor) {
-  int64_t product = 0;
-  if (!__builtin_mul_overflow(amount, numerator, &product) && product <= std::numeric_limits<int64_t>::max() - divisor / 2) {
-    return (product + divisor / 2) / divisor;
-  }
+// The plain formula in 128 bits; kept out of the month's loop.
+[[gnu::noinline]] Cents WideShare(Cents amount, int64_t numerator, int64_t divisor) {
   return static_cast<Cents>((static_cast<__int128>(amount) * numerator + divisor / 2) / divisor);
+}
+
+// amount x numerator / kDivisor, rounded half up, for an amount of 0 or more. Up to `narrow`
+// (NarrowLimit) the product fits in 64 bits, and the division by a constant is a
+// multiplication; past it the plain formula in 128 bits gives the same result.
+template <int64_t kDivisor>
+Cents Share(Cents amount, int64_t numerator, Cents narrow) {
+  if (amount <= narrow) [[likely]] {
+    return static_cast<Cents>(static_cast<uint64_t>(amount * numerator + kDivisor / 2) / uint64_t{kDivisor});
+  }
+  return WideShare(amount, numerator, kDivisor);
+}
+
+// The largest amount whose product with `numerator` (and the rounding) fits in 64 bits.
+Cents NarrowLimit(int64_t numerator, int64_t divisor) {
+  return numerator <= 0 ? std::numeric_limits<Cents>::max() : (std::numeric_limits<int64_t>::max() - divisor / 2) / numerator;
+}
+
+// A month's interest on a balance of 0 or more; none past the ceiling. `narrow`: NarrowLimit
+// of the rate, or the ceiling when that is less.
+Cents InterestOn(Cents balance, MicroPercent rate, Cents narrow) {
+  if (balance <= narrow) [[likely]] return Share<kRateDivisor>(balance, rate, narrow);
+  return balance > kBalanceCeiling ? 0 : WideShare(balance, rate, kRateDivisor);
 }
 
 __int128 MonthlyWeight(const PlannedDebt& debt) { return static_cast<__int128>(debt.balance) * debt.rate; }
@@ -29,8 +48,13 @@ struct DebtTerms {
   MicroPercent ownRate = 0;
   MicroPercent percent = 0;  // a minimum rule's percent of the balance
   Cents fixed = 0;           // the fixed minimum or the rule's floor, or a payment to make at least
+  bool rule = false;         // the minimum follows the balance
   bool plusInterest = false;
   bool deferring = false;    // in a deferred intro
+  Cents putOff = 0;          // the interest it has put off so far
+  Cents carried = 0;         // that interest, charged in the month after the intro
+  Cents interestNarrow = 0;  // InterestOn's `narrow` at either rate
+  Cents percentNarrow = 0;   // NarrowLimit of the percent
 };
 
 DebtTerms TermsOf(const PlannedDebt& debt, Cents atLeast) {
@@ -43,14 +67,19 @@ DebtTerms TermsOf(const PlannedDebt& debt, Cents atLeast) {
     terms.percent = debt.minimumRule->percent;
     floor = debt.minimumRule->floor;
     terms.plusInterest = debt.minimumRule->plusInterest;
+    terms.rule = true;
   }
   terms.fixed = std::max({floor, atLeast, Cents{0}});
+  terms.interestNarrow = std::min(kBalanceCeiling, NarrowLimit(std::max(terms.rate, terms.ownRate), kRateDivisor));
+  terms.percentNarrow = NarrowLimit(terms.percent, kPercentDivisor);
   return terms;
 }
 
-// From the first month after an intro the debt's own rate applies, and nothing more is put off.
+// From the first month after an intro the debt's own rate applies; a deferred one charges
+// what it put off.
 void EndIntro(DebtTerms& terms) {
   terms.rate = terms.ownRate;
+  if (terms.deferring) terms.carried = terms.putOff;
   terms.deferring = false;
 }
 
@@ -58,22 +87,29 @@ struct DebtMonth {
   Cents interest = 0;  // with any deferred interest charged this month
   Cents payment = 0;
   Cents left = 0;      // the balance after the payment
-  Cents putOff = 0;    // what a deferred intro puts off this month
 };
 
 // One debt's month, for every run: a deferred intro keeps what the own rate would charge on
-// the opening balance; the interest put off before (`carried`, charged in the month after
-// the intro) is added first; then the month's interest (none past the ceiling) and the
-// payment: the minimum, or more when `fixed` asks, but never more than is due.
-DebtMonth MonthOf(const DebtTerms& terms, Cents balance, Cents carried) {
+// the opening balance; interest put off before is added first; then the month's interest
+// (none past the ceiling) and the payment: the minimum, or more when `fixed` asks, but
+// never more than is due.
+inline DebtMonth MonthOf(DebtTerms& terms, Cents balance) {
   DebtMonth month;
-  if (terms.deferring && balance <= kBalanceCeiling) month.putOff = MonthlyInterest(balance, terms.ownRate);
-  balance += carried;
-  const Cents own = balance > kBalanceCeiling ? 0 : MonthlyInterest(balance, terms.rate);
+  Cents carried = 0;
+  if (terms.deferring || terms.carried != 0) [[unlikely]] {
+    if (terms.deferring) terms.putOff += InterestOn(balance, terms.ownRate, terms.interestNarrow);
+    carried = std::exchange(terms.carried, 0);
+    balance += carried;
+  }
+  const Cents own = InterestOn(balance, terms.rate, terms.interestNarrow);
   const Cents due = balance + own;
   month.interest = own + carried;
-  const Cents minimum = PercentOf(due, terms.percent) + (terms.plusInterest ? month.interest : 0);
-  month.payment = std::min(due, std::max(terms.fixed, minimum));
+  Cents minimum = terms.fixed;
+  if (terms.rule) {
+    const Cents share = Share<kPercentDivisor>(due, terms.percent, terms.percentNarrow);
+    minimum = std::max(minimum, share + (terms.plusInterest ? month.interest : 0));
+  }
+  month.payment = std::min(due, minimum);
   month.left = due - month.payment;
   return month;
 }
@@ -88,7 +124,6 @@ struct MonthSums {
 struct IntroEnd {
   int month = 0;
   size_t debt = 0;
-  bool deferred = false;
 };
 
 // The state of one run, with the debts still owing kept apart so that paid-off debts cost
@@ -101,14 +136,12 @@ class Month {
     run_.payoffMonth.assign(debts.size(), std::nullopt);
     run_.interestByDebt.assign(debts.size(), 0);
     run_.rank.assign(debts.size(), 0);
-    deferred_.assign(debts.size(), 0);
-    carried_.assign(debts.size(), 0);
     for (size_t i = 0; i < debts.size(); ++i) {
       balance_[i] = std::max<Cents>(debts[i].balance, 0);
       terms_[i] = TermsOf(debts[i], rules.strategy == Strategy::Current ? debts[i].actual : 0);
       if (balance_[i] == 0) run_.payoffMonth[i] = 0;
       else owing_.push_back(i);
-      if (balance_[i] > 0 && debts[i].intro) introEnds_.push_back({debts[i].intro->months + 1, i, debts[i].intro->deferred});
+      if (balance_[i] > 0 && debts[i].intro) introEnds_.push_back({debts[i].intro->months + 1, i});
     }
     std::stable_sort(introEnds_.begin(), introEnds_.end(), [](const IntroEnd& a, const IntroEnd& b) { return a.month < b.month; });
     if (MovesPaymentsOn(rules.strategy)) {
@@ -171,15 +204,9 @@ class Month {
     }
   }
 
-  // A deferred intro that left a balance charges the interest it put off this month.
   void EndIntros(int month) {
     for (; nextIntroEnd_ < introEnds_.size() && introEnds_[nextIntroEnd_].month <= month; ++nextIntroEnd_) {
-      const IntroEnd& end = introEnds_[nextIntroEnd_];
-      EndIntro(terms_[end.debt]);
-      if (end.deferred && balance_[end.debt] > 0 && deferred_[end.debt] > 0) {
-        carried_[end.debt] = deferred_[end.debt];
-        carrying_.push_back(end.debt);
-      }
+      EndIntro(terms_[introEnds_[nextIntroEnd_].debt]);
     }
   }
 
@@ -188,8 +215,7 @@ class Month {
   MonthSums AccrueAndPayMinimums() {
     MonthSums sums;
     for (const size_t i : owing_) {
-      const DebtMonth month = MonthOf(terms_[i], balance_[i], carried_[i]);
-      deferred_[i] += month.putOff;
+      const DebtMonth month = MonthOf(terms_[i], balance_[i]);
       interestThisMonth_[i] = month.interest;
       run_.interestByDebt[i] += month.interest;
       paidThisMonth_[i] = month.payment;
@@ -198,8 +224,6 @@ class Month {
       sums.spent += month.payment;
       sums.paidOff = sums.paidOff || month.left == 0;
     }
-    for (const size_t i : carrying_) carried_[i] = 0;
-    carrying_.clear();
     run_.interest += sums.interest;
     return sums;
   }
@@ -260,9 +284,6 @@ class Month {
   size_t nextStep_ = 0;
   std::vector<IntroEnd> introEnds_;  // in month order
   size_t nextIntroEnd_ = 0;
-  std::vector<Cents> deferred_;  // by debt: the interest its deferred intro has put off so far
-  std::vector<Cents> carried_;   // by debt: that interest, in the month it is charged
-  std::vector<size_t> carrying_;  // the debts charged it this month
   std::vector<size_t> owing_;
   std::vector<size_t> justPaidOff_;
   std::vector<size_t> order_;
@@ -278,16 +299,10 @@ AloneRun RunAlone(const PlannedDebt& debt, Cents payment, int months) {
   if (balance == 0) return {true, 0};
   DebtTerms terms = TermsOf(debt, payment);
   const int ownRateFrom = debt.intro ? debt.intro->months + 1 : 0;
-  Cents deferred = 0;
   Cents paid = 0;
   for (int month = 1; month <= months; ++month) {
-    Cents carried = 0;
-    if (month == ownRateFrom) {
-      if (terms.deferring) carried = deferred;
-      EndIntro(terms);
-    }
-    const DebtMonth now = MonthOf(terms, balance, carried);
-    deferred += now.putOff;
+    if (month == ownRateFrom) EndIntro(terms);
+    const DebtMonth now = MonthOf(terms, balance);
     balance = now.left;
     paid += now.payment;
     if (balance == 0) return {true, paid};
@@ -295,9 +310,9 @@ AloneRun RunAlone(const PlannedDebt& debt, Cents payment, int months) {
   return {false, paid};
 }
 
-Cents MonthlyInterest(Cents balance, MicroPercent rate) { return RoundedShare(balance, rate, kRateDivisor); }
+Cents MonthlyInterest(Cents balance, MicroPercent rate) { return WideShare(balance, rate, kRateDivisor); }
 
-Cents PercentOf(Cents balance, MicroPercent percent) { return RoundedShare(balance, percent, kPercentDivisor); }
+Cents PercentOf(Cents balance, MicroPercent percent) { return WideShare(balance, percent, kPercentDivisor); }
 
 Cents MinimumDue(const PlannedDebt& debt, Cents due, Cents interest) {
   if (!debt.minimumRule) return std::min(debt.minimum, due);
@@ -306,7 +321,8 @@ Cents MinimumDue(const PlannedDebt& debt, Cents due, Cents interest) {
 }
 
 FirstMonth FirstMonthOf(const PlannedDebt& debt) {
-  const DebtMonth first = MonthOf(TermsOf(debt, 0), std::max<Cents>(debt.balance, 0), 0);
+  DebtTerms terms = TermsOf(debt, 0);
+  const DebtMonth first = MonthOf(terms, std::max<Cents>(debt.balance, 0));
   return {first.interest, first.payment};
 }
 
