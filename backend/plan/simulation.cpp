@@ -89,10 +89,20 @@ struct DebtMonth {
   Cents left = 0;      // the balance after the payment
 };
 
+// A month's payment once its interest is added to the balance (`due`): the minimum, or more
+// when `fixed` asks, but never more than is due.
+Cents PaymentOf(const DebtTerms& terms, Cents due, Cents interest) {
+  Cents minimum = terms.fixed;
+  if (terms.rule) {
+    minimum = std::max(minimum, Share<kPercentDivisor>(due, terms.percent, terms.percentNarrow) +
+                                    (terms.plusInterest ? interest : 0));
+  }
+  return std::min(due, minimum);
+}
+
 // One debt's month, for every run: a deferred intro keeps what the own rate would charge on
 // the opening balance; interest put off before is added first; then the month's interest
-// (none past the ceiling) and the payment: the minimum, or more when `fixed` asks, but
-// never more than is due.
+// (none past the ceiling) and the payment.
 inline DebtMonth MonthOf(DebtTerms& terms, Cents balance) {
   DebtMonth month;
   Cents carried = 0;
@@ -104,12 +114,7 @@ inline DebtMonth MonthOf(DebtTerms& terms, Cents balance) {
   const Cents own = InterestOn(balance, terms.rate, terms.interestNarrow);
   const Cents due = balance + own;
   month.interest = own + carried;
-  Cents minimum = terms.fixed;
-  if (terms.rule) {
-    const Cents share = Share<kPercentDivisor>(due, terms.percent, terms.percentNarrow);
-    minimum = std::max(minimum, share + (terms.plusInterest ? month.interest : 0));
-  }
-  month.payment = std::min(due, minimum);
+  month.payment = PaymentOf(terms, due, month.interest);
   month.left = due - month.payment;
   return month;
 }
@@ -314,11 +319,7 @@ Cents MonthlyInterest(Cents balance, MicroPercent rate) { return WideShare(balan
 
 Cents PercentOf(Cents balance, MicroPercent percent) { return WideShare(balance, percent, kPercentDivisor); }
 
-Cents MinimumDue(const PlannedDebt& debt, Cents due, Cents interest) {
-  if (!debt.minimumRule) return std::min(debt.minimum, due);
-  const MinimumRule& rule = *debt.minimumRule;
-  return std::min(due, std::max(rule.floor, PercentOf(due, rule.percent) + (rule.plusInterest ? interest : 0)));
-}
+Cents MinimumDue(const PlannedDebt& debt, Cents due, Cents interest) { return PaymentOf(TermsOf(debt, 0), due, interest); }
 
 FirstMonth FirstMonthOf(const PlannedDebt& debt) {
   DebtTerms terms = TermsOf(debt, 0);

@@ -85,7 +85,7 @@ void Simulate(const std::vector<PlannedDebt>& debts, const Rules& rules, Run& ru
 // One debt alone under the "current" baseline, paying at least `payment` a month for up to
 // `months` months: whether it is paid off by then, and what it paid. The figures of Simulate
 // of the debt alone with that Monthly Actual, without the memory of a whole run (the
-// statement's 36-month payment is searched for with a score of these a debt).
+// statement's 36-month payment is searched for with several of these a debt).
 struct AloneRun {
   bool paidOff = false;
   Cents paid = 0;
