@@ -142,6 +142,55 @@ TEST(Terms, TheStatementFiguresOfACard) {
   EXPECT_EQ(answer["debts"][0]["in36"], json::parse(R"({"payment":"35.66","paid":"1283.41"})"));
 }
 
+// The 36-month payment is the least that clears the debt, and what it pays is the run's, in
+// each case the search meets: the level payment just right, too high (a percent minimum pays
+// more than the level payment early on), far off (a deferred intro, a rate near the largest),
+// no interest, a minimum that clears the debt in time, and a balance the first payment clears.
+TEST(Terms, TheThirtySixMonthPaymentIsTheLeastThatClearsTheDebt) {
+  struct Case {
+    const char* what;
+    Cents balance;
+    plan::MicroPercent rate;
+    Cents minimum;
+    std::optional<plan::MinimumRule> rule;
+    std::optional<plan::IntroRate> intro;
+  };
+  const std::vector<Case> cases = {
+      {"a fixed minimum", 500000, 1999 * kPercent / 100, 1000, {}, {}},
+      {"a percent minimum with interest", 2500000, 24 * kPercent, 0, plan::MinimumRule{3 * kPercent, 2500, true}, {}},
+      {"a deferred intro", 300000, 26 * kPercent, 2500, {}, plan::IntroRate{0, 12, true}},
+      {"an intro at a higher rate", 300000, 5 * kPercent, 2500, {}, plan::IntroRate{30 * kPercent, 6, false}},
+      {"a rate near the largest", 100000, 9000 * kPercent, 100, {}, {}},
+      {"no interest", 123457, 0, 10, {}, {}},
+      {"a minimum that clears it", 100000, 12 * kPercent, 20000, {}, {}},
+      {"a first payment that clears it", 1, 12 * kPercent, 0, {}, {}},
+  };
+  for (const Case& c : cases) {
+    plan::PlannedDebt debt;
+    debt.id = 1;
+    debt.balance = c.balance;
+    debt.rate = c.rate;
+    debt.minimum = c.minimum;
+    debt.minimumRule = c.rule;
+    debt.intro = c.intro;
+    const auto run = [&](Cents payment) {
+      std::vector<plan::PlannedDebt> alone = {debt};
+      alone[0].actual = payment;
+      plan::Rules rules;
+      rules.strategy = Strategy::Current;
+      rules.lastMonth = plan::kStatementMonths;
+      return plan::Simulate(alone, rules);
+    };
+    const auto [payment, paid] = plan::ClearingPayment(debt, plan::kStatementMonths);
+    const plan::Run cleared = run(payment);
+    EXPECT_TRUE(cleared.months.has_value()) << c.what;
+    EXPECT_EQ(paid, cleared.paid) << c.what;
+    if (payment > plan::FirstMonthOf(debt).minimum) {
+      EXPECT_FALSE(run(payment - 1).months.has_value()) << c.what;
+    }
+  }
+}
+
 TEST(Terms, ALeftOutDebtTakesNoPartAnywhere) {
   // reference_plan.py, the first and last debt alone with 300.00: 12 months, 343.96 interest.
   const std::vector<debt::GoBill> bills = {Bill(1, "Card", "3000", "20", "60", "60"),
