@@ -25,7 +25,7 @@ if [ ! -d "$tree" ]; then
   git -C "$root" worktree add --detach "$tree" "$commit" >/dev/null
 fi
 # The guard as a target of the older tree, from today's source.
-if ! grep -q plan_guard "$tree/bench/CMakeLists.txt"; then
+if ! grep -q plan_guard_today "$tree/bench/CMakeLists.txt"; then
   extra=()
   if grep -q AllowVectorMonths "$tree/backend/plan/simulation.hpp"; then
     cat >"$tree/bench/one_by_one.cpp" <<'EOF'
@@ -38,8 +38,8 @@ EOF
   fi
   cat >>"$tree/bench/CMakeLists.txt" <<EOF
 
-add_executable(plan_guard $root/bench/plan_guard.cpp ${extra[*]})
-target_link_libraries(plan_guard PRIVATE tallowin::plan benchmark::benchmark benchmark::benchmark_main)
+add_executable(plan_guard_today $root/bench/plan_guard.cpp ${extra[*]})
+target_link_libraries(plan_guard_today PRIVATE tallowin::plan benchmark::benchmark benchmark::benchmark_main)
 EOF
 fi
 if [ ! -f "$tree/build/CMakeCache.txt" ]; then
@@ -47,14 +47,14 @@ if [ ! -f "$tree/build/CMakeCache.txt" ]; then
   command -v ninja >/dev/null && generator=(-G Ninja)
   cmake -S "$tree" -B "$tree/build" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 fi
-targets=(--target plan_guard)
+targets=(--target plan_guard_today)
 if [ -n "${DEVHOST:-}" ]; then
   # The page's packages are the same as this tree's.
   [ -e "$tree/frontend/node_modules" ] || ln -s "$root/frontend/node_modules" "$tree/frontend/node_modules"
   targets+=(--target tallowin-devhost)
 fi
 cmake --build "$tree/build" --parallel "${PARALLEL:-6}" "${targets[@]}" >/dev/null
-older=$tree/build/bench/plan_guard
+older=$tree/build/bench/plan_guard_today
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
