@@ -1,0 +1,127 @@
+#include "backend/ledger/statement_qif.hpp"
+
+#include <string>
+#include <vector>
+
+namespace ledger {
+namespace {
+
+base::Status NotQif(const std::string& why) { return base::Status::Failure("This file is not a QIF statement: " + why); }
+
+// A line of the file as written, before its date's order is known.
+struct Pending {
+  WrittenDate date;
+  std::string dateText;
+  std::string amount;
+  std::string payee, memo;
+  size_t lineNumber = 0;  // of its D field, for the texts
+};
+
+}  // namespace
+
+base::StatusOr<Statement> ReadQif(std::string_view bytes, std::optional<DateOrder> chosen) {
+  if (base::Status status = CheckStatementFile(bytes, "a QIF statement"); !status.ok()) return status;
+  const std::string text = DecodedText(bytes, "");
+  std::string type;
+  std::vector<Pending> pending;
+  Pending current;
+  bool open = false;  // fields seen since the last ^
+  size_t lineNumber = 0;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    std::string_view line(text.data() + at, end - at);
+    at = end + 1;
+    ++lineNumber;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+    if (line.empty()) continue;
+    if (line.front() == '!') {
+      if (line.substr(0, 6) == "!Type:") {
+        if (!type.empty()) return NotQif("it holds more than one account list.");
+        type = KeptText(line.substr(6));
+        if (type != "CCard" && type != "Bank" && type != "Oth L" && type != "Cash" && type != "Oth A") {
+          return NotQif("its list is of the type \"" + type + "\", not a card, bank or loan account.");
+        }
+      } else if (line.substr(0, 7) != "!Option" && line.substr(0, 7) != "!Clear:") {
+        return NotQif("it holds \"" + KeptText(line) + "\", which is not an account's list.");
+      }
+      continue;
+    }
+    if (type.empty()) return NotQif("it does not start with a !Type line.");
+    const char field = line.front();
+    const std::string_view value = line.substr(1);
+    if (field == '^') {
+      if (open) {
+        if (current.dateText.empty()) return NotQif("the entry ending on line " + std::to_string(lineNumber) + " has no date.");
+        if (current.amount.empty()) return NotQif("the entry ending on line " + std::to_string(lineNumber) + " has no amount.");
+        pending.push_back(std::move(current));
+      }
+      current = Pending{};
+      open = false;
+      continue;
+    }
+    open = true;
+    switch (field) {
+      case 'D': {
+        current.dateText = KeptText(value);
+        current.lineNumber = lineNumber;
+        const std::optional<WrittenDate> date = ReadWrittenDate(current.dateText);
+        if (!date) return NotQif("the date \"" + current.dateText + "\" on line " + std::to_string(lineNumber) + " is not a date.");
+        current.date = *date;
+        break;
+      }
+      case 'T':
+      case 'U':
+        if (current.amount.empty() || field == 'T') current.amount = KeptText(value);
+        break;
+      case 'P': current.payee = KeptText(value); break;
+      case 'M': current.memo = KeptText(value); break;
+      default: break;  // number, cleared status, address, category, splits: not needed here
+    }
+  }
+  if (open) return NotQif("its last entry does not end with ^.");
+  if (type.empty()) return NotQif("it does not start with a !Type line.");
+  if (pending.empty()) return NotQif("it has no entries.");
+
+  std::vector<WrittenDate> dates;
+  dates.reserve(pending.size());
+  for (const Pending& line : pending) dates.push_back(line.date);
+  const base::StatusOr<DecidedOrder> order = DecideDateOrder(dates, chosen);
+  if (!order.ok()) return order.status();
+
+  StatementAccount account;
+  account.type = type == "CCard" ? "card" : type == "Oth L" ? "loan" : "bank";
+  for (const Pending& line : pending) {
+    const std::optional<base::Date> date = DateInOrder(line.date, order.value().order);
+    if (!date) {
+      return NotQif("the date \"" + line.dateText + "\" on line " + std::to_string(line.lineNumber) + " is not a day of the calendar.");
+    }
+    // Quicken writes amounts with grouping commas ("-1,234.56").
+    std::string amountText;
+    for (const char c : line.amount) {
+      if (c != ',') amountText += c;
+    }
+    const std::optional<base::Cents> amount = ExactCents(amountText);
+    if (!amount) {
+      return NotQif("the amount \"" + line.amount + "\" of the entry of " + DateText(*date) + " is not an amount to the cent.");
+    }
+    StatementLine read;
+    read.date = *date;
+    read.amount = *amount;
+    read.name = line.payee;
+    read.memo = line.memo;
+    read.kind = KindOf("", read.name, read.memo, read.amount);
+    account.lines.push_back(std::move(read));
+  }
+  SetOriginsByContent(account);
+  Statement statement;
+  statement.format = "QIF";
+  statement.dateOrder = order.value().order;
+  statement.dateOrderAmbiguous = order.value().ambiguous;
+  statement.accounts.push_back(std::move(account));
+  return statement;
+}
+
+}  // namespace ledger
