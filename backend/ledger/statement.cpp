@@ -223,8 +223,10 @@ base::StatusOr<DecidedOrder> DecideDateOrder(const std::vector<WrittenDate>& dat
                                              std::optional<DateOrder> chosen) {
   bool dayFirst = false;
   bool monthFirst = false;
+  bool unordered = false;
   for (const WrittenDate& date : dates) {
     if (date.ordered) continue;
+    unordered = true;
     dayFirst = dayFirst || date.first > 12;
     monthFirst = monthFirst || date.second > 12;
   }
@@ -233,7 +235,8 @@ base::StatusOr<DecidedOrder> DecideDateOrder(const std::vector<WrittenDate>& dat
   }
   if (dayFirst) return DecidedOrder{DateOrder::DayMonth, false};
   if (monthFirst) return DecidedOrder{DateOrder::MonthDay, false};
-  return DecidedOrder{chosen.value_or(DateOrder::MonthDay), true};
+  // Dates whose form fixes the order (2026-12-14) leave nothing to ask.
+  return DecidedOrder{chosen.value_or(DateOrder::MonthDay), unordered};
 }
 
 std::optional<base::Date> DateInOrder(const WrittenDate& date, DateOrder order) {
@@ -252,6 +255,15 @@ std::string KeptText(std::string_view text) {
   }
   while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) text.remove_suffix(1);
   return std::string(text);
+}
+
+std::string QuotedInRefusal(std::string_view text) {
+  constexpr size_t kMost = 40;
+  std::string kept = KeptText(text);
+  if (kept.size() <= kMost) return kept;
+  size_t end = kMost;
+  while (end > 0 && (static_cast<unsigned char>(kept[end]) & 0xC0) == 0x80) --end;
+  return kept.substr(0, end) + "...";
 }
 
 LineKind KindOf(std::string_view type, std::string_view name, std::string_view memo, base::Cents amount) {
@@ -283,7 +295,7 @@ void SetOriginsByContent(StatementAccount& account) {
   for (StatementLine& line : account.lines) {
     const std::string& description = line.name.empty() ? line.memo : line.name;
     const int occurrence = ++seen[{line.date, line.amount, description}];
-    line.origin = DateText(line.date) + "|" + base::CentsText(line.amount) + "|" + description + "|" +
+    line.origin = base::DateText(line.date) + "|" + base::CentsText(line.amount) + "|" + description + "|" +
                   std::to_string(occurrence);
   }
 }
@@ -317,7 +329,7 @@ std::string StatementJson(const Statement& statement) {
     }
     out += ",\"closingDate\":";
     if (account.closingDate) {
-      base::AppendJsonString(out, DateText(*account.closingDate));
+      base::AppendJsonString(out, base::DateText(*account.closingDate));
     } else {
       out += "null";
     }
@@ -325,7 +337,7 @@ std::string StatementJson(const Statement& statement) {
     for (size_t l = 0; l < account.lines.size(); ++l) {
       const StatementLine& line = account.lines[l];
       if (l > 0) out += ',';
-      out += "{\"date\":\"" + DateText(line.date) + "\",\"amount\":\"" + base::CentsText(line.amount) + "\",\"type\":";
+      out += "{\"date\":\"" + base::DateText(line.date) + "\",\"amount\":\"" + base::CentsText(line.amount) + "\",\"type\":";
       base::AppendJsonString(out, line.type);
       out += ",\"name\":";
       base::AppendJsonString(out, line.name);

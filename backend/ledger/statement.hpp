@@ -105,8 +105,6 @@ std::optional<base::Cents> ExactCents(std::string_view text, char decimal = '.')
 
 // A real calendar day.
 std::optional<base::Date> CalendarDate(int year, int month, int day);
-// "2026-12-14".
-inline std::string DateText(const base::Date& date) { return base::DateText(date); }
 
 // A date written with a day and a month whose order the file must decide: "12/14/2026",
 // "14.12.2026", "12/14'26", "12/ 4/26"; or one whose order is plain: "2026-12-14", "20261214".
@@ -117,7 +115,8 @@ struct WrittenDate {
 std::optional<WrittenDate> ReadWrittenDate(std::string_view text);
 
 // The order the file's dates allow: day/month when a first part is above 12, month/day when a
-// second part is; ambiguous when none tells. A file that has both is refused.
+// second part is; ambiguous when none tells (then `chosen`, else month/day). A file that has
+// both is refused.
 struct DecidedOrder {
   DateOrder order = DateOrder::MonthDay;
   bool ambiguous = false;
@@ -129,6 +128,9 @@ std::optional<base::Date> DateInOrder(const WrittenDate& date, DateOrder order);
 
 // Text cut to kMaxStatementText bytes at a character's end, with spaces trimmed.
 std::string KeptText(std::string_view text);
+
+// Text quoted in a refusal: at most 40 bytes of it, cut at a character's end, "..." after a cut.
+std::string QuotedInRefusal(std::string_view text);
 
 // The kind of a line from its type, its name and memo, and its sign.
 LineKind KindOf(std::string_view type, std::string_view name, std::string_view memo, base::Cents amount);

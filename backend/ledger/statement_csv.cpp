@@ -206,7 +206,7 @@ base::StatusOr<Statement> ReadCsv(std::string_view bytes, const ReadChoices& cho
     const std::string_view dateText = fieldOf(records[r], columns.date);
     const std::optional<WrittenDate> date = ReadWrittenDate(dateText);
     if (!date) {
-      return NotCsv("row " + std::to_string(r + 1) + "'s date \"" + KeptText(dateText) + "\" is not a date.");
+      return NotCsv("row " + std::to_string(r + 1) + "'s date \"" + QuotedInRefusal(dateText) + "\" is not a date.");
     }
     dates.push_back(*date);
     for (const int index : {columns.amount, columns.debit, columns.credit}) {
@@ -226,7 +226,7 @@ base::StatusOr<Statement> ReadCsv(std::string_view bytes, const ReadChoices& cho
     const std::vector<std::string>& row = records[r];
     const std::string where = "row " + std::to_string(r + 1);
     const std::optional<base::Date> date = DateInOrder(dates[r - 1], order.value().order);
-    if (!date) return NotCsv(where + "'s date \"" + KeptText(fieldOf(row, columns.date)) + "\" is not a day of the calendar.");
+    if (!date) return NotCsv(where + "'s date \"" + QuotedInRefusal(fieldOf(row, columns.date)) + "\" is not a day of the calendar.");
     base::Cents amount = 0;
     bool any = false;
     for (const int index : {columns.amount, columns.debit, columns.credit}) {
@@ -234,7 +234,7 @@ base::StatusOr<Statement> ReadCsv(std::string_view bytes, const ReadChoices& cho
       if (index < 0 || cleaned.empty()) continue;
       const std::optional<base::Cents> value = AmountIn(cleaned, layout.decimal);
       if (!value) {
-        return NotCsv(where + "'s amount \"" + KeptText(fieldOf(row, index)) + "\" is not an amount to the cent.");
+        return NotCsv(where + "'s amount \"" + QuotedInRefusal(fieldOf(row, index)) + "\" is not an amount to the cent.");
       }
       // Debit and credit columns hold sizes: a debit takes from the account.
       amount += index == columns.amount ? *value : index == columns.debit ? -std::abs(*value) : std::abs(*value);

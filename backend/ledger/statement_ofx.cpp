@@ -144,7 +144,7 @@ base::StatusOr<std::unique_ptr<Element>> Parse(std::string_view text) {
     for (const char c : tag) {
       const bool allowed = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' ||
                            c == '_' || c == '-' || c == ':';
-      if (!allowed) return NotOfx("a tag's name holds \"" + std::string(1, c) + "\".");
+      if (!allowed) return NotOfx("a tag's name holds other than letters, digits and . _ - :");
     }
     at = gt + 1;
     if (closing) {
@@ -155,7 +155,7 @@ base::StatusOr<std::unique_ptr<Element>> Parse(std::string_view text) {
       lastLeaf = nullptr;
       size_t match = open.size();
       while (match > 1 && open[match - 1]->name != tag) --match;
-      if (match <= 1) return NotOfx("the end tag </" + std::string(tag) + "> closes nothing.");
+      if (match <= 1) return NotOfx("the end tag </" + QuotedInRefusal(tag) + "> closes nothing.");
       open.resize(match - 1);
       continue;
     }
@@ -292,14 +292,14 @@ base::Status Collect(const Element& element, std::vector<StatementAccount>& acco
       const Element& trn = *child;
       const std::optional<base::Date> date = OfxDate(trn.Value("DTPOSTED"));
       if (!date) {
-        return NotOfx("a transaction's DTPOSTED \"" + KeptText(trn.Value("DTPOSTED")) + "\" is not a date.");
+        return NotOfx("a transaction's DTPOSTED \"" + QuotedInRefusal(trn.Value("DTPOSTED")) + "\" is not a date.");
       }
       std::string_view amountText = Trimmed(trn.Value("TRNAMT"));
       // OFX allows a comma for the decimal point.
       const std::optional<base::Cents> amount =
           amountText.find(',') != std::string_view::npos ? ExactCents(amountText, ',') : ExactCents(amountText, '.');
       if (!amount) {
-        return NotOfx("the amount \"" + KeptText(amountText) + "\" of the transaction of " + DateText(*date) +
+        return NotOfx("the amount \"" + QuotedInRefusal(amountText) + "\" of the transaction of " + base::DateText(*date) +
                       " is not an amount to the cent.");
       }
       StatementLine line;
@@ -339,8 +339,8 @@ base::Status Collect(const Element& element, std::vector<StatementAccount>& acco
     const std::optional<base::Cents> closing =
         amountText.find(',') != std::string_view::npos ? ExactCents(amountText, ',') : ExactCents(amountText, '.');
     const std::optional<base::Date> on = OfxDate(dateText);
-    if (!closing) return NotOfx("the balance \"" + KeptText(amountText) + "\" is not an amount to the cent.");
-    if (!on) return NotOfx("the balance's date \"" + KeptText(dateText) + "\" is not a date.");
+    if (!closing) return NotOfx("the balance \"" + QuotedInRefusal(amountText) + "\" is not an amount to the cent.");
+    if (!on) return NotOfx("the balance's date \"" + QuotedInRefusal(dateText) + "\" is not a date.");
     if (!account->closingDate || *on >= *account->closingDate) {
       account->closingBalance = closing;
       account->closingDate = on;

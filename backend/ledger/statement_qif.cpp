@@ -42,10 +42,10 @@ base::StatusOr<Statement> ReadQif(std::string_view bytes, std::optional<DateOrde
         if (!type.empty()) return NotQif("it holds more than one account list.");
         type = KeptText(line.substr(6));
         if (type != "CCard" && type != "Bank" && type != "Oth L" && type != "Cash" && type != "Oth A") {
-          return NotQif("its list is of the type \"" + type + "\", not a card, bank or loan account.");
+          return NotQif("its list is of the type \"" + QuotedInRefusal(type) + "\", not a card, bank or loan account.");
         }
       } else if (line.substr(0, 7) != "!Option" && line.substr(0, 7) != "!Clear:") {
-        return NotQif("it holds \"" + KeptText(line) + "\", which is not an account's list.");
+        return NotQif("it holds \"" + QuotedInRefusal(line) + "\", which is not an account's list.");
       }
       continue;
     }
@@ -68,7 +68,7 @@ base::StatusOr<Statement> ReadQif(std::string_view bytes, std::optional<DateOrde
         current.dateText = KeptText(value);
         current.lineNumber = lineNumber;
         const std::optional<WrittenDate> date = ReadWrittenDate(current.dateText);
-        if (!date) return NotQif("the date \"" + current.dateText + "\" on line " + std::to_string(lineNumber) + " is not a date.");
+        if (!date) return NotQif("the date \"" + QuotedInRefusal(current.dateText) + "\" on line " + std::to_string(lineNumber) + " is not a date.");
         current.date = *date;
         break;
       }
@@ -96,7 +96,7 @@ base::StatusOr<Statement> ReadQif(std::string_view bytes, std::optional<DateOrde
   for (const Pending& line : pending) {
     const std::optional<base::Date> date = DateInOrder(line.date, order.value().order);
     if (!date) {
-      return NotQif("the date \"" + line.dateText + "\" on line " + std::to_string(line.lineNumber) + " is not a day of the calendar.");
+      return NotQif("the date \"" + QuotedInRefusal(line.dateText) + "\" on line " + std::to_string(line.lineNumber) + " is not a day of the calendar.");
     }
     // Quicken writes amounts with grouping commas ("-1,234.56").
     std::string amountText;
@@ -105,7 +105,7 @@ base::StatusOr<Statement> ReadQif(std::string_view bytes, std::optional<DateOrde
     }
     const std::optional<base::Cents> amount = ExactCents(amountText);
     if (!amount) {
-      return NotQif("the amount \"" + line.amount + "\" of the entry of " + DateText(*date) + " is not an amount to the cent.");
+      return NotQif("the amount \"" + QuotedInRefusal(line.amount) + "\" of the entry of " + base::DateText(*date) + " is not an amount to the cent.");
     }
     StatementLine read;
     read.date = *date;

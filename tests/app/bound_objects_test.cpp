@@ -44,7 +44,7 @@ class BoundObjectsTest : public testing::Test {
   std::unique_ptr<shell::bridge::Bridge> bridge_;
 };
 
-TEST_F(BoundObjectsTest, BindsEveryOperationOfTheSixObjectsInOrder) {
+TEST_F(BoundObjectsTest, BindsEveryOperationOfTheSevenObjectsInOrder) {
   const json description = json::parse(bridge_->DescriptionJson());
   std::vector<std::string> names;
   for (const auto& [space, types] : description.items()) {
@@ -60,6 +60,7 @@ TEST_F(BoundObjectsTest, BindsEveryOperationOfTheSixObjectsInOrder) {
                                              "ledger.Payments.Estimate", "ledger.Payments.History",
                                              "ledger.Payments.Post", "ledger.Payments.Progress",
                                              "ledger.Payments.Record", "ledger.Payments.Undo",
+                                             "ledger.Statements.Read",
                                              "notes.Note.ReadNotes", "notes.Note.Save", "notes.Note.UpdateNotesBody",
                                              "notes.Note.UpdateNotesTitle", "plan.Planner.BudgetFor",
                                              "plan.Planner.Calendar", "plan.Planner.Keep", "plan.Planner.Plan",
