@@ -254,6 +254,26 @@ TEST_F(BoundObjectsTest, PaymentsChangeTheListThePlanAndTheHistory) {
 
 namespace {
 
+// A statement file read through the bridge for a debt: its bytes in base64, nothing written.
+TEST_F(BoundObjectsTest, StatementsAreReadThroughTheBridgeWithoutWriting) {
+  Answer("debt.Debt.CreateDebtItem", R"([0,1,"1000","100","100","0","Visa","Credit Card"])");
+  const json before = Debts();
+  // "!Type:CCard\nD12/14/2026\nT-3.00\nPCaf\xE9\n^\n", the payee in Windows-1252.
+  const json read = Answer("ledger.Statements.Read", R"([1,"card.qif","IVR5cGU6Q0NhcmQKRDEyLzE0LzIwMjYKVC0zLjAwClBDYWbpCl4K","{}"])");
+  ASSERT_EQ(read["error"], "");
+  const json statement = json::parse(read["result"].get<std::string>());
+  EXPECT_EQ(statement["accounts"][0]["lines"][0]["name"], "Caf\u00e9");
+  EXPECT_EQ(statement["accounts"][0]["lines"][0]["amount"], "-3.00");
+  EXPECT_EQ(Answer("ledger.Statements.Read", R"([1,"card.ofx","","{}"])")["error"],
+            "This file is not an OFX statement: it is empty.");
+  EXPECT_EQ(Debts(), before);
+  EXPECT_EQ(json::parse(Answer("ledger.Payments.History", "[1]")["result"].get<std::string>()).size(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
 // The backups through the bridge, in the data folder of the home: made, listed, restored into
 // the debt service's next answer, a delete undone, everything exported and imported.
 TEST_F(BoundObjectsTest, BackupsAreMadeRestoredAndUndoneThroughTheBridge) {
