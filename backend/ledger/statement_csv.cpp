@@ -79,10 +79,19 @@ CsvColumns GuessedColumns(const std::vector<std::string>& header) {
 }
 
 // An amount's text with currency signs and spaces left out: digits, separators, signs, brackets.
+// A trailing "CR" or "DR" (credit, debit) is its sign.
 std::string AmountCharacters(std::string_view text) {
+  std::string kept = KeptText(text);
+  std::string suffix = kept.size() >= 2 ? kept.substr(kept.size() - 2) : "";
+  for (char& c : suffix) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
   std::string out;
-  for (const char c : text) {
-    if ((c >= '0' && c <= '9') || c == '.' || c == ',' || c == '-' || c == '+' || c == '(' || c == ')') out += c;
+  if (suffix == "CR" || suffix == "DR") {
+    kept.resize(kept.size() - 2);
+    if (suffix == "DR") out += '-';
+  }
+  for (const char c : kept) {
+    const bool sign = c == '-' || c == '+' || c == '(' || c == ')';
+    if ((c >= '0' && c <= '9') || c == '.' || c == ',' || (sign && out != "-")) out += c;
   }
   // A trailing minus ("12.50-") is a leading one.
   if (out.size() > 1 && out.back() == '-' && out.front() != '-') {

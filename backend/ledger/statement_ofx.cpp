@@ -230,7 +230,8 @@ Header ReadHeader(std::string_view head) {
     }
     at = end + 1;
   }
-  if (encoding == "UTF-8" || encoding == "UTF8") header.charset = "UTF-8";
+  // OFX 1.6 calls UTF-8 "UNICODE".
+  if (encoding == "UTF-8" || encoding == "UTF8" || encoding == "UNICODE") header.charset = "UTF-8";
   return header;
 }
 

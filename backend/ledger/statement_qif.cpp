@@ -26,6 +26,8 @@ base::StatusOr<Statement> ReadQif(std::string_view bytes, std::optional<DateOrde
   std::vector<Pending> pending;
   Pending current;
   bool open = false;  // fields seen since the last ^
+  bool accountBlock = false;  // in an !Account header, whose fields name the account
+  std::string accountName;
   size_t lineNumber = 0;
   size_t at = 0;
   while (at < text.size()) {
@@ -37,8 +39,19 @@ base::StatusOr<Statement> ReadQif(std::string_view bytes, std::optional<DateOrde
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
     if (line.empty()) continue;
+    if (accountBlock) {
+      if (line.front() == '^') {
+        accountBlock = false;
+      } else if (line.front() == 'N' && accountName.empty()) {
+        accountName = KeptText(line.substr(1));
+      }
+      continue;
+    }
     if (line.front() == '!') {
-      if (line.substr(0, 6) == "!Type:") {
+      if (line == "!Account") {
+        if (!type.empty()) return NotQif("it holds more than one account list.");
+        accountBlock = true;
+      } else if (line.substr(0, 6) == "!Type:") {
         if (!type.empty()) return NotQif("it holds more than one account list.");
         type = KeptText(line.substr(6));
         if (type != "CCard" && type != "Bank" && type != "Oth L" && type != "Cash" && type != "Oth A") {
@@ -92,6 +105,7 @@ base::StatusOr<Statement> ReadQif(std::string_view bytes, std::optional<DateOrde
   if (!order.ok()) return order.status();
 
   StatementAccount account;
+  account.id = accountName;
   account.type = type == "CCard" ? "card" : type == "Oth L" ? "loan" : "bank";
   for (const Pending& line : pending) {
     const std::optional<base::Date> date = DateInOrder(line.date, order.value().order);

@@ -240,6 +240,15 @@ TEST(QifReader, ReportsDatesThatCannotTellTheirOrderAndReadsThemAsChosen) {
             DateOrder::MonthDay);
 }
 
+TEST(QifReader, TakesTheAccountsNameFromAnAccountHeader) {
+  const Statement statement =
+      Read(ledger::ReadQif("!Option:AutoSwitch\n!Account\nNVisa 9912\nTCCard\n^\n!Type:CCard\nD12/14/2026\nT-3.00\n^\n"));
+  EXPECT_EQ(statement.accounts[0].id, "Visa 9912");
+  EXPECT_EQ(statement.accounts[0].lines.size(), 1u);
+  EXPECT_EQ(Refusal(ledger::ReadQif("!Type:CCard\nD12/14/2026\nT-3.00\n^\n!Account\nNOther\n^\n")),
+            "This file is not a QIF statement: it holds more than one account list.");
+}
+
 TEST(QifReader, RefusesWhatIsNotAStatementWithAShortText) {
   const struct {
     std::string file;
@@ -328,6 +337,17 @@ TEST(CsvReader, ReadsSemicolonsDecimalCommasAndDayMonthDates) {
                 "2026-12-15|500.00|Paiement re\u00e7u|1"},
                {"2026-12-31", "-7.50", "", "Interest; December", "", LineKind::Interest,
                 "2026-12-31|-7.50|Interest; December|1"}});
+}
+
+TEST(CsvReader, ReadsCurrencySignsGroupingAndCreditDebitMarks) {
+  const Statement statement = Read(ledger::ReadCsv(
+      "Date,Description,Amount\n12/14/2026,A,\"$1,234.56 CR\"\n12/15/2026,B,12.00 DR\n12/16/2026,C,($7.25)\n"
+      "12/17/2026,D,USD -0.99\n12/18/2026,E,4.50-\n"));
+  const std::vector<std::string> amounts = {"1234.56", "-12.00", "-7.25", "-0.99", "-4.50"};
+  ASSERT_EQ(statement.accounts[0].lines.size(), amounts.size());
+  for (size_t i = 0; i < amounts.size(); ++i) {
+    EXPECT_EQ(base::CentsText(statement.accounts[0].lines[i].amount), amounts[i]) << i;
+  }
 }
 
 TEST(CsvReader, TakesTheColumnsChosenAndAnswersTheHeaderWhenItCannotGuess) {
