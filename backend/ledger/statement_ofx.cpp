@@ -156,6 +156,14 @@ base::StatusOr<std::unique_ptr<Element>> Parse(std::string_view text) {
       size_t match = open.size();
       while (match > 1 && open[match - 1]->name != tag) --match;
       if (match <= 1) return NotOfx("the end tag </" + QuotedInRefusal(tag) + "> closes nothing.");
+      // Aggregates always have end tags: an element closed by its parent's was an empty leaf,
+      // and what followed it belongs to the parent.
+      for (size_t inner = open.size() - 1; inner >= match; --inner) {
+        Element& leaf = *open[inner];
+        std::vector<std::unique_ptr<Element>>& siblings = open[inner - 1]->children;
+        for (auto& child : leaf.children) siblings.push_back(std::move(child));
+        leaf.children.clear();
+      }
       open.resize(match - 1);
       continue;
     }

@@ -48,16 +48,19 @@ base::StatusOr<Statement> ReadQif(std::string_view bytes, std::optional<DateOrde
       continue;
     }
     if (line.front() == '!') {
-      if (line == "!Account") {
+      std::string header(line.substr(0, 8));
+      for (char& c : header) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+      if (header == "!account" && line.size() == 8) {
         if (!type.empty()) return NotQif("it holds more than one account list.");
         accountBlock = true;
-      } else if (line.substr(0, 6) == "!Type:") {
+      } else if (header.substr(0, 6) == "!type:") {
         if (!type.empty()) return NotQif("it holds more than one account list.");
         type = KeptText(line.substr(6));
-        if (type != "CCard" && type != "Bank" && type != "Oth L" && type != "Cash" && type != "Oth A") {
-          return NotQif("its list is of the type \"" + QuotedInRefusal(type) + "\", not a card, bank or loan account.");
+        for (char& c : type) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+        if (type != "CCARD" && type != "BANK" && type != "OTH L" && type != "CASH" && type != "OTH A") {
+          return NotQif("its list is of the type \"" + QuotedInRefusal(line.substr(6)) + "\", not a card, bank or loan account.");
         }
-      } else if (line.substr(0, 7) != "!Option" && line.substr(0, 7) != "!Clear:") {
+      } else if (header.substr(0, 7) != "!option" && header.substr(0, 7) != "!clear:") {
         return NotQif("it holds \"" + QuotedInRefusal(line) + "\", which is not an account's list.");
       }
       continue;
@@ -106,7 +109,7 @@ base::StatusOr<Statement> ReadQif(std::string_view bytes, std::optional<DateOrde
 
   StatementAccount account;
   account.id = accountName;
-  account.type = type == "CCard" ? "card" : type == "Oth L" ? "loan" : "bank";
+  account.type = type == "CCARD" ? "card" : type == "OTH L" ? "loan" : "bank";
   for (const Pending& line : pending) {
     const std::optional<base::Date> date = DateInOrder(line.date, order.value().order);
     if (!date) {

@@ -135,6 +135,18 @@ TEST(OfxReader, ReadsLoanStatementsAndSeveralAccountsOfOneFile) {
                             "OFX|5500|2026-12-04|-2.00|No id|1"}});
 }
 
+TEST(OfxReader, ReadsEmptyLeavesOfSgmlThatHaveNoEndTag) {
+  // The empty MEMO has no end tag: what follows it is still the transaction's.
+  const std::string file =
+      "OFXHEADER:100\r\n\r\n<OFX><CCSTMTRS><CCACCTFROM><ACCTID>77</CCACCTFROM><BANKTRANLIST>\r\n"
+      "<STMTTRN>\r\n<TRNTYPE>DEBIT\r\n<MEMO>\r\n<DTPOSTED>20261203\r\n<TRNAMT>-9.99\r\n<FITID>F\r\n"
+      "<NAME>BOOKS\r\n</STMTTRN>\r\n</BANKTRANLIST></CCSTMTRS></OFX>";
+  const Statement statement = Read(ledger::ReadOfx(file));
+  ASSERT_EQ(statement.accounts.size(), 1u);
+  ExpectLines(statement.accounts[0].lines,
+              {{"2026-12-03", "-9.99", "DEBIT", "BOOKS", "", LineKind::Purchase, "OFX|77|F"}});
+}
+
 TEST(OfxReader, RefusesWhatIsNotAStatementWithAShortText) {
   const std::string head = "OFXHEADER:100\r\nDATA:OFXSGML\r\n\r\n";
   std::string deep = head + "<OFX>";
@@ -240,11 +252,12 @@ TEST(QifReader, ReportsDatesThatCannotTellTheirOrderAndReadsThemAsChosen) {
             DateOrder::MonthDay);
 }
 
-TEST(QifReader, TakesTheAccountsNameFromAnAccountHeader) {
+TEST(QifReader, TakesTheAccountsNameFromAnAccountHeaderAndTypesInAnyCase) {
   const Statement statement =
       Read(ledger::ReadQif("!Option:AutoSwitch\n!Account\nNVisa 9912\nTCCard\n^\n!Type:CCard\nD12/14/2026\nT-3.00\n^\n"));
   EXPECT_EQ(statement.accounts[0].id, "Visa 9912");
   EXPECT_EQ(statement.accounts[0].lines.size(), 1u);
+  EXPECT_EQ(Read(ledger::ReadQif("!type:ccard \nD12/14/2026\nT-3.00\n^\n")).accounts[0].type, "card");
   EXPECT_EQ(Refusal(ledger::ReadQif("!Type:CCard\nD12/14/2026\nT-3.00\n^\n!Account\nNOther\n^\n")),
             "This file is not a QIF statement: it holds more than one account list.");
 }
