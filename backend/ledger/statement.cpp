@@ -165,6 +165,24 @@ std::optional<base::Cents> ExactCents(std::string_view text, char decimal) {
   return negative ? -value : value;
 }
 
+char DecimalEvidence(std::string_view amount) {
+  const size_t last = amount.find_last_of(".,");
+  if (last == std::string_view::npos) return 0;
+  if (amount.find('.') != std::string_view::npos && amount.find(',') != std::string_view::npos) return amount[last];
+  size_t digits = 0;
+  for (size_t at = last + 1; at < amount.size() && amount[at] >= '0' && amount[at] <= '9'; ++at) ++digits;
+  return digits == 3 ? 0 : amount[last];
+}
+
+std::optional<base::Cents> GroupedCents(std::string_view amount, char decimal) {
+  std::string plain;
+  const char group = decimal == '.' ? ',' : '.';
+  for (const char c : amount) {
+    if (c != group) plain += c;
+  }
+  return ExactCents(plain, decimal);
+}
+
 std::optional<base::Date> CalendarDate(int year, int month, int day) {
   if (year < 1900 || year > 9999 || month < 1 || month > 12 || day < 1 || day > 31) return std::nullopt;
   const std::chrono::year_month_day date{std::chrono::year(year), std::chrono::month(static_cast<unsigned>(month)),
@@ -280,7 +298,9 @@ LineKind KindOf(std::string_view type, std::string_view name, std::string_view m
     return LineKind::Purchase;
   }
   if (amount > 0) {
-    if (HasAnyWord(words, {"REFUND", "RETURN", "REVERSAL", "REVERSED", "CREDIT VOUCHER", "CASHBACK", "CASH BACK"}) ||
+    // Interest or a fee given back is a refund too.
+    if (HasAnyWord(words, {"REFUND", "RETURN", "REVERSAL", "REVERSED", "CREDIT VOUCHER", "CASHBACK", "CASH BACK",
+                           "INTEREST", "FEE", "FEES", "FINANCE CHARGE"}) ||
         kind == "INT" || kind == "FEE" || kind == "SRVCHG") {
       return LineKind::Refund;
     }

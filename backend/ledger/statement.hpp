@@ -103,6 +103,12 @@ base::Status CheckStatementFile(std::string_view bytes, std::string_view what);
 // negative. No grouping separators (the CSV reader removes them first).
 std::optional<base::Cents> ExactCents(std::string_view text, char decimal = '.');
 
+// What an amount says about its decimal separator: the last point or comma when it is followed
+// by other than three digits, or when both appear; 0 when it cannot tell ("1,234", "12").
+char DecimalEvidence(std::string_view amount);
+// An amount with `decimal` ('.' or ',') and the other as a grouping separator ("-1.234,56").
+std::optional<base::Cents> GroupedCents(std::string_view amount, char decimal);
+
 // A real calendar day.
 std::optional<base::Date> CalendarDate(int year, int month, int day);
 

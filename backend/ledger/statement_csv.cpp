@@ -101,28 +101,6 @@ std::string AmountCharacters(std::string_view text) {
   return out;
 }
 
-// What an amount says about the decimal separator: the last point or comma followed by other
-// than three digits is one; 0 when it cannot tell ("1,234", "12").
-char DecimalEvidence(std::string_view amount) {
-  const size_t last = amount.find_last_of(".,");
-  if (last == std::string_view::npos) return 0;
-  const size_t point = amount.find('.');
-  const size_t comma = amount.find(',');
-  if (point != std::string_view::npos && comma != std::string_view::npos) return amount[last];
-  size_t digits = 0;
-  for (size_t at = last + 1; at < amount.size() && amount[at] >= '0' && amount[at] <= '9'; ++at) ++digits;
-  return digits == 3 ? 0 : amount[last];
-}
-
-std::optional<base::Cents> AmountIn(std::string_view cleaned, char decimal) {
-  std::string plain;
-  const char group = decimal == '.' ? ',' : '.';
-  for (const char c : cleaned) {
-    if (c != group) plain += c;
-  }
-  return ExactCents(plain, decimal);
-}
-
 }  // namespace
 
 base::StatusOr<std::vector<std::vector<std::string>>> CsvRecords(std::string_view text, char separator) {
@@ -219,7 +197,7 @@ base::StatusOr<Statement> ReadCsv(std::string_view bytes, const ReadChoices& cho
     }
     dates.push_back(*date);
     for (const int index : {columns.amount, columns.debit, columns.credit}) {
-      const char evidence = DecimalEvidence(AmountCharacters(fieldOf(records[r], index)));
+      const char evidence = ledger::DecimalEvidence(AmountCharacters(fieldOf(records[r], index)));
       if (evidence != 0 && decimal != 0 && evidence != decimal) {
         return NotCsv("its amounts mix a decimal point and a decimal comma.");
       }
@@ -241,7 +219,7 @@ base::StatusOr<Statement> ReadCsv(std::string_view bytes, const ReadChoices& cho
     for (const int index : {columns.amount, columns.debit, columns.credit}) {
       const std::string cleaned = AmountCharacters(fieldOf(row, index));
       if (index < 0 || cleaned.empty()) continue;
-      const std::optional<base::Cents> value = AmountIn(cleaned, layout.decimal);
+      const std::optional<base::Cents> value = GroupedCents(cleaned, layout.decimal);
       if (!value) {
         return NotCsv(where + "'s amount \"" + QuotedInRefusal(fieldOf(row, index)) + "\" is not an amount to the cent.");
       }

@@ -107,6 +107,17 @@ base::StatusOr<Statement> ReadQif(std::string_view bytes, std::optional<DateOrde
   const base::StatusOr<DecidedOrder> order = DecideDateOrder(dates, chosen);
   if (!order.ok()) return order.status();
 
+  // The whole file decides its decimal separator, as its dates' order.
+  char decimal = 0;
+  for (const Pending& line : pending) {
+    const char evidence = DecimalEvidence(line.amount);
+    if (evidence != 0 && decimal != 0 && evidence != decimal) {
+      return NotQif("its amounts mix a decimal point and a decimal comma.");
+    }
+    if (evidence != 0) decimal = evidence;
+  }
+  if (decimal == 0) decimal = '.';
+
   StatementAccount account;
   account.id = accountName;
   account.type = type == "CCARD" ? "card" : type == "OTH L" ? "loan" : "bank";
@@ -115,12 +126,8 @@ base::StatusOr<Statement> ReadQif(std::string_view bytes, std::optional<DateOrde
     if (!date) {
       return NotQif("the date \"" + QuotedInRefusal(line.dateText) + "\" on line " + std::to_string(line.lineNumber) + " is not a day of the calendar.");
     }
-    // Quicken writes amounts with grouping commas ("-1,234.56").
-    std::string amountText;
-    for (const char c : line.amount) {
-      if (c != ',') amountText += c;
-    }
-    const std::optional<base::Cents> amount = ExactCents(amountText);
+    // Amounts may be grouped: "-1,234.56", or "-1.234,56" where the comma is the decimal.
+    const std::optional<base::Cents> amount = GroupedCents(line.amount, decimal);
     if (!amount) {
       return NotQif("the amount \"" + QuotedInRefusal(line.amount) + "\" of the entry of " + base::DateText(*date) + " is not an amount to the cent.");
     }

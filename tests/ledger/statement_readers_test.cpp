@@ -262,6 +262,17 @@ TEST(QifReader, TakesTheAccountsNameFromAnAccountHeaderAndTypesInAnyCase) {
             "This file is not a QIF statement: it holds more than one account list.");
 }
 
+TEST(QifReader, DecidesTheDecimalSeparatorFromTheWholeFile) {
+  const Statement comma = Read(ledger::ReadQif("!Type:CCard\nD14.12.2026\nT-1.234\n^\nD15.12.2026\nT-45,00\n^\n"));
+  EXPECT_EQ(base::CentsText(comma.accounts[0].lines[0].amount), "-1234.00");
+  EXPECT_EQ(base::CentsText(comma.accounts[0].lines[1].amount), "-45.00");
+  const Statement point = Read(ledger::ReadQif("!Type:CCard\nD12/14/2026\nT-1,234\n^\nD12/15/2026\nT-45.5\n^\n"));
+  EXPECT_EQ(base::CentsText(point.accounts[0].lines[0].amount), "-1234.00");
+  EXPECT_EQ(base::CentsText(point.accounts[0].lines[1].amount), "-45.50");
+  EXPECT_EQ(Refusal(ledger::ReadQif("!Type:CCard\nD12/14/2026\nT-1,50\n^\nD12/15/2026\nT-45.5\n^\n")),
+            "This file is not a QIF statement: its amounts mix a decimal point and a decimal comma.");
+}
+
 TEST(QifReader, RefusesWhatIsNotAStatementWithAShortText) {
   const struct {
     std::string file;
@@ -488,6 +499,7 @@ TEST(StatementText, TellsEachLinesKindFromItsOwnFields) {
       {"CREDIT", "MERCHANDISE RETURN", "", 100, LineKind::Refund},
       {"FEE", "LATE FEE REVERSED", "", 100, LineKind::Refund},
       {"INT", "", "", 100, LineKind::Refund},
+      {"CREDIT", "INTEREST ADJUSTMENT", "", 100, LineKind::Refund},
       {"OTHER", "ADJUSTMENT", "", 100, LineKind::Other},
       {"OTHER", "ADJUSTMENT", "", -100, LineKind::Other},
       {"DEBIT", "ZERO", "", 0, LineKind::Other},
