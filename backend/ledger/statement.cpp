@@ -199,7 +199,7 @@ std::optional<WrittenDate> ReadWrittenDate(std::string_view text) {
     const int value = std::stoi(std::string(text));
     return WrittenDate{(value / 100) % 100, value % 100, value / 10000, true};
   }
-  // Three numbers with separators; Quicken pads single digits with a space ("12/ 4/26").
+  // Three numbers with separators; QIF writers pad single digits with a space ("12/ 4/26").
   int parts[3] = {0, 0, 0};
   int lengths[3] = {0, 0, 0};
   char separators[2] = {0, 0};

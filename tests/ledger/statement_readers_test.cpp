@@ -224,7 +224,7 @@ TEST(QifReader, ReadsDayMonthDatesDecidedByTheWholeFile) {
                 "2026-12-20|500.00|Payment received, thank you|1"}});
 }
 
-TEST(QifReader, ReadsMonthDayDatesWithQuickensShortYears) {
+TEST(QifReader, ReadsMonthDayDatesWithShortYears) {
   const Statement statement = Read(ledger::ReadQif(statement_files::LoanMonthDayQif()));
   ASSERT_TRUE(statement.dateOrder);
   EXPECT_EQ(*statement.dateOrder, DateOrder::MonthDay);  // 12/14 tells
