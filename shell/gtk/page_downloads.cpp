@@ -1,6 +1,5 @@
 #include "shell/gtk/page_downloads.hpp"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -85,17 +84,17 @@ struct PageDownloads::Tracked {
 
 namespace {
 
-// A new file of the user's alone beside `path`, hidden, for WebKit to write into; empty with
-// `error` set when none can be made there.
+// Where WebKit writes a download until it is complete: a file of the chosen name in a new
+// hidden folder of the user's alone beside `path` (WebKit makes the file with the usual
+// permissions, so the folder is what keeps it private); empty with `error` set when no folder
+// can be made there.
 std::string TemporaryBeside(const std::string& path, std::string& error) {
   gchar* folder = g_path_get_dirname(path.c_str());
   gchar* name = g_path_get_basename(path.c_str());
   gchar* pattern = g_strdup_printf("%s/.%s.XXXXXX", folder, name);
   std::string made;
-  const int descriptor = g_mkstemp_full(pattern, O_RDWR | O_CLOEXEC, 0600);
-  if (descriptor >= 0) {
-    close(descriptor);
-    made = pattern;
+  if (g_mkdtemp_full(pattern, 0700)) {
+    made = std::string(pattern) + "/" + name;
   } else {
     error = g_strerror(errno);
   }
@@ -106,7 +105,11 @@ std::string TemporaryBeside(const std::string& path, std::string& error) {
 }
 
 void RemoveTemporary(const std::string& temporary) {
-  if (!temporary.empty()) unlink(temporary.c_str());
+  if (temporary.empty()) return;
+  unlink(temporary.c_str());
+  gchar* folder = g_path_get_dirname(temporary.c_str());
+  rmdir(folder);
+  g_free(folder);
 }
 
 }  // namespace
@@ -170,7 +173,6 @@ gboolean PageDownloads::OnDecideDestination(WebKitDownload*, gchar* suggested, T
                                   webkit_download_cancel(tracked->download);
                                   return;
                                 }
-                                // WebKit writes into the file just made for it.
                                 webkit_download_set_allow_overwrite(tracked->download, TRUE);
                                 webkit_download_set_destination(tracked->download,
                                                                 tracked->temporary.c_str());
@@ -202,10 +204,12 @@ void PageDownloads::OnFinished(WebKitDownload*, Tracked* tracked) {
   report.outcome = desktop::SaveReport::Outcome::kSaved;
   // Complete: it takes the chosen name (and the place of the file the user agreed to replace).
   chmod(tracked->temporary.c_str(), 0600);
-  if (rename(tracked->temporary.c_str(), tracked->path.c_str()) != 0) {
+  const bool moved = rename(tracked->temporary.c_str(), tracked->path.c_str()) == 0;
+  const int error = errno;
+  RemoveTemporary(tracked->temporary);
+  if (!moved) {
     report.outcome = desktop::SaveReport::Outcome::kFailed;
-    report.reason = g_strerror(errno);
-    RemoveTemporary(tracked->temporary);
+    report.reason = g_strerror(error);
     base::tagged_log::Error("a download failed (" + report.reason + "): " + tracked->path);
     tracked->owner->Ended(tracked, report);
     return;

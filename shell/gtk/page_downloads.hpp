@@ -55,10 +55,11 @@ class NativeSaveDialog : public SaveDialog {
 std::string DownloadsFolder();
 
 // Takes every download the page of one web view starts: asks `dialog` where it goes
-// ("Save debts.csv", in DownloadsFolder(), the suggested name filled in), lets WebKit write it
-// there (to a temporary name beside the target, renamed once complete, so that a download cut
-// short leaves no file), makes the saved file the user's alone, and hands what became of it
-// to `report`: saved (where), failed (why) or cancelled. Cancel writes nothing. Downloads
+// ("Save debts.csv", in DownloadsFolder(), the suggested name filled in), has WebKit write it
+// into a hidden folder of the user's alone beside the chosen file and moves it to the chosen
+// name once complete (a download cut short leaves nothing; a file replaced is replaced whole),
+// makes the saved file the user's alone, and hands what became of it to `report`: saved
+// (where), failed (why) or cancelled. Cancel writes nothing. Downloads
 // that do not come from the page origin are cancelled and logged. Downloads still running
 // when this is destroyed are cancelled, unreported.
 class PageDownloads {

@@ -235,7 +235,7 @@ TEST_F(PageDownloadsTest, ADownloadCutShortLeavesNoFile) {
                        cut->seen = Names(cut->folder);
                        struct stat info {};
                        if (!cut->seen.empty() && stat((cut->folder / cut->seen[0]).c_str(), &info) == 0) {
-                         cut->mode = info.st_mode & 0777;
+                         cut->mode = info.st_mode & (S_IFMT | 0777);
                        }
                        cut->c->cut(download);
                      }),
@@ -244,7 +244,7 @@ TEST_F(PageDownloadsTest, ADownloadCutShortLeavesNoFile) {
     umask(previous);
     ASSERT_EQ(cut.seen.size(), 1u);
     EXPECT_TRUE(cut.seen[0].starts_with(".slow.csv.")) << cut.seen[0] << ": not written beside the target";
-    EXPECT_EQ(cut.mode, 0600u) << "readable by others while it is written";
+    EXPECT_EQ(cut.mode, S_IFDIR | 0700u) << "readable by others while it is written";
     bool ended = false;
     g_signal_connect(download, "finished", G_CALLBACK(+[](WebKitDownload*, bool* flag) { *flag = true; }), &ended);
     ASSERT_TRUE(RunUntil([&] { return ended; }));

@@ -13,6 +13,7 @@
 #include "app/bound_objects.hpp"
 #include "main_window_settings.hpp"
 #include "shell/gtk/app.hpp"
+#include "shell/gtk/page_downloads.hpp"
 
 namespace {
 
@@ -240,8 +241,18 @@ void EndWebProcessEarly(WebKitWebView* view) {
                    nullptr);
 }
 
+// Saves each download in the home folder under the name the page gave it.
+class HomeFolderAnswers : public shell::gtk::SaveDialog {
+ public:
+  void Ask(const std::string&, const std::string&, const std::string& name, Answer answer) override {
+    answer(std::string(g_get_home_dir()) + "/" + name);
+  }
+};
+
 int main(int argc, char** argv) {
+  HomeFolderAnswers answers;
   shell::gtk::RunHooks hooks;
+  hooks.saveDialog = &answers;
   hooks.created = FollowDownloads;
   hooks.shown = RunPageScript;
   if (argc > 1 && std::string_view(argv[1]) == "end-web-process-early") {
