@@ -5,9 +5,13 @@
 // With "end-web-process-early": ends the web process before the page has loaded.
 // With "use-every-panel": works every panel of the page through its buttons and fields,
 // then tries to reach other origins in several ways.
+// With "export-through-the-dialog": presses "Export Debts" twice and prints the page's saved
+// line after each download has ended; the desktop's save dialog asks where they go, and the
+// test answers it. Otherwise downloads are saved in the home folder without a dialog.
 #include <webkit2/webkit2.h>
 
 #include <cstdio>
+#include <string>
 #include <string_view>
 
 #include "app/bound_objects.hpp"
@@ -166,6 +170,24 @@ return JSON.stringify({done, roboto, notes: await window.backend.notes.Note.Read
                        debts: (await window.backend.debt.Debt.RetrieveDebts()).map((d) => d.name)});
 )JS";
 
+// Each export waits for its download to end (the driver counts them in window.downloadsEnded).
+constexpr const char* kExportScript = R"JS(
+const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
+// The markup drawn before the app mounts has buttons that do nothing yet.
+while (!document.querySelector('[data-v-app]')) await sleep(50);
+await sleep(500);
+const exportButton = [...document.querySelectorAll('button')].find((b) => b.textContent.trim() === 'Export Debts');
+const line = document.querySelector('.export-saved');
+const lines = [];
+for (let round = 1; round <= 2; round++) {
+  exportButton.click();
+  while ((window.downloadsEnded ?? 0) < round) await sleep(50);
+  await sleep(500);  // the report follows the download's end
+  lines.push(line.textContent.trim());
+}
+return JSON.stringify({lines, role: line.getAttribute('role')});
+)JS";
+
 // The window closes once the script has answered and every download it started has ended,
 // so that a slow machine never cuts a download short. The downloads the script makes are
 // counted in, so the window also waits for them to start.
@@ -192,6 +214,10 @@ void FollowDownloads(WebKitWebView* view) {
                                       G_CALLBACK(+[](WebKitDownload*, WebKitWebView* view) {
                                         --closing.downloads;
                                         ++closing.finished;
+                                        const std::string script =
+                                            "window.downloadsEnded = " + std::to_string(closing.finished);
+                                        webkit_web_view_evaluate_javascript(view, script.c_str(), -1, nullptr,
+                                                                            nullptr, nullptr, nullptr, nullptr);
                                         CloseWhenIdle(view);
                                       }),
                                       view);
@@ -227,6 +253,10 @@ void RunPageScript(WebKitWebView* view) {
   RunScript(view, kPageScript);
 }
 void UseEveryPanel(WebKitWebView* view) { RunScript(view, kEveryPanelScript); }
+void ExportThroughTheDialog(WebKitWebView* view) {
+  closing.expected = 2;
+  RunScript(view, kExportScript);
+}
 
 }  // namespace
 
@@ -260,6 +290,10 @@ int main(int argc, char** argv) {
     hooks.shown = ReportShown;
   }
   if (argc > 1 && std::string_view(argv[1]) == "use-every-panel") hooks.shown = UseEveryPanel;
+  if (argc > 1 && std::string_view(argv[1]) == "export-through-the-dialog") {
+    hooks.shown = ExportThroughTheDialog;
+    hooks.saveDialog = nullptr;  // the desktop's own
+  }
   app::BoundObjects objects;
   const base::Status status =
       shell::gtk::Run(kMainWindowSettings, [&objects] { return objects.Bindings(); }, hooks);
