@@ -104,9 +104,9 @@ class PageDownloadsTest : public testing::Test {
     fs::remove_all(folder_);
   }
 
-  // Runs the main loop until `done` holds or ten seconds have passed.
-  bool RunUntil(const std::function<bool()>& done) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  // Runs the main loop until `done` holds or `limit` has passed.
+  bool RunUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+    const auto end = std::chrono::steady_clock::now() + limit;
     while (!done() && std::chrono::steady_clock::now() < end) g_main_context_iteration(nullptr, FALSE);
     return done();
   }
@@ -193,6 +193,20 @@ TEST_F(PageDownloadsTest, AFolderThatCannotBeWrittenIsAFailureWithItsReason) {
   EXPECT_EQ(Names(folder_), std::vector<std::string>{"blocker"});
   ASSERT_EQ(log.Lines().size(), 1u);
   EXPECT_TRUE(log.Lines()[0].starts_with("ERR | a download failed (")) << log.Lines()[0];
+}
+
+TEST_F(PageDownloadsTest, ADownloadFromOutsideThePageOriginIsCancelledUnasked) {
+  dialog_.answer = [&](const AnsweringDialog::Question&) { return (folder_ / "x.csv").string(); };
+  test_support::LineCapture log(base::LogChannel::Tagged);
+  WebKitDownload* download = webkit_web_view_download_uri(view_, "https://example.invalid/x.csv");
+  ASSERT_TRUE(RunUntil([&] { return !log.Lines().empty(); }));
+  RunUntil([] { return false; }, std::chrono::milliseconds(500));  // a moment for anything else to happen
+  g_object_unref(download);
+  EXPECT_EQ(log.Lines(), std::vector<std::string>{
+                             "ERR | refused a download from outside the page origin: https://example.invalid/x.csv"});
+  EXPECT_TRUE(dialog_.questions.empty());
+  EXPECT_TRUE(reports_.empty());
+  EXPECT_EQ(Names(folder_), std::vector<std::string>{});
 }
 
 TEST_F(PageDownloadsTest, ADownloadCutShortLeavesNoFile) {
