@@ -49,7 +49,11 @@ void NativeSaveDialog::OnResponse(GtkNativeDialog* chooser, gint response, Nativ
   }
   Answer answer = std::move((*open)->answer);
   g_signal_handlers_disconnect_by_data(chooser, self);
-  g_object_unref(chooser);
+  // Let go of once its response has been handled, not from inside it.
+  g_idle_add(+[](gpointer dialog) {
+    g_object_unref(dialog);
+    return G_SOURCE_REMOVE;
+  }, chooser);
   self->open_.erase(open);
   answer(std::move(path));
 }
