@@ -62,6 +62,7 @@ shell::bridge::BindingTable BoundObjects::Bindings() {
       .Method("Record", &ledger::Payments::Record)
       .Method("Undo", &ledger::Payments::Undo)
       .Method("History", &ledger::Payments::History)
+      .Method("Latest", &ledger::Payments::Latest)
       .Method("Progress", &ledger::Payments::Progress);
   table.Bind("settings", "Settings", *settings_)
       .Method("Read", &settings::Settings::Read)

@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "backend/debt/go_bill_json.hpp"
+#include "backend/ledger/latest_entries.hpp"
 #include "backend/ledger/payments_store.hpp"
 #include "base/json_string.hpp"
 #include "base/log.hpp"
@@ -161,6 +162,17 @@ std::string EntryJson(const Entry& entry) {
   return out;
 }
 
+Answer EntriesAnswer(const base::StatusOr<std::vector<Entry>>& entries) {
+  if (!entries.ok()) return {"", entries.status()};
+  std::string out = "[";
+  for (const Entry& entry : entries.value()) {
+    if (out.size() > 1) out += ',';
+    out += EntryJson(entry);
+  }
+  out += ']';
+  return {out, base::Status::Ok()};
+}
+
 Answer BillAnswer(const base::StatusOr<debt::GoBill>& bill) {
   if (!bill.ok()) return {"", bill.status()};
   std::string out;
@@ -233,16 +245,12 @@ Answer Payments::Undo(int64_t debtId) {
 
 Answer Payments::History(int64_t debtId) {
   (void)TablesReady();
-  const base::StatusOr<std::vector<Entry>> entries =
-      EntriesOf(database_, debtId == 0 ? std::nullopt : std::optional<int64_t>(debtId));
-  if (!entries.ok()) return {"", entries.status()};
-  std::string out = "[";
-  for (const Entry& entry : entries.value()) {
-    if (out.size() > 1) out += ',';
-    out += EntryJson(entry);
-  }
-  out += ']';
-  return {out, base::Status::Ok()};
+  return EntriesAnswer(EntriesOf(database_, debtId == 0 ? std::nullopt : std::optional<int64_t>(debtId)));
+}
+
+Answer Payments::Latest() {
+  (void)TablesReady();
+  return EntriesAnswer(LatestEntries(database_));
 }
 
 Answer Payments::Progress() {

@@ -105,6 +105,8 @@ base::StatusOr<Value> OnDatabase(const std::string& path, std::string_view opera
   return base::Status::Failure(std::move(text));
 }
 
+}  // namespace
+
 Entry ReadEntry(SQLite::Statement& row) {
   Entry entry;
   entry.id = row.getColumn(0).getInt64();
@@ -119,6 +121,8 @@ Entry ReadEntry(SQLite::Statement& row) {
   entry.createdAt = row.getColumn(9).getString();
   return entry;
 }
+
+namespace {
 
 std::string Money(Cents cents) {
   std::string text = base::GroupedCentsText(cents);

@@ -12,6 +12,7 @@
 
 namespace SQLite {
 class Database;
+class Statement;
 }
 
 namespace ledger {
@@ -52,6 +53,10 @@ struct Entry {
 
   bool operator==(const Entry&) const = default;
 };
+
+// The entry at the row of a query selecting `id`, `debt_id`, `kind`, `paid_on`, `amount`,
+// `interest`, `balance_before`, `balance_after`, `note`, `created_at` in that order.
+Entry ReadEntry(SQLite::Statement& row);
 
 // A new entry, read and checked for its form; the store checks it against the debt.
 struct Posting {

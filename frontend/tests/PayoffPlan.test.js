@@ -76,7 +76,7 @@ function fakePlanner(saved = { strategy: 'avalanche', budget: '', order: [], ext
     Track: vi.fn(async () => JSON.stringify(planner.kept)),
   }
   // A ledger with no entries yet; a test that records payments puts in its own.
-  const ledger = { Progress: vi.fn(async () => '[]'), History: vi.fn(async () => '[]') }
+  const ledger = { Progress: vi.fn(async () => '[]'), History: vi.fn(async () => '[]'), Latest: vi.fn(async () => '[]') }
   globalThis.backend = { plan: { Planner: planner }, ledger: { Payments: ledger } }
   return planner
 }
@@ -316,6 +316,7 @@ describe('PayoffPlan', () => {
         return '{}'
       }),
       History: vi.fn(async (debtId) => JSON.stringify(stored.filter((payment) => payment.debtId === debtId).reverse())),
+      Latest: vi.fn(async () => JSON.stringify([...new Map(stored.map((entry) => [entry.debtId, entry])).values()])),
       Progress: vi.fn(async () => '[]'),
     }
     fakePlanner()

@@ -58,7 +58,7 @@ TEST_F(BoundObjectsTest, BindsEveryOperationOfTheSixObjectsInOrder) {
                                              "backup.Backups.UndoDelete", "debt.Debt.CreateDebtItem", "debt.Debt.DeleteDebtItem",
                                              "debt.Debt.RetrieveDebts", "debt.Debt.UpdateDebtItem",
                                              "ledger.Payments.Estimate", "ledger.Payments.History",
-                                             "ledger.Payments.Post", "ledger.Payments.Progress",
+                                             "ledger.Payments.Latest", "ledger.Payments.Post", "ledger.Payments.Progress",
                                              "ledger.Payments.Record", "ledger.Payments.Undo",
                                              "notes.Note.ReadNotes", "notes.Note.Save", "notes.Note.UpdateNotesBody",
                                              "notes.Note.UpdateNotesTitle", "plan.Planner.BudgetFor",
