@@ -18,7 +18,15 @@ function figures(request, id) {
   return { minimumsOnly: { months, paid: '1750.66' }, in36: { payment: '35.66', paid: '1283.41' } }
 }
 
+// The card asks for its balances as each debt's series in cents (the native planner's own form).
 function answerFor(request) {
+  const { schedule, ...answer } = fullAnswerFor(request)
+  if (request.schedule !== 'series') return { ...answer, schedule }
+  const balances = answer.debts.map((_, i) => schedule.map((month) => Math.round(Number(month.balances[i]) * 100)))
+  return { ...answer, series: { months: schedule.length, balances } }
+}
+
+function fullAnswerFor(request) {
   return {
     strategy: request.strategy,
     budget: request.budget || '45.00',
@@ -170,7 +178,7 @@ describe('PayoffPlan', () => {
     await flushPromises()
     expect(wrapper.find('.plan-refusal').exists()).toBe(false)
     expect(planner.requests.at(-1)).toEqual({
-      strategy: 'avalanche', budget: '60', extras: [], start: currentMonth(), schedule: 'balances',
+      strategy: 'avalanche', budget: '60', extras: [], start: currentMonth(), schedule: 'series',
     })
   })
 
@@ -199,7 +207,7 @@ describe('PayoffPlan', () => {
     await wrapper.findAll('button').find((button) => button.text() === 'Find budget').trigger('click')
     await flushPromises()
     const { schedule, ...shown } = planner.requests.at(-1)
-    expect(schedule).toBe('balances')
+    expect(schedule).toBe('series')
     expect(planner.BudgetFor).toHaveBeenCalledWith(JSON.stringify(shown), '2028-06')
     expect(textOf(wrapper, '.plan-solved')).toContain('A budget of $812.34 a month makes you debt-free by June 2028.')
     await wrapper.findAll('button').find((button) => button.text() === 'Use this budget').trigger('click')
@@ -222,7 +230,7 @@ describe('PayoffPlan', () => {
     const wrapper = await mountCard()
     await wrapper.get('.plan-budget input').setValue('60')
     await flushPromises()
-    expect(planner.requests.at(-1).schedule).toBe('balances')
+    expect(planner.requests.at(-1).schedule).toBe('series')
     await wrapper.get('.plan-export').trigger('click')
     await flushPromises()
     expect(planner.requests.at(-1)).toEqual({ strategy: 'avalanche', budget: '60', extras: [], start: currentMonth() })
@@ -590,7 +598,7 @@ describe('PayoffPlan keeping a plan', () => {
     expect(planner.Keep).toHaveBeenCalledTimes(1)
     // The request of the plan shown, without the card's balances-only schedule.
     const { schedule, ...shown } = planner.requests.at(-1)
-    expect(schedule).toBe('balances')
+    expect(schedule).toBe('series')
     expect(JSON.parse(planner.Keep.mock.calls[0][0])).toEqual(shown)
     expect(textOf(wrapper, '.plan-kept-note')).toBe('The plan in force was kept on 2 January 2027.')
     expect(textOf(wrapper, '.progress-sentence'))

@@ -2,7 +2,7 @@
 // among them each debt's terms and the budget's changes, the native planner's latest answer,
 // the solver, and the exports (the plan as CSV, its payments as a calendar).
 import { computed, nextTick, ref, shallowRef, watch } from 'vue'
-import { fetchBudgetFor, fetchCalendar, fetchPlan, fetchTrack, keepPlan, readChoices, saveChoices } from '../services/planner'
+import { fetchBudgetFor, fetchCalendar, fetchPlan, fetchPlanSeries, fetchTrack, keepPlan, readChoices, saveChoices } from '../services/planner'
 import { fetchProgress } from '../services/payments'
 import { firstMinimumCents, planCsv, strategies, toCents } from '../helpers/planText'
 import { defaultMoneySetting, moneyFormat, typedAmountText, typingText } from '../helpers/money'
@@ -162,7 +162,7 @@ export function usePlan(bills) {
       try {
         // The card shows balances only; the payments and interest of every month are
         // fetched when the plan is exported.
-        answer.value = await fetchPlan({ ...request(), schedule: 'balances' })
+        answer.value = await fetchPlanSeries(request())
         refusal.value = ''
       } catch (error) {
         answer.value = null

@@ -1,6 +1,7 @@
 // The page's road to the native planner. Answers arrive as JSON text and leave here as
 // objects; refusals are plain texts and pass through untouched, save "busy", which is retried.
 import { retryBusy } from './busyRetry'
+import { withSchedule } from '../helpers/planSeries'
 
 function planner() {
   return globalThis.backend.plan.Planner
@@ -8,6 +9,11 @@ function planner() {
 
 export async function fetchPlan(request) {
   return JSON.parse(await retryBusy(() => planner().Plan(JSON.stringify(request))))
+}
+
+// The plan with its schedule's balances alone, sent as each debt's series (helpers/planSeries.js).
+export async function fetchPlanSeries(request) {
+  return withSchedule(await fetchPlan({ ...request, schedule: 'series' }))
 }
 
 // The smallest monthly budget that is debt-free by `month` ("YYYY-MM"): { budget, an amount
