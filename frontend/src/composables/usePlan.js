@@ -207,11 +207,12 @@ export function usePlan(bills) {
 
   onDataReplaced(start)
 
+  // Each choice is replaced whole when it changes: a budget step need not walk every debt's terms.
   watch([strategy, budget, order, extras, terms, budgetSteps], () => {
     if (!restored.value) return
     saveSoon()
     reload()
-  }, { deep: true })
+  })
   watch(bills, () => {
     if (!restored.value) return
     readProgress()
