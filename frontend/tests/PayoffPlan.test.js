@@ -1,4 +1,4 @@
-import { afterEach, describe, expect, it, vi } from 'vitest'
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { flushPromises, mount } from '@vue/test-utils'
 import PayoffPlan from '../src/components/PayoffPlan.vue'
 import ThisMonth from '../src/components/ThisMonth.vue'
@@ -94,9 +94,18 @@ const bills = [
   { id: 2, name: 'B', total: 50, interest: 0, monthlyMin: 5, monthlyActual: 25 },
 ]
 
+// A frame of the page: its animation frame callbacks, then a task (the plan's figures take
+// their first plan once "This month" has been drawn).
+const nextFrame = async () => {
+  if (vi.isFakeTimers()) vi.advanceTimersByTime(5)
+  else await new Promise((resolve) => setTimeout(resolve, 5))
+  await flushPromises()
+}
+
 async function mountCard(props = { bills }) {
   const wrapper = mount(PayoffPlan, { props, global: { plugins: [makeVuetify()] } })
   await flushPromises()
+  await nextFrame()
   return wrapper
 }
 
@@ -107,6 +116,10 @@ const blobText = (blob) => new Promise((resolve) => {
 })
 
 const textOf = (wrapper, selector) => wrapper.get(selector).text().replace(/\s+/g, ' ')
+
+beforeEach(() => {
+  vi.stubGlobal('requestAnimationFrame', (callback) => setTimeout(callback))
+})
 
 afterEach(() => {
   delete globalThis.backend
