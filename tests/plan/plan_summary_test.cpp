@@ -7,7 +7,8 @@
 
 #include "tests/plan/plan_fixtures.hpp"
 
-namespace {
+// A namespace of its own: the Windows build compiles the plan's tests as one unit.
+namespace plan_series_test {
 
 using nlohmann::json;
 using plan_test::Bill;
@@ -55,4 +56,4 @@ TEST(PlanSeries, IsTheBalancesScheduleDebtByDebtEndingWhenEachIsPaidOff) {
   EXPECT_EQ(json::parse(text)["series"], json::parse(R"({"months":3,"balances":[[4600,0],[4500,3146,0],[0]]})"));
 }
 
-}  // namespace
+}  // namespace plan_series_test
