@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
-import { flushPromises, mount } from '@vue/test-utils'
+import { enableAutoUnmount, flushPromises, mount } from '@vue/test-utils'
 import PayoffPlan from '../src/components/PayoffPlan.vue'
 import ThisMonth from '../src/components/ThisMonth.vue'
 import { calendarSummary, currentMonth } from '../src/composables/usePlan'
@@ -120,6 +120,8 @@ const textOf = (wrapper, selector) => wrapper.get(selector).text().replace(/\s+/
 beforeEach(() => {
   vi.stubGlobal('requestAnimationFrame', (callback) => setTimeout(callback))
 })
+// A card left mounted would go on answering a later test's backend (its frames, its save).
+enableAutoUnmount(afterEach)
 
 afterEach(() => {
   delete globalThis.backend
@@ -128,6 +130,21 @@ afterEach(() => {
 })
 
 describe('PayoffPlan', () => {
+  // The window closing within the save's pause: the change is saved as the card goes.
+  it('saves a change not saved yet when the card goes', async () => {
+    vi.useFakeTimers()
+    const planner = fakePlanner()
+    const wrapper = await mountCard()
+    await wrapper.get('.plan-budget input').setValue('70')
+    await flushPromises()
+    const saves = planner.SaveChoices.mock.calls.length
+    wrapper.unmount()
+    expect(planner.SaveChoices.mock.calls).toHaveLength(saves + 1)
+    expect(JSON.parse(planner.SaveChoices.mock.calls.at(-1)[0]).budget).toBe('70')
+    vi.advanceTimersByTime(1000)
+    expect(planner.SaveChoices.mock.calls).toHaveLength(saves + 1)
+  })
+
   // A comma-decimal format: the figures in it, the fields' sign after the number, typed
   // amounts sent as the planner reads them, and the calendar told how to write its amounts.
   it('follows the money format, in its figures, its fields and what it sends', async () => {

@@ -1,7 +1,7 @@
 // The payoff plan card's state: the user's choices (saved natively and restored at start),
 // among them each debt's terms and the budget's changes, the native planner's latest answer,
 // the solver, and the exports (the plan as CSV, its payments as a calendar).
-import { computed, nextTick, ref, shallowRef, watch } from 'vue'
+import { computed, nextTick, onScopeDispose, ref, shallowRef, watch } from 'vue'
 import { fetchBudgetFor, fetchCalendar, fetchPlan, fetchPlanSeries, fetchTrack, keepPlan, readChoices, saveChoices } from '../services/planner'
 import { fetchProgress } from '../services/payments'
 import { firstMinimumCents, planCsv, strategies, toCents } from '../helpers/planText'
@@ -173,19 +173,29 @@ export function usePlan(bills) {
   }
 
   let saveTimer = null
+  let pendingSave = null
   function saveSoon() {
     clearTimeout(saveTimer)
     const choices = {
       strategy: strategy.value, budget: typedAmountText(budget.value), order: order.value, extras: extras.value,
       terms: keptTerms(), budgetSteps: budgetSteps.value,
     }
-    saveTimer = setTimeout(() => saveChoices(choices).catch((error) => console.log('plan choices not saved', error)),
-      saveDelayMs)
+    pendingSave = () => {
+      pendingSave = null
+      saveChoices(choices).catch((error) => console.log('plan choices not saved', error))
+    }
+    saveTimer = setTimeout(pendingSave, saveDelayMs)
   }
+  // A change not saved yet when the card goes (the window closing) is saved at once.
+  onScopeDispose(() => {
+    clearTimeout(saveTimer)
+    pendingSave?.()
+  })
 
   async function start() {
     // Choices read anew (after a restore or an import) are not saved back over the file.
     clearTimeout(saveTimer)
+    pendingSave = null
     restored.value = false
     try {
       const saved = validChoices(await readChoices())
