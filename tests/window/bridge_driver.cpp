@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "app/bound_objects.hpp"
-#include "main_window_settings.hpp"
+#include "app/main_window_settings.hpp"
 #include "shell/gtk/app.hpp"
 
 namespace {
@@ -251,7 +251,7 @@ int main(int argc, char** argv) {
   if (argc > 1 && std::string_view(argv[1]) == "use-every-panel") hooks.shown = UseEveryPanel;
   app::BoundObjects objects;
   const base::Status status =
-      shell::gtk::Run(kMainWindowSettings, [&objects] { return objects.Bindings(); }, hooks);
+      shell::gtk::Run(app::kMainWindowSettings, [&objects] { return objects.Bindings(); }, hooks);
   if (!status) std::fprintf(stderr, "Error: %s\n", status.message().c_str());
   return status ? 0 : 1;
 }

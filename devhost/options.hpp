@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace shell::devhost {
+namespace devhost {
 
 struct Options {
   uint16_t port = 0;  // 0: a free port of the system's choice
@@ -18,4 +18,4 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args);
 inline constexpr const char* kUsage =
     "usage: tallowin-devhost [--port N]   (N = 0 picks a free port)\n";
 
-}  // namespace shell::devhost
+}  // namespace devhost
