@@ -159,20 +159,6 @@ export function budgetStepText(step) {
   return `From payment ${step.month}: ${moneyText(Number(step.budget))}`
 }
 
-// What a debt's minimum is in the first month, in cents, under its terms (the planner's
-// rule, for the budget slider's lowest value): the interest at the intro rate, if any, is
-// added first; then the fixed minimum, or the percent of the balance with its floor.
-export function firstMinimumCents(bill, terms) {
-  const balance = toCents(bill.total)
-  const rate = terms?.intro ? Number(terms.intro.rate) || 0 : bill.interest
-  const interest = Math.round((balance * rate) / 1200)
-  const due = balance + interest
-  const rule = terms?.minimum
-  if (!rule) return Math.min(toCents(bill.monthlyMin), due)
-  const share = Math.round((due * Number(rule.percent)) / 100)
-  return Math.min(due, Math.max(toCents(rule.floor || 0), share + (rule.plusInterest ? interest : 0)))
-}
-
 function payoffText(start, month) {
   if (month === null) return 'Not within 100 years'
   if (month === 0) return 'Paid already'
