@@ -3,6 +3,7 @@
 // reloaded, as after an edit; the plan and this state follow the new list.
 import { ref, shallowRef, watch } from 'vue'
 import { fetchHistory, undoPayment } from '../services/payments'
+import { latestOnly } from '../helpers/latestOnly'
 
 // The page's own today, YYYY-MM-DD.
 export function todayText(now = new Date()) {
@@ -22,11 +23,11 @@ export function lastPaymentIn(history, month) {
 export function useMonthPayments(debtIds, month, changed) {
   const paid = shallowRef(new Map())  // debt id -> its last payment, when it is this month's
   const problem = ref('')
-  let latest = 0
+  const latest = latestOnly()
 
   async function refresh() {
     const ids = debtIds()
-    const asked = ++latest
+    const isLatest = latest()
     const found = new Map()
     try {
       const histories = await Promise.all(ids.map((id) => fetchHistory(id).catch(() => [])))
@@ -35,7 +36,7 @@ export function useMonthPayments(debtIds, month, changed) {
         if (payment) found.set(ids[at], payment)
       })
     } finally {
-      if (asked === latest) paid.value = found
+      if (isLatest()) paid.value = found
     }
   }
 
