@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest'
 import { defaultMoneySetting, setMoneySetting } from '../src/helpers/money'
 import {
-  budgetStepText, chartLabel, compareRows, csvField, debtRows, dueDayText, durationText, monthAfter,
+  budgetStepText, chartLabel, compareRows, debtRows, dueDayText, durationText, monthAfter,
   monthTitle, planCsv, planWarnings, statementTexts, summaryText,
 } from '../src/helpers/planText'
 
@@ -138,17 +138,6 @@ describe('plan texts', () => {
 })
 
 describe('debt-plan.csv', () => {
-  it.each([
-    ['plain', 'plain'],
-    ['a,b', '"a,b"'],
-    ['say "hi"', '"say ""hi"""'],
-    ['two\nlines', '"two\nlines"'],
-    ['cr\r', '"cr\r"'],
-    [12, '12'],
-  ])('quotes %j as RFC 4180 asks', (value, field) => {
-    expect(csvField(value)).toBe(field)
-  })
-
   it('has a header and one row per month and debt, each line ended by CRLF', () => {
     expect(planCsv(answer)).toBe(
       'Month,Date,Debt,Payment,Interest,Balance\r\n' +

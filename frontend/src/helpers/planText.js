@@ -1,5 +1,6 @@
 // The payoff plan in words and as a CSV file: the card's sentences, its tables' cells and
 // the debt-plan.csv text, all from the native planner's answer.
+import { csvField } from './csv'
 import { defaultMoneySetting, moneyFormat } from './money'
 import { moneyText } from './numbers'
 
@@ -168,12 +169,6 @@ function payoffText(start, month) {
 // The words the chart stands for, for those who cannot see it.
 export function chartLabel(answer) {
   return `Chart of each debt's balance month by month. ${summaryText(answer)}`
-}
-
-// RFC 4180: a field holding a comma, a quote or a line break is quoted, quotes doubled.
-export function csvField(value) {
-  const text = String(value)
-  return /[",\r\n]/.test(text) ? `"${text.replaceAll('"', '""')}"` : text
 }
 
 // The header of an amount column in the plain CSV files: the amounts are plain decimals, and
