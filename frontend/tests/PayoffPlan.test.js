@@ -554,16 +554,20 @@ describe('PayoffPlan', () => {
     expect(wrapper.findAll('.plan-debts .plan-warning').map((warning) => warning.text())).not.toContain(text)
   })
 
-  // The slider runs from the first month's minimums the planner answered; a budget it refuses
-  // leaves the range where the last answer put it, so the slider still leads back to a plan.
-  it('offers the budgets from the planner\'s first-month minimums, kept through a refusal', async () => {
-    fakePlanner()
+  // The slider runs from the first month's minimums the planner answers. A budget it refuses,
+  // even the saved one at start, still gives them: the same question at the largest budget it
+  // reads, without the budget changes, answers them, so the slider leads back to a plan.
+  it('offers the budgets from the planner\'s first-month minimums, also when it refuses the budget', async () => {
+    const planner = fakePlanner({ strategy: 'avalanche', budget: '1', order: [], extras: [],
+      budgetSteps: [{ month: 7, budget: '1200.00' }] })
     const wrapper = await mountCard()
     const slider = () => wrapper.findComponent({ name: 'VSlider' })
-    expect([slider().props('min'), slider().props('max')]).toEqual([15, 115])
-    await wrapper.get('.plan-budget input').setValue('1')
-    await flushPromises()
     expect(wrapper.find('.plan-refusal').exists()).toBe(true)
+    expect([slider().props('min'), slider().props('max')]).toEqual([15, 115])
+    expect(planner.requests.at(-1)).toMatchObject({ budget: '100000000000.00', budgetSteps: [], schedule: 'balances' })
+    await wrapper.get('.plan-budget input').setValue('70')
+    await flushPromises()
+    expect(wrapper.find('.plan-refusal').exists()).toBe(false)
     expect([slider().props('min'), slider().props('max')]).toEqual([15, 115])
   })
 

@@ -210,7 +210,8 @@ TEST(PlanRequest, TheFirstMonthsMinimumsAreTheLeastBudget) {
   for (const auto& c : cases) {
     const plan::Portfolio portfolio = plan::ReadPortfolio({c.bill, Bill(2, "Paid", "0", "0", "5")});
     const std::string terms = std::string(R"(,"terms":)") + c.terms + "}";
-    const auto [text, status] = plan::PlanAnswer(portfolio, R"({"budget":"100000")" + terms, kDecember2026);
+    // At the largest budget the planner reads, as the page asks after a refusal.
+    const auto [text, status] = plan::PlanAnswer(portfolio, R"({"budget":"100000000000.00","budgetSteps":[])" + terms, kDecember2026);
     ASSERT_TRUE(status.ok()) << c.name << ": " << status.message();
     const std::string minimums = json::parse(text)["firstMonth"]["minimums"];
     EXPECT_EQ(minimums, c.minimums) << c.name;

@@ -4,16 +4,33 @@ import { computed, ref, shallowRef } from 'vue'
 import { fetchBudgetFor, fetchPlan } from '../services/planner'
 import { typingText } from '../helpers/money'
 
+// The largest amount the planner reads.
+const largestBudget = '100000000000.00'
+
 // `choices` is a usePlanChoices().
 export function usePlanAnswer(choices) {
   const answer = shallowRef(null)  // large and only ever replaced whole: no deep proxies
   const refusal = ref('')
-  // The first month's minimums, the least budget the planner takes, as it last answered them:
-  // a budget it refuses leaves them as they were.
+  // The first month's minimums, the least budget the planner takes, as it last answered them.
   const minimums = ref(0)
   const budgetRange = computed(() => ({ min: minimums.value, max: Math.max(3 * minimums.value, minimums.value + 100) }))
   // The budget in use: the user's, or the default the planner answered with.
   const budgetShown = computed(() => typingText(choices.budget.value || answer.value?.budget || ''))
+
+  function takeMinimums(planned) {
+    const given = planned.firstMonth?.minimums
+    if (given !== undefined) minimums.value = Number(given)
+  }
+
+  // A refused budget still leaves the slider its range: the same question at the largest
+  // budget the planner reads (and no budget changes) answers the minimums.
+  async function readMinimums() {
+    try {
+      takeMinimums(await fetchPlan({ ...choices.request(), budget: largestBudget, budgetSteps: [], schedule: 'balances' }))
+    } catch {
+      // Refused at any budget (an order or terms it cannot plan): the range stays as it was.
+    }
+  }
 
   // One question at a time; changes made meanwhile are asked about once it is answered,
   // so a moving slider never piles up calls and the last answer always wins.
@@ -30,11 +47,11 @@ export function usePlanAnswer(choices) {
         // fetched when the plan is exported.
         answer.value = await fetchPlan({ ...choices.request(), schedule: 'balances' })
         refusal.value = ''
-        const given = answer.value.firstMonth?.minimums
-        if (given !== undefined) minimums.value = Number(given)
+        takeMinimums(answer.value)
       } catch (error) {
         answer.value = null
         refusal.value = String(error)
+        await readMinimums()
       }
     }
     asking = false
