@@ -10,6 +10,8 @@ import { onDataReplaced } from './useDataReplaced'
 
 // `bills` is a getter of the table's debts; the plan reloads whenever they change.
 export function usePlan(bills) {
+  // A change of the choices asks the planner again (never before they are read, by when
+  // `planner` is set).
   const choices = usePlanChoices(bills, () => planner.reload())
   const planner = usePlanAnswer(choices)
   const kept = useKeptPlan(choices.request)
