@@ -1,17 +1,20 @@
 // The plan's exports: debt-plan.csv with every month's payments and interest, and the
-// payments as a calendar.
+// payments as a calendar, each with the line on where the window saved it.
 import { ref } from 'vue'
 import { fetchCalendar, fetchPlan } from '../services/planner'
 import { planCsv } from '../helpers/planText'
 import { defaultMoneySetting, moneyFormat } from '../helpers/money'
-import { download } from '../helpers/download'
+import { download, savedText } from '../helpers/download'
 
 // How many payments a calendar export holds, and how many debts it left out for want of a
-// due day (the calendar's own count).
-export function calendarSummary(text) {
+// due day (the calendar's own count); where the window saved it (`outcome`, see download()),
+// why it could not, or nothing when the user cancelled.
+export function calendarSummary(text, outcome) {
+  if (outcome === null || outcome?.saved === false) return savedText(outcome)
   const events = text.match(/^BEGIN:VEVENT\r?$/gm)?.length ?? 0
   const leftOut = Number(text.match(/^X-TALLOWIN-LEFT-OUT:(\d+)\r?$/m)?.[1] ?? 0)
-  const saved = `Saved debt-payments.ics with ${events === 1 ? '1 payment' : `${events} payments`}.`
+  const where = outcome ? `${outcome.file} to ${outcome.folder}` : 'debt-payments.ics'
+  const saved = `Saved ${where} with ${events === 1 ? '1 payment' : `${events} payments`}.`
   if (leftOut === 0) return saved
   return `${saved} ${leftOut === 1 ? '1 debt has' : `${leftOut} debts have`} no due day and ${leftOut === 1 ? 'is' : 'are'} left out.`
 }
@@ -20,12 +23,14 @@ export function calendarSummary(text) {
 // refused export is said where a refused plan is).
 export function usePlanExports(request, answer, refusal) {
   const calendarNote = ref('')
+  const planSaved = ref('')
   const calendarProblem = ref('')
 
   async function exportPlan() {
     if (!answer.value) return
+    planSaved.value = ''
     try {
-      download(planCsv(await fetchPlan(request())), 'debt-plan.csv')
+      planSaved.value = savedText(await download(planCsv(await fetchPlan(request())), 'debt-plan.csv'))
     } catch (error) {
       refusal.value = String(error)
     }
@@ -42,12 +47,11 @@ export function usePlanExports(request, answer, refusal) {
     const usDollars = money.currency === defaultMoneySetting.currency && money.locale === defaultMoneySetting.locale
     try {
       const text = await fetchCalendar(request(), usDollars ? options : { ...options, money: money.pattern })
-      download(text, 'debt-payments.ics', 'text/calendar')
-      calendarNote.value = calendarSummary(text)
+      calendarNote.value = calendarSummary(text, await download(text, 'debt-payments.ics', 'text/calendar'))
     } catch (error) {
       calendarProblem.value = String(error)
     }
   }
 
-  return { calendarNote, calendarProblem, exportPlan, exportCalendar }
+  return { calendarNote, calendarProblem, planSaved, exportPlan, exportCalendar }
 }
