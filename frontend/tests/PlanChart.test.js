@@ -42,7 +42,12 @@ function mountChart(answer) {
   return mount(PlanChart, { props: { answer }, global: { plugins: [makeVuetify()] } })
 }
 const line = (wrapper) => wrapper.findComponent({ name: 'Line' })
-const heights = (wrapper) => line(wrapper).props('data').datasets.map(({ data }) => data.map((point) => point.y))
+const bands = (wrapper) => line(wrapper).props('data').bands
+// Each debt's band's top edge over the months it owes, then the chart's lines.
+const heights = (wrapper) => [
+  ...bands(wrapper).map((band) => band.edge.slice(0, band.end)),
+  ...line(wrapper).props('data').datasets.map(({ data }) => data.map((point) => point.y)),
+]
 
 describe('PlanChart', () => {
   // The axis in whole amounts and each debt's own balance in the tooltip, in the money format,
@@ -50,18 +55,20 @@ describe('PlanChart', () => {
   it('writes its axis and tooltips in the money format', async () => {
     const wrapper = mountChart(paidOff)
     const options = () => line(wrapper).props('options')
-    const tooltip = (datasetIndex, dataIndex) => options().plugins.tooltip.callbacks.label({
-      dataset: line(wrapper).props('data').datasets[datasetIndex], datasetIndex, dataIndex,
-    })
+    const { callbacks } = options().plugins.tooltip
+    const debtsIn = (dataIndex) => callbacks.beforeBody([{ dataIndex }])
+    const total = (dataIndex) => callbacks.label({ dataset: line(wrapper).props('data').datasets[0], datasetIndex: 0, dataIndex })
     expect(options().scales.y.ticks.callback(12500)).toBe('$12,500')
     expect(options().scales.y.ticks.callback(2.5)).toBe('$2.50')
-    expect(tooltip(1, 0)).toBe('B: $50.00')
-    expect(tooltip(3, 1)).toBe('Total: $60.00')
+    // The debts still owing that month, each with its own balance.
+    expect(debtsIn(0)).toEqual(['A: $100.00', 'B: $50.00', 'C: $0.00'])
+    expect(debtsIn(1)).toEqual(['A: $60.00', 'B: $0.00'])
+    expect(total(1)).toBe('Total: $60.00')
     try {
       setMoneySetting({ currency: 'EUR', locale: 'de-DE' })
       await flushPromises()
       expect(options().scales.y.ticks.callback(12500)).toBe('12.500\u00a0€')
-      expect(tooltip(0, 0)).toBe('A: 100,00\u00a0€')
+      expect(options().plugins.tooltip.callbacks.beforeBody([{ dataIndex: 0 }])[0]).toBe('A: 100,00\u00a0€')
     } finally {
       setMoneySetting(defaultMoneySetting)
     }
@@ -70,19 +77,21 @@ describe('PlanChart', () => {
   it('stacks the debts, ends each band in the month it is paid off and draws the total of all', () => {
     const wrapper = mountChart(paidOff)
     expect(heights(wrapper)).toEqual([[100, 60, 0], [150, 60], [150], [150, 60, 0]])
-    expect(line(wrapper).props('data').datasets.slice(0, 3).map((dataset) => dataset.band))
-      .toEqual([[100, 60, 0], [150, 60, 0], [150, 60, 0]])
+    expect(bands(wrapper).map((band) => band.edge)).toEqual([[100, 60, 0], [150, 60, 0], [150, 60, 0]])
+    expect(line(wrapper).props('data').datasets.map((dataset) => dataset.label)).toEqual(['Total'])
     expect(line(wrapper).props('data').labels).toEqual(['2027-01', '2027-02', '2027-03'])
   })
 
   it('refills the points it holds for a new plan of the same debts and redraws', async () => {
     const wrapper = mountChart(paidOff)
     const points = line(wrapper).props('data').datasets[0].data
+    const edge = bands(wrapper)[0].edge
     const longer = answerOf([['100.00', '50.00', '0.00'], ['60.00', '20.00', '0.00'], ['30.00', '0.00', '0.00'],
       ['0.00', '0.00', '0.00']])
     await wrapper.setProps({ answer: longer })
     await flushPromises()
     expect(line(wrapper).props('data').datasets[0].data).toBe(points)
+    expect(bands(wrapper)[0].edge).toBe(edge)
     expect(heights(wrapper)).toEqual([[100, 60, 30, 0], [150, 80, 30], [150], [150, 80, 30, 0]])
     expect(line(wrapper).props('data').labels).toHaveLength(4)
     expect(line(wrapper).vm.chart.updates).toBe(1)
@@ -91,15 +100,22 @@ describe('PlanChart', () => {
   it('closes the stack up over a debt hidden from the legend, and keeps it so for the next plan', async () => {
     const wrapper = mountChart(paidOff)
     const { chart } = line(wrapper).vm
-    const { onClick } = line(wrapper).props('options').plugins.legend
-    onClick(null, { datasetIndex: 0 }, { chart })
+    const { onClick, labels } = line(wrapper).props('options').plugins.legend
+    const items = () => labels.generateLabels(chart)
+    expect(items().map((item) => item.text)).toEqual(['A', 'B', 'C', 'Total'])
+    onClick(null, items()[0], { chart })
+    expect(items()[0].hidden).toBe(true)
     expect(heights(wrapper).slice(1)).toEqual([[50, 0], [50], [150, 60, 0]])
     await wrapper.setProps({ answer: { ...paidOff } })
     await flushPromises()
     expect(heights(wrapper)[1]).toEqual([50, 0])
-    onClick(null, { datasetIndex: 0 }, { chart })
+    onClick(null, items()[0], { chart })
     expect(heights(wrapper)[1]).toEqual([150, 60])
     expect(chart.updates).toBe(3)
+    // The total's line is hidden as a line is, and leaves the bands as they are.
+    onClick(null, items()[3], { chart })
+    expect([chart.isDatasetVisible(0), items()[3].hidden]).toEqual([false, true])
+    expect(heights(wrapper)[1]).toEqual([150, 60])
   })
 
   it.each([
