@@ -1,7 +1,8 @@
 // How long the page takes to show a large debt list, through the browser host in Debian's
 // Chromium: from the start of navigation until the table's group rows and the totals of the
-// whole list are on screen, until "This month" shows a row for every debt (the plan and each
-// row's ledger read), then how long the payments switch and a search take to show their
+// whole list are on screen, until "This month" shows its total and its first screenful of rows
+// (20, with their buttons; as the table shows its first page), and until it has a row for every
+// debt, then how long the payments switch and a search take to show their
 // result. Several hosts (e.g. one built from an older page) run side by side in interleaved
 // rounds on copies of one seeded debt.db.
 //
@@ -88,7 +89,10 @@ const shownMoment = ({ groups, total: text }) => {
     total && total.textContent.includes(text)
   return shown ? performance.now() : false
 }
-const monthMoment = (rows) => (document.querySelectorAll('.this-month-record').length === rows ? performance.now() : false)
+// A first screenful: the rows that fill the card's height in the window the harness opens.
+const screenRows = 20
+const monthMoment = (rows) => (document.querySelector('.this-month-total') &&
+  document.querySelectorAll('.this-month-record').length >= rows ? performance.now() : false)
 const changedMoment = (before) => (document.querySelector('.monthly-payment').innerText !== before ? performance.now() : false)
 const searchedMoment = () => (document.querySelectorAll('tr.v-data-table-group-header-row').length === 1 ? performance.now() : false)
 
@@ -103,7 +107,8 @@ async function measure(exe, seed, browser) {
     view = await openPage(host.url, { browser })
     const { page } = view
     const shown = await frameWhen(page, shownMoment, { groups: types.length, total: expectedTotal })
-    const month = await frameWhen(page, monthMoment, debtCount)
+    const month = await frameWhen(page, monthMoment, Math.min(screenRows, debtCount))
+    const allRows = await frameWhen(page, monthMoment, debtCount)
     const monthly = await page.locator('.monthly-payment').innerText()
 
     const switchStart = await page.evaluate(() => performance.now())
@@ -114,7 +119,7 @@ async function measure(exe, seed, browser) {
     await page.getByLabel('Search').fill(`Debt ${debtCount}`, { timeout: stepTimeoutMs })
     const searched = await frameWhen(page, searchedMoment)
     if (view.pageErrors.length) throw new Error(`page errors: ${view.pageErrors.join('; ')}`)
-    return { shown, month, switched: switched - switchStart, searched: searched - searchStart }
+    return { shown, month, allRows, switched: switched - switchStart, searched: searched - searchStart }
   } finally {
     await view?.close()
     await host.stop()
@@ -142,8 +147,8 @@ try {
 }
 
 console.log(`${debtCount} debts, ${entryCount} entries, median of ${rounds} rounds (ms)`)
-console.log(`${'host'.padEnd(12)} ${'shown'.padStart(9)} ${'month'.padStart(9)} ${'switch'.padStart(9)} ${'search'.padStart(9)}`)
+console.log(`${'host'.padEnd(12)} ${'shown'.padStart(9)} ${'month'.padStart(9)} ${'all rows'.padStart(9)} ${'switch'.padStart(9)} ${'search'.padStart(9)}`)
 for (const [label, runs] of results) {
   const column = (key) => String(Math.round(median(runs.map((run) => run[key])))).padStart(9)
-  console.log(`${label.padEnd(12)} ${column('shown')} ${column('month')} ${column('switched')} ${column('searched')}`)
+  console.log(`${label.padEnd(12)} ${column('shown')} ${column('month')} ${column('allRows')} ${column('switched')} ${column('searched')}`)
 }

@@ -642,6 +642,42 @@ describe('ThisMonth', () => {
     expect(wrapper.findAll('tbody tr')[0].findAll('td').map((cell) => cell.text()).slice(0, 3))
       .toEqual(['February 29', 'Card', '$120.50'])
   })
+
+  // A long month shows its first rows with the card and the rest over the next frames, all in
+  // due order with their buttons; the total is the whole month's from the start.
+  it('shows every row of a long month, the first ones at once', async () => {
+    vi.useFakeTimers()
+    try {
+      const month = (count, amount) => ({
+        firstMonth: {
+          date: '2028-02',
+          payments: Array.from({ length: count }, (_, i) => ({ id: i + 1, name: `Debt ${i + 1}`, due: null, amount })),
+          total: (count * Number(amount)).toFixed(2),
+        },
+      })
+      const wrapper = mount(ThisMonth, {
+        props: { answer: month(250, '2.00') },
+        slots: { actions: '<template #actions="{ payment }"><button class="record">Record {{ payment.name }}</button></template>' },
+        global: { plugins: [makeVuetify()] },
+      })
+      const names = () => wrapper.findAll('tbody .this-month-debt').map((cell) => cell.text())
+      const shownFirst = names().length
+      expect(shownFirst).toBeGreaterThan(0)
+      expect(shownFirst).toBeLessThan(250)
+      expect(wrapper.get('.this-month-total').text()).toContain('$500.00')
+      await vi.runAllTimersAsync()
+      expect(names()).toEqual(Array.from({ length: 250 }, (_, i) => `Debt ${i + 1}`))
+      expect(wrapper.findAll('tbody .record')).toHaveLength(250)
+      // A new plan of as many rows patches them all at once; fewer rows, only those.
+      await wrapper.setProps({ answer: month(250, '3.00') })
+      expect(wrapper.findAll('tbody .this-month-amount').map((cell) => cell.text())).toEqual(Array(250).fill('$3.00'))
+      await wrapper.setProps({ answer: month(2, '3.00') })
+      expect(names()).toEqual(['Debt 1', 'Debt 2'])
+      wrapper.unmount()
+    } finally {
+      vi.useRealTimers()
+    }
+  })
 })
 
 describe('PayoffPlan keeping a plan', () => {
