@@ -1,7 +1,7 @@
 // The user's choices for the payoff plan: the strategy, the budget and its changes, the custom
 // order, the one-off extras and each debt's terms. Read from the native side at start (and
 // after a restore or an import) and saved there a moment after each change.
-import { computed, nextTick, ref, watch } from 'vue'
+import { computed, nextTick, onScopeDispose, ref, watch } from 'vue'
 import { readChoices, saveChoices } from '../services/planner'
 import { strategies, toCents } from '../helpers/planText'
 import { typedAmountText } from '../helpers/money'
@@ -91,19 +91,29 @@ export function usePlanChoices(bills, changed) {
   }
 
   let saveTimer = null
+  let pendingSave = null
   function saveSoon() {
     clearTimeout(saveTimer)
     const choices = {
       strategy: strategy.value, budget: typedAmountText(budget.value), order: order.value, extras: extras.value,
       terms: keptTerms(), budgetSteps: budgetSteps.value,
     }
-    saveTimer = setTimeout(() => saveChoices(choices).catch((error) => console.log('plan choices not saved', error)),
-      saveDelayMs)
+    pendingSave = () => {
+      pendingSave = null
+      saveChoices(choices).catch((error) => console.log('plan choices not saved', error))
+    }
+    saveTimer = setTimeout(pendingSave, saveDelayMs)
   }
+  // A change not saved yet when the card goes (the window closing) is saved at once.
+  onScopeDispose(() => {
+    clearTimeout(saveTimer)
+    pendingSave?.()
+  })
 
   async function restore() {
     // Choices read anew (after a restore or an import) are not saved back over the file.
     clearTimeout(saveTimer)
+    pendingSave = null
     restored.value = false
     try {
       const saved = validChoices(await readChoices())
@@ -120,11 +130,12 @@ export function usePlanChoices(bills, changed) {
     restored.value = true
   }
 
+  // Each choice is replaced whole when it changes: a budget step need not walk every debt's terms.
   watch([strategy, budget, order, extras, terms, budgetSteps], () => {
     if (!restored.value) return
     saveSoon()
     changed()
-  }, { deep: true })
+  })
 
   function setBudget(amount) {
     budget.value = typeof amount === 'number' ? (Math.round(amount * 100) / 100).toFixed(2) : String(amount ?? '')
