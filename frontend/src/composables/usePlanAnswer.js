@@ -1,7 +1,7 @@
 // The native planner's latest answer to the plan's choices (or its refusal), the budgets the
 // slider offers, and the budget that makes one debt-free by a chosen month.
 import { computed, ref, shallowRef } from 'vue'
-import { fetchBudgetFor, fetchPlanSeries } from '../services/planner'
+import { fetchBudgetFor, fetchPlan, fetchPlanSeries } from '../services/planner'
 import { typingText } from '../helpers/money'
 
 // The largest amount the planner reads.
@@ -26,7 +26,7 @@ export function usePlanAnswer(choices) {
   // budget the planner reads (and no budget changes) answers the minimums.
   async function readMinimums() {
     try {
-      takeMinimums(await fetchPlanSeries({ ...choices.request(), budget: largestBudget, budgetSteps: [] }))
+      takeMinimums(await fetchPlan({ ...choices.request(), budget: largestBudget, budgetSteps: [], schedule: 'series' }))
     } catch {
       // Refused at any budget (an order or terms it cannot plan): the range stays as it was.
     }
