@@ -9,13 +9,26 @@ export function monthAfter(start, months) {
   return `${Math.floor(index / 12)}-${String((index % 12) + 1).padStart(2, '0')}`
 }
 
+// The schedule is made when first read: "This month" needs only the first month, and with a
+// long list it shows before the chart (the schedule's reader) takes the plan.
 export function withSchedule(answer) {
   const { series, ...rest } = answer
   if (!series) return answer
+  let schedule = null
+  return Object.defineProperty(rest, 'schedule', {
+    enumerable: true,
+    get() {
+      schedule ??= scheduleOf(series, answer.start)
+      return schedule
+    },
+  })
+}
+
+function scheduleOf(series, start) {
   const schedule = []
   for (let at = 0; at < series.months; at++) {
     const balances = series.balances.map((cents) => (at < cents.length ? cents[at] / 100 : 0))
-    schedule.push({ month: at + 1, date: monthAfter(answer.start, at), balances })
+    schedule.push({ month: at + 1, date: monthAfter(start, at), balances })
   }
-  return { ...rest, schedule }
+  return schedule
 }
