@@ -19,6 +19,7 @@
 #include "base/atomic_file.hpp"
 #include "base/file_system.hpp"
 #include "base/home.hpp"
+#include "base/json_tree.hpp"
 
 namespace backup {
 namespace {
@@ -267,7 +268,7 @@ base::StatusOr<Listed> MakeBackup(const Places& places, std::string_view reason,
 base::StatusOr<Manifest> ReadManifest(const std::string& path) {
   std::string text;
   if (Status read = base::ReadWholeFile(FolderPath(path, kManifestFile), text); !read) return read;
-  const nlohmann::json read = nlohmann::json::parse(text, nullptr, false);
+  const nlohmann::json read = base::json::ReadTree<nlohmann::json>(text, base::json::kRequestBytes);
   const auto textOf = [&](const char* key) {
     return read.contains(key) && read[key].is_string() ? read[key].get<std::string>() : std::string();
   };

@@ -19,6 +19,8 @@
 #include "base/atomic_file.hpp"
 #include "base/file_system.hpp"
 #include "base/home.hpp"
+#include "base/json_string.hpp"
+#include "base/json_tree.hpp"
 
 namespace backup {
 namespace {
@@ -195,7 +197,7 @@ class TableWriter {
     for (const auto& [key, value] : object.items()) {
       if (extra.count(key) > 0) continue;
       const bool known = std::any_of(columns_.begin(), columns_.end(), [&](const Column& c) { return c.key == key; });
-      if (!known) return Refused(what + " has a field \"" + key + "\" that no export holds");
+      if (!known) return Refused(what + " has a field " + base::QuotedForRefusal(key) + " that no export holds");
     }
     std::string names;
     std::vector<std::pair<const Column*, const ordered_json*>> present;
@@ -366,26 +368,26 @@ base::StatusOr<std::string> ExportDocument(const Places& places) {
   document["notes"] = std::move(notes).value();
   base::StatusOr<std::string> choices = TextOf(places.choices);
   if (!choices.ok()) return choices.status();
-  ordered_json parsed = ordered_json::parse(choices.value(), nullptr, false);
+  ordered_json parsed = base::json::ReadTree<ordered_json>(choices.value(), base::json::kRequestBytes);
   document["choices"] = parsed.is_object() ? std::move(parsed) : ordered_json(nullptr);
   return document.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
 }
 
 base::StatusOr<Imported> ReadExport(std::string_view text) {
-  ordered_json document;
-  try {
-    document = ordered_json::parse(text);
-  } catch (const ordered_json::parse_error& error) {
-    return Status::Failure("This file is not a Tallowin export: it is not JSON (it breaks off or goes wrong at byte " +
-                           std::to_string(error.byte) + ").");
+  base::json::Fault fault = base::json::Fault::None;
+  size_t stoppedAt = 0;
+  ordered_json document = base::json::ReadTree<ordered_json>(text, base::json::kDocumentBytes, fault, &stoppedAt);
+  if (fault != base::json::Fault::None) {
+    return Status::Failure("This file is not a Tallowin export: it " + base::json::FaultText(fault, base::json::kDocumentBytes) +
+                           (stoppedAt > 0 ? " (it breaks off or goes wrong at byte " + std::to_string(stoppedAt) + ")" : "") + ".");
   }
   const auto format = document.is_object() ? document.find("format") : document.end();
   if (!document.is_object() || format == document.end() || !format->is_string()) {
     return Status::Failure("This file is not a Tallowin export: it does not say it is one.");
   }
   if (format->get<std::string>() != kExportFormat) {
-    return Status::Failure("This file is not a Tallowin export: its format is \"" + format->get<std::string>() +
-                           "\", not \"" + std::string(kExportFormat) + "\".");
+    return Status::Failure("This file is not a Tallowin export: its format is " +
+                           base::QuotedForRefusal(format->get<std::string>()) + ", not \"" + std::string(kExportFormat) + "\".");
   }
   const auto version = document.find("version");
   if (version == document.end() || !version->is_number_integer() || version->get<int64_t>() < 1) {

@@ -11,6 +11,7 @@
 #include <unordered_map>
 
 #include "backend/debt/sqlite_connection.hpp"
+#include "base/json_tree.hpp"
 #include "base/log.hpp"
 
 namespace plan {
@@ -394,7 +395,7 @@ std::string TrackAnswer(const KeptPlan& plan, const std::vector<debt::GoBill>& s
                  {"added", std::move(added)},
                  {"toRecord", toRecord},
                  {"earlier", std::move(earlierPlans)}};
-  return answer.dump();
+  return base::json::Dump(answer);
 }
 
 }  // namespace plan

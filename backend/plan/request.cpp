@@ -9,6 +9,7 @@
 #include "backend/plan/due_date.hpp"
 #include "backend/plan/plan.hpp"
 #include "base/json_string.hpp"
+#include "base/json_tree.hpp"
 
 namespace plan {
 namespace {
@@ -410,7 +411,11 @@ std::string MonthText(MonthIndex month) {
 }
 
 base::Status ReadRequest(std::string_view text, MonthIndex currentMonth, Request& out) {
-  const json request = json::parse(text, nullptr, false);
+  base::json::Fault fault = base::json::Fault::None;
+  const json request = base::json::ReadTree<json>(text, base::json::kRequestBytes, fault);
+  if (fault == base::json::Fault::TooLarge || fault == base::json::Fault::TooDeep) {
+    return Rejected("The request " + base::json::FaultText(fault, base::json::kRequestBytes) + ".");
+  }
   if (request.is_discarded() || !request.is_object()) return Rejected("The request is not a JSON object.");
   out = Request{};
   out.start = currentMonth;

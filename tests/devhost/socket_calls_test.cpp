@@ -5,7 +5,7 @@
 #include <string>
 
 #include "shell/bridge/call_decoder.hpp"
-#include "shell/bridge/json_reader.hpp"
+#include "base/json_reader.hpp"
 
 namespace shell::devhost {
 namespace {
@@ -41,8 +41,8 @@ TEST(SplicedCallMessage, PutsTheArgumentBackAsAJsonStringInItsPlace) {
     const auto call = bridge::ParseCallMessage(*message, whyNot);
     ASSERT_TRUE(call) << *message << ": " << whyNot;
     ASSERT_GT(call->params.size(), c.place) << *message;
-    ASSERT_EQ(call->params[c.place].kind, bridge::json::Kind::String) << *message;
-    EXPECT_EQ(bridge::json::DecodeString(call->params[c.place]), c.arrives) << *message;
+    ASSERT_EQ(call->params[c.place].kind, base::json::Kind::String) << *message;
+    EXPECT_EQ(base::json::DecodeString(call->params[c.place]), c.arrives) << *message;
     EXPECT_EQ(call->method, "a.B.C");
   }
 }
