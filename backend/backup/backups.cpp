@@ -7,6 +7,7 @@
 #include <system_error>
 #include <vector>
 
+#include "backend/backup/import_check.hpp"
 #include "backend/backup/keeping.hpp"
 #include "backend/backup/transfer.hpp"
 #include "backend/debt/go_bill_json.hpp"
@@ -146,6 +147,11 @@ Answer Backups::Import(std::string text) {
   text.clear();
   text.shrink_to_fit();
   if (!imported.ok()) return {"", imported.status()};
+  const std::tm now = clock_();
+  if (base::Status checked = CheckImported(*imported.value().database, {now.tm_year + 1900, now.tm_mon + 1, now.tm_mday});
+      !checked) {
+    return {"", checked};
+  }
   std::string answer;
   base::Status refused = base::Status::Ok();
   debts_.ChangeStore([&] {

@@ -98,27 +98,6 @@ std::string Blob(Cents start, const std::vector<Cents>& balances) {
   return bytes;
 }
 
-std::vector<Cents> FromBlob(Cents start, const void* data, int size) {
-  const auto* bytes = static_cast<const unsigned char*>(data);
-  std::vector<Cents> balances;
-  balances.reserve(size > 0 ? static_cast<size_t>(size) : 0);
-  uint64_t previous = static_cast<uint64_t>(start);
-  uint64_t change = 0;
-  for (int at = 0; at < size;) {
-    uint64_t zigzag = 0;
-    for (int shift = 0; at < size && shift < 64; shift += 7) {
-      const unsigned char byte = bytes[at++];
-      zigzag |= static_cast<uint64_t>(byte & 0x7f) << shift;
-      if (!(byte & 0x80)) break;
-    }
-    const uint64_t second = (zigzag >> 1) ^ (~(zigzag & 1) + 1);
-    change += second;
-    previous += change;
-    balances.push_back(static_cast<Cents>(previous));
-  }
-  return balances;
-}
-
 int DaysInMonth(int year, int month) {
   static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
@@ -140,6 +119,27 @@ std::string PaidOffText(Cents start, Cents balance) {
 }
 
 }  // namespace
+
+std::vector<Cents> FromBlob(Cents start, const void* data, int size) {
+  const auto* bytes = static_cast<const unsigned char*>(data);
+  std::vector<Cents> balances;
+  balances.reserve(size > 0 ? static_cast<size_t>(size) : 0);
+  uint64_t previous = static_cast<uint64_t>(start);
+  uint64_t change = 0;
+  for (int at = 0; at < size;) {
+    uint64_t zigzag = 0;
+    for (int shift = 0; at < size && shift < 64; shift += 7) {
+      const unsigned char byte = bytes[at++];
+      zigzag |= static_cast<uint64_t>(byte & 0x7f) << shift;
+      if (!(byte & 0x80)) break;
+    }
+    const uint64_t second = (zigzag >> 1) ^ (~(zigzag & 1) + 1);
+    change += second;
+    previous += change;
+    balances.push_back(static_cast<Cents>(previous));
+  }
+  return balances;
+}
 
 KeptPlan KeptFormOf(const Plan& plan, const std::string& request, const base::Date& kept) {
   KeptPlan form;

@@ -55,6 +55,9 @@ struct KeptPlanSummary {
   bool inForce = false;
 };
 
+// The month-end balances a `balances` blob holds, from the debt's balance when kept.
+std::vector<Cents> FromBlob(Cents start, const void* data, int size);
+
 // Creates the tables of the kept plans in `database` when they are missing.
 void CreateKeptPlanTables(SQLite::Database& database);
 
