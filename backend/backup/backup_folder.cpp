@@ -13,6 +13,7 @@
 #include <system_error>
 #include <thread>
 
+#include "backend/backup/replace_journal.hpp"
 #include "backend/debt/sqlite_connection.hpp"
 #include "backend/debt/sqlite_statements.hpp"
 #include "backend/plan/planner.hpp"
@@ -129,20 +130,6 @@ Status FillBackup(const Places& places, const std::string& temporary, Manifest& 
 
 // Replaces the file at `target` with the backup's copy at `copy`, or removes it when the
 // backup has none.
-Status PutFileInPlace(const std::string& copy, const std::string& target) {
-  if (base::PathMissing(copy)) {
-    if (base::PathMissing(target) || base::RemoveFile(target)) return Status::Ok();
-    return Status::Failure("cannot remove " + target);
-  }
-  std::string contents;
-  if (Status read = base::ReadWholeFile(copy, contents); !read) return read;
-  const std::string folder = base::FolderOf(target);
-  if (!folder.empty()) {
-    if (Status made = base::CreatePrivateFolders(folder); !made) return made;
-  }
-  return base::WriteFileAtomically(target, contents);
-}
-
 // Whether SQLite can still read the file at `path` as a database.
 bool ReadsAsDatabase(const std::string& path) {
   try {
@@ -342,14 +329,21 @@ Status CheckBackup(const std::string& path) {
 }
 
 Status PutInPlace(const std::string& path, const Places& places) {
+  // Every file of the backup is read before anything is replaced.
+  std::optional<std::string> files[2];
+  const std::string_view names[2] = {kNotesFile, kChoicesFile};
+  for (int i = 0; i < 2; ++i) {
+    const std::string file = FolderPath(path, names[i]);
+    if (base::PathMissing(file)) continue;
+    files[i].emplace();
+    if (Status read = base::ReadWholeFile(file, *files[i]); !read) return read;
+  }
   try {
     SQLite::Database copy(FolderPath(path, kDatabaseFile), SQLite::OPEN_READONLY);
-    if (Status copied = CopyIntoDatabaseFile(copy, places.database); !copied) return copied;
+    return ReplaceTogether(places, copy, files[0], files[1]);
   } catch (const SQLite::Exception& error) {
     return SqliteFailure("restore " + places.database, error);
   }
-  if (Status notes = PutFileInPlace(FolderPath(path, kNotesFile), places.notes); !notes) return notes;
-  return PutFileInPlace(FolderPath(path, kChoicesFile), places.choices);
 }
 
 }  // namespace backup

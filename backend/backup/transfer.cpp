@@ -11,6 +11,7 @@
 #include <set>
 #include <vector>
 
+#include "backend/backup/replace_journal.hpp"
 #include "backend/debt/sqlite_connection.hpp"
 #include "backend/debt/sqlite_statements.hpp"
 #include "backend/debt/sqlite_store.hpp"
@@ -426,14 +427,7 @@ base::StatusOr<Imported> ReadExport(std::string_view text) {
 }
 
 Status PutImportInPlace(const Imported& imported, const Places& places) {
-  if (Status copied = CopyIntoDatabaseFile(*imported.database, places.database); !copied) return copied;
-  if (Status notes = base::WriteFileAtomically(places.notes, imported.notes); !notes) return notes;
-  if (!imported.choices) {
-    if (base::PathMissing(places.choices) || base::RemoveFile(places.choices)) return Status::Ok();
-    return Status::Failure("cannot remove " + places.choices);
-  }
-  if (Status folder = base::CreatePrivateFolders(base::FolderOf(places.choices)); !folder) return folder;
-  return base::WriteFileAtomically(places.choices, *imported.choices);
+  return ReplaceTogether(places, *imported.database, imported.notes, imported.choices);
 }
 
 }  // namespace backup
