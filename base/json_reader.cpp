@@ -203,16 +203,17 @@ void DecodeEscape(std::string_view text, size_t& pos, std::string& out) {
 
 }  // namespace
 
-std::string FaultText(Fault fault, size_t maxBytes) {
+std::string FaultText(Fault fault, size_t maxBytes, bool plural) {
+  const std::string is = plural ? "are" : "is";
   switch (fault) {
     case Fault::None: break;
     case Fault::TooLarge: {
       const bool mebibytes = maxBytes >= (size_t{1} << 20);
-      return "is larger than " + std::to_string(mebibytes ? maxBytes >> 20 : maxBytes >> 10) +
+      return is + " larger than " + std::to_string(mebibytes ? maxBytes >> 20 : maxBytes >> 10) +
              (mebibytes ? " MiB" : " KiB");
     }
-    case Fault::TooDeep: return "nests deeper than " + std::to_string(kMaxDepth) + " levels";
-    case Fault::NotJson: return "is not JSON";
+    case Fault::TooDeep: return std::string(plural ? "nest" : "nests") + " deeper than " + std::to_string(kMaxDepth) + " levels";
+    case Fault::NotJson: return is + " not JSON";
   }
   return "";
 }

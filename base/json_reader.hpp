@@ -25,8 +25,8 @@ inline constexpr size_t kDocumentBytes = size_t{512} << 20;  // an imported docu
 enum class Fault { None, TooLarge, TooDeep, NotJson };
 
 // The fault in words, to follow "it": "is larger than 1 MiB", "nests deeper than 64 levels",
-// "is not JSON".
-std::string FaultText(Fault fault, size_t maxBytes);
+// "is not JSON"; to follow "they" when `plural` ("are larger ...").
+std::string FaultText(Fault fault, size_t maxBytes, bool plural = false);
 
 // Checks `text` as one JSON document of at most `maxBytes` and kMaxDepth levels, and gives in
 // `repaired` the text with every byte that is not part of valid UTF-8 and every escaped lone

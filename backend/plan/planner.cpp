@@ -122,7 +122,7 @@ base::Status Planner::SaveChoices(std::string choices) {
   base::json::Fault fault = base::json::Fault::None;
   const json read = base::json::ReadTree<json>(choices, base::json::kRequestBytes, fault);
   if (fault == base::json::Fault::TooLarge || fault == base::json::Fault::TooDeep) {
-    return base::Status::Failure("The choices " + base::json::FaultText(fault, base::json::kRequestBytes) + ".");
+    return base::Status::Failure("The choices " + base::json::FaultText(fault, base::json::kRequestBytes, true) + ".");
   }
   if (!read.is_object()) return base::Status::Failure("The choices are not a JSON object.");
   std::lock_guard lock(choicesMutex_);

@@ -82,7 +82,7 @@ base::Status Settings::Save(std::string settings) {
   base::json::Fault fault = base::json::Fault::None;
   const ordered_json money = MoneyFormatOf(base::json::ReadTree<ordered_json>(settings, base::json::kRequestBytes, fault));
   if (fault == base::json::Fault::TooLarge || fault == base::json::Fault::TooDeep) {
-    return base::Status::Failure("The settings " + base::json::FaultText(fault, base::json::kRequestBytes) + ".");
+    return base::Status::Failure("The settings " + base::json::FaultText(fault, base::json::kRequestBytes, true) + ".");
   }
   if (money.empty()) {
     return base::Status::Failure("The settings are not a JSON object with a currency and a number format.");
