@@ -222,7 +222,10 @@ Fault CheckDocument(std::string_view text, size_t maxBytes, std::string& repaire
   repaired.clear();
   if (text.size() > maxBytes) return Fault::TooLarge;
   bool tooDeep = false;
-  if (!ScanDocument(text, &tooDeep, stoppedAt)) return tooDeep ? Fault::TooDeep : Fault::NotJson;
+  if (!ScanDocument(text, &tooDeep, stoppedAt)) {
+    if (tooDeep && stoppedAt) *stoppedAt = 0;
+    return tooDeep ? Fault::TooDeep : Fault::NotJson;
+  }
   if (stoppedAt) *stoppedAt = 0;
   // The scan passed, so every backslash and every byte above ASCII is inside a string.
   size_t run = 0;

@@ -295,10 +295,9 @@ Status FillDatabase(SQLite::Database& database, const ordered_json& document, Im
   for (size_t i = 0; i < debts->size(); ++i) {
     const ordered_json& debt = (*debts)[i];
     const std::string what = "debt " + std::to_string(i + 1);
-    if (!debt.is_object() || !debt.contains("id") || !debt["id"].is_number_integer() || debt["id"].get<int64_t>() <= 0) {
-      return Refused(what + " has no id above 0");
-    }
-    const int64_t id = debt["id"].get<int64_t>();
+    const std::optional<int64_t> readId = debt.is_object() && debt.contains("id") ? base::json::IdOf(debt["id"]) : std::nullopt;
+    if (!readId) return Refused(what + " has no id from 1 to 9223372036854775807");
+    const int64_t id = *readId;
     if (!ids.insert(id).second) return Refused(what + " has the id " + std::to_string(id) + ", which another debt has too");
     for (const char* key : {"dueDay", "name", "type", "total", "monthlyMin", "monthlyActual", "interest"}) {
       if (!debt.contains(key)) return Refused(what + " lacks \"" + key + "\"");
