@@ -80,7 +80,11 @@ std::variant<std::optional<std::string>, std::string> TextField(const json& entr
 
 // The entry's JSON read into a posting, or the reason it cannot be.
 std::variant<Posting, std::string> ReadPosting(const std::string& text, const base::Date& today) {
-  const json entry = base::json::ReadTree<json>(text, base::json::kRequestBytes);
+  base::json::Fault fault = base::json::Fault::None;
+  const json entry = base::json::ReadTree<json>(text, base::json::kRequestBytes, fault);
+  if (fault == base::json::Fault::TooLarge || fault == base::json::Fault::TooDeep) {
+    return "The entry " + base::json::FaultText(fault, base::json::kRequestBytes) + ".";
+  }
   if (entry.is_discarded() || !entry.is_object()) return std::string("The entry is not a JSON object.");
   Posting posting;
   const auto kind = entry.find("kind");
@@ -91,7 +95,9 @@ std::variant<Posting, std::string> ReadPosting(const std::string& text, const ba
   const auto debtId = entry.find("debtId");
   if (debtId == entry.end() || !debtId->is_number()) return std::string("The entry names no debt (\"debtId\").");
   const std::optional<int64_t> id = base::json::IdOf(*debtId);
-  if (!id) return "The entry's \"debtId\" " + base::QuotedForRefusal(debtId->dump()) + " is not a debt's id (a whole number from 1 to 9223372036854775807).";
+  if (!id) {
+    return "The entry's \"debtId\" " + debtId->dump() + " is not a debt's id (a whole number from 1 to 9223372036854775807).";
+  }
   posting.debtId = *id;
   std::optional<std::string> fields[4];
   const char* names[4] = {"on", posting.kind == Kind::Statement ? "balance" : "amount", "interest", "note"};
