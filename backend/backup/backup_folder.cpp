@@ -315,6 +315,13 @@ Status CheckBackup(const std::string& path) {
   if (!manifest.ok()) return Status::Failure("its manifest cannot be read (" + manifest.status().message() + ")");
   const std::string database = FolderPath(path, kDatabaseFile);
   if (!base::RegularFileSize(database)) return Status::Failure("it holds no debt.db");
+  for (const std::string_view name : {kNotesFile, kChoicesFile}) {
+    std::string text;
+    const std::string file = FolderPath(path, name);
+    if (!base::PathMissing(file) && !base::ReadWholeFile(file, text)) {
+      return Status::Failure("its " + std::string(name) + " cannot be read");
+    }
+  }
   try {
     SQLite::Database copy(database, SQLite::OPEN_READONLY);
     const std::string integrity = IntegrityOf(copy);
