@@ -57,7 +57,7 @@ function(tallowin_add_fuzz_target name)
   set(binary ${CMAKE_CURRENT_BINARY_DIR}/fuzz/${name})
   add_custom_command(
     OUTPUT ${binary}
-    COMMAND ${TALLOWIN_CLANGXX} -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined
+    COMMAND ${TALLOWIN_CLANGXX} -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -Wno-unknown-warning-option
       -I${CMAKE_SOURCE_DIR} ${sources} -o ${binary} ${fuzz_LINK}
     DEPENDS ${sources}
     COMMENT "Building the ${name} fuzz target with clang++"

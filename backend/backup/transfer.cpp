@@ -195,7 +195,8 @@ class TableWriter {
   Status Write(const ordered_json& object, const std::string& what, const std::set<std::string>& extra = {},
                const std::vector<std::pair<std::string, int64_t>>& fixed = {}) {
     if (!object.is_object()) return Refused(what + " is not a JSON object");
-    for (const auto& [key, value] : object.items()) {
+    for (const auto& item : object.items()) {
+      const std::string& key = item.key();  // a name a lambda can take, for clang++ 14 too
       if (extra.count(key) > 0) continue;
       const bool known = std::any_of(columns_.begin(), columns_.end(), [&](const Column& c) { return c.key == key; });
       if (!known) return Refused(what + " has a field " + base::QuotedForRefusal(key) + " that no export holds");
