@@ -11,6 +11,7 @@
 #include <set>
 #include <vector>
 
+#include "backend/backup/export_stream.hpp"
 #include "backend/backup/replace_journal.hpp"
 #include "backend/debt/sqlite_connection.hpp"
 #include "backend/debt/sqlite_statements.hpp"
@@ -282,65 +283,130 @@ const ordered_json* ArrayAt(const ordered_json& document, const char* key, Statu
   return &*found;
 }
 
-// The export's debts, entries and kept plans written into `database`; the debts' identities.
-Status FillDatabase(SQLite::Database& database, const ordered_json& document, Imported& imported) {
-  Status refusal = Status::Ok();
-  const ordered_json* debts = ArrayAt(document, "debts", refusal);
-  const ordered_json* entries = debts ? ArrayAt(document, "entries", refusal) : nullptr;
-  const ordered_json* plans = entries ? ArrayAt(document, "keptPlans", refusal) : nullptr;
-  if (!plans) return refusal;
+// The export's debts, entries and kept plans written into `database` one row at a time, as
+// they are read; the first fault is kept and the rows after it are passed over.
+class RowFiller {
+ public:
+  explicit RowFiller(SQLite::Database& database)
+      : debtWriter_(database, kDebts), entryWriter_(database, kEntries), planWriter_(database, kPlans),
+        planDebtWriter_(database, kPlanDebts), setDate_(database, debt::statements::kSetBalanceDate) {}
 
-  std::set<int64_t> ids;
-  TableWriter debtWriter(database, kDebts);
-  SQLite::Statement setDate(database, debt::statements::kSetBalanceDate);
-  for (size_t i = 0; i < debts->size(); ++i) {
-    const ordered_json& debt = (*debts)[i];
-    const std::string what = "debt " + std::to_string(i + 1);
+  void Row(const std::string& list, size_t index, const ordered_json& row) {
+    if (!refusal_) return;
+    try {
+      if (list == "debts") refusal_ = Debt(index, row);
+      else if (list == "entries") refusal_ = Entry(index, row);
+      else refusal_ = Plan(index, row);
+    } catch (const SQLite::Exception& error) {
+      refusal_ = Refused(error.what());
+    }
+  }
+
+  // The lists all there, every entry's debt among the debts; the counts.
+  Status Finish(const ordered_json& document, Imported& imported) {
+    Status refusal = Status::Ok();
+    const ordered_json* debts = ArrayAt(document, "debts", refusal);
+    const ordered_json* entries = debts ? ArrayAt(document, "entries", refusal) : nullptr;
+    const ordered_json* plans = entries ? ArrayAt(document, "keptPlans", refusal) : nullptr;
+    if (!plans) return refusal;
+    if (!refusal_) return refusal_;
+    for (const auto& [index, debtId] : entriesBeforeTheirDebts_) {
+      if (ids_.count(debtId) == 0) return UnknownDebt(index, debtId);
+    }
+    imported.debts = static_cast<int64_t>(ids_.size());
+    imported.entries = entries_;
+    return Status::Ok();
+  }
+
+ private:
+  static Status UnknownDebt(size_t index, int64_t debtId) {
+    return Refused("entry " + std::to_string(index + 1) + " names the debt " + std::to_string(debtId) +
+                   ", which the export does not hold");
+  }
+
+  Status Debt(size_t index, const ordered_json& debt) {
+    const std::string what = "debt " + std::to_string(index + 1);
     const std::optional<int64_t> readId = debt.is_object() && debt.contains("id") ? base::json::IdOf(debt["id"]) : std::nullopt;
     if (!readId) return Refused(what + " has no id from 1 to 9223372036854775807");
     const int64_t id = *readId;
-    if (!ids.insert(id).second) return Refused(what + " has the id " + std::to_string(id) + ", which another debt has too");
+    if (!ids_.insert(id).second) return Refused(what + " has the id " + std::to_string(id) + ", which another debt has too");
     for (const char* key : {"dueDay", "name", "type", "total", "monthlyMin", "monthlyActual", "interest"}) {
       if (!debt.contains(key)) return Refused(what + " lacks \"" + key + "\"");
     }
-    if (Status written = debtWriter.Write(debt, what, {"balanceDate"}); !written) return written;
+    if (Status written = debtWriter_.Write(debt, what, {"balanceDate"}); !written) return written;
     const auto date = debt.find("balanceDate");
-    if (date == debt.end() || date->is_null()) continue;
+    if (date == debt.end() || date->is_null()) return Status::Ok();
     if (!date->is_string()) return Refused(what + ": \"balanceDate\" is not text");
-    setDate.reset();
-    setDate.bind(1, id);
-    setDate.bind(2, date->get<std::string>());
-    setDate.exec();
+    setDate_.reset();
+    setDate_.bind(1, id);
+    setDate_.bind(2, date->get<std::string>());
+    setDate_.exec();
+    return Status::Ok();
   }
-  TableWriter entryWriter(database, kEntries);
-  for (size_t i = 0; i < entries->size(); ++i) {
-    const ordered_json& entry = (*entries)[i];
-    const std::string what = "entry " + std::to_string(i + 1);
+
+  // An entry read before its debt is looked for again once every debt is read.
+  Status Entry(size_t index, const ordered_json& entry) {
     if (entry.is_object() && entry.contains("debtId") && entry["debtId"].is_number_integer() &&
-        ids.count(entry["debtId"].get<int64_t>()) == 0) {
-      return Refused(what + " names the debt " + std::to_string(entry["debtId"].get<int64_t>()) +
-                     ", which the export does not hold");
+        ids_.count(entry["debtId"].get<int64_t>()) == 0) {
+      if (ids_.empty()) entriesBeforeTheirDebts_.emplace_back(index, entry["debtId"].get<int64_t>());
+      else return UnknownDebt(index, entry["debtId"].get<int64_t>());
     }
-    if (Status written = entryWriter.Write(entry, what); !written) return written;
+    ++entries_;
+    return entryWriter_.Write(entry, "entry " + std::to_string(index + 1));
   }
-  TableWriter planWriter(database, kPlans);
-  TableWriter planDebtWriter(database, kPlanDebts);
-  for (size_t i = 0; i < plans->size(); ++i) {
-    const ordered_json& plan = (*plans)[i];
-    const std::string what = "kept plan " + std::to_string(i + 1);
+
+  Status Plan(size_t index, const ordered_json& plan) {
+    const std::string what = "kept plan " + std::to_string(index + 1);
     if (!plan.is_object() || !plan.contains("id") || !plan["id"].is_number_integer()) return Refused(what + " has no id");
     if (!plan.contains("debts") || !plan["debts"].is_array()) return Refused(what + " has no list of debts");
-    if (Status written = planWriter.Write(plan, what, {"debts"}); !written) return written;
+    if (Status written = planWriter_.Write(plan, what, {"debts"}); !written) return written;
     const int64_t planId = plan["id"].get<int64_t>();
     for (size_t j = 0; j < plan["debts"].size(); ++j) {
       const std::string debtWhat = "debt " + std::to_string(j + 1) + " of " + what;
-      if (Status written = planDebtWriter.Write(plan["debts"][j], debtWhat, {}, {{"plan_id", planId}}); !written) {
+      if (Status written = planDebtWriter_.Write(plan["debts"][j], debtWhat, {}, {{"plan_id", planId}}); !written) {
         return written;
       }
     }
+    return Status::Ok();
   }
-  imported.debts = static_cast<int64_t>(debts->size());
-  imported.entries = static_cast<int64_t>(entries->size());
+
+  TableWriter debtWriter_, entryWriter_, planWriter_, planDebtWriter_;
+  SQLite::Statement setDate_;
+  std::set<int64_t> ids_;
+  std::vector<std::pair<size_t, int64_t>> entriesBeforeTheirDebts_;
+  int64_t entries_ = 0;
+  Status refusal_ = Status::Ok();
+};
+
+// The document's format and version, its notes and choices.
+Status ReadDescription(const ordered_json& document, Imported& imported) {
+  const auto format = document.is_object() ? document.find("format") : document.end();
+  if (!document.is_object() || format == document.end() || !format->is_string()) {
+    return Status::Failure("This file is not a Tallowin export: it does not say it is one.");
+  }
+  if (format->get<std::string>() != kExportFormat) {
+    return Status::Failure("This file is not a Tallowin export: its format is " +
+                           base::QuotedForRefusal(format->get<std::string>()) + ", not \"" + std::string(kExportFormat) + "\".");
+  }
+  const auto version = document.find("version");
+  if (version == document.end() || !version->is_number_integer() || version->get<int64_t>() < 1) {
+    return Status::Failure("This export has no version Tallowin knows.");
+  }
+  if (version->get<int64_t>() > kExportVersion) {
+    return Status::Failure("This export is of version " + std::to_string(version->get<int64_t>()) +
+                           ", made by a newer Tallowin; this one reads version " + std::to_string(kExportVersion) +
+                           ". Update Tallowin to import it.");
+  }
+  const auto notes = document.find("notes");
+  if (notes != document.end() && !notes->is_null()) {
+    if (!notes->is_string()) return Refused("its notes are not text");
+    imported.notes = notes->get<std::string>();
+  }
+  const auto choices = document.find("choices");
+  if (choices != document.end() && !choices->is_null()) {
+    if (!choices->is_object()) return Refused("its plan choices are not a JSON object");
+    imported.choices = choices->dump(-1, ' ', false, ordered_json::error_handler_t::replace);
+  }
   return Status::Ok();
 }
 
@@ -374,42 +440,10 @@ base::StatusOr<std::string> ExportDocument(const Places& places) {
   return document.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
 }
 
+// The rows go into a database in memory as they are read, so that the document's tree never
+// holds them all.
 base::StatusOr<Imported> ReadExport(std::string_view text) {
-  base::json::Fault fault = base::json::Fault::None;
-  size_t stoppedAt = 0;
-  ordered_json document = base::json::ReadTree<ordered_json>(text, base::json::kDocumentBytes, fault, &stoppedAt);
-  if (fault != base::json::Fault::None) {
-    return Status::Failure("This file is not a Tallowin export: it " + base::json::FaultText(fault, base::json::kDocumentBytes) +
-                           (stoppedAt > 0 ? " (it breaks off or goes wrong at byte " + std::to_string(stoppedAt) + ")" : "") + ".");
-  }
-  const auto format = document.is_object() ? document.find("format") : document.end();
-  if (!document.is_object() || format == document.end() || !format->is_string()) {
-    return Status::Failure("This file is not a Tallowin export: it does not say it is one.");
-  }
-  if (format->get<std::string>() != kExportFormat) {
-    return Status::Failure("This file is not a Tallowin export: its format is " +
-                           base::QuotedForRefusal(format->get<std::string>()) + ", not \"" + std::string(kExportFormat) + "\".");
-  }
-  const auto version = document.find("version");
-  if (version == document.end() || !version->is_number_integer() || version->get<int64_t>() < 1) {
-    return Status::Failure("This export has no version Tallowin knows.");
-  }
-  if (version->get<int64_t>() > kExportVersion) {
-    return Status::Failure("This export is of version " + std::to_string(version->get<int64_t>()) +
-                           ", made by a newer Tallowin; this one reads version " + std::to_string(kExportVersion) +
-                           ". Update Tallowin to import it.");
-  }
   Imported imported;
-  const auto notes = document.find("notes");
-  if (notes != document.end() && !notes->is_null()) {
-    if (!notes->is_string()) return Refused("its notes are not text");
-    imported.notes = notes->get<std::string>();
-  }
-  const auto choices = document.find("choices");
-  if (choices != document.end() && !choices->is_null()) {
-    if (!choices->is_object()) return Refused("its plan choices are not a JSON object");
-    imported.choices = choices->dump(-1, ' ', false, ordered_json::error_handler_t::replace);
-  }
   try {
     imported.database = std::make_shared<SQLite::Database>(":memory:", SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
     SQLite::Database& database = *imported.database;
@@ -418,7 +452,19 @@ base::StatusOr<Imported> ReadExport(std::string_view text) {
     database.exec(debt::statements::kCreateGoBillsIndex);
     ledger::CreateLedgerTables(database);
     plan::CreateKeptPlanTables(database);
-    if (Status filled = FillDatabase(database, document, imported); !filled) return filled;
+    RowFiller filler(database);
+    base::json::Fault fault = base::json::Fault::None;
+    size_t stoppedAt = 0;
+    const ordered_json document = ReadDocumentByRows(
+        text, base::json::kDocumentBytes, {"debts", "entries", "keptPlans"},
+        [&](const std::string& list, size_t index, const ordered_json& row) { filler.Row(list, index, row); }, fault,
+        stoppedAt);
+    if (fault != base::json::Fault::None) {
+      return Status::Failure("This file is not a Tallowin export: it " + base::json::FaultText(fault, base::json::kDocumentBytes) +
+                             (stoppedAt > 0 ? " (it breaks off or goes wrong at byte " + std::to_string(stoppedAt) + ")" : "") + ".");
+    }
+    if (Status described = ReadDescription(document, imported); !described) return described;
+    if (Status filled = filler.Finish(document, imported); !filled) return filled;
     filling.commit();
   } catch (const SQLite::Exception& error) {
     return Refused(error.what());
