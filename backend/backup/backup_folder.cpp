@@ -123,7 +123,7 @@ Status FillBackup(const Places& places, const std::string& temporary, Manifest& 
   const ordered_json written = {{"made", manifest.made},       {"reason", manifest.reason},
                                 {"debts", manifest.debts},     {"entries", manifest.entries},
                                 {"notesBytes", manifest.notesBytes}, {"integrity", manifest.integrity}};
-  if (Status saved = base::WriteFileAtomically(FolderPath(temporary, kManifestFile), written.dump()); !saved) return saved;
+  if (Status saved = base::WriteFileAtomically(FolderPath(temporary, kManifestFile), base::json::Dump(written)); !saved) return saved;
   base::FlushFolder(temporary);
   return Status::Ok();
 }

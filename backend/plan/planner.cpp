@@ -128,7 +128,7 @@ base::Status Planner::SaveChoices(std::string choices) {
   std::lock_guard lock(choicesMutex_);
   const std::string path = ChoicesPath();
   base::Status saved = base::CreatePrivateFolders(base::FolderOf(path));
-  if (saved) saved = base::WriteFileAtomically(path, base::json::Dump(read));
+  if (saved) saved = base::WriteFileAtomically(path, choices);
   if (!saved) base::LogError(saved.message());
   else damageLogged_ = false;
   return saved;
