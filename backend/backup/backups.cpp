@@ -98,11 +98,11 @@ Answer Backups::Make() {
 
 Answer Backups::Restore(std::string name) {
   if (LeavesTheFolder(name)) {
-    return {"", Refusal("\"" + base::ToValidUtf8(name) +
-                        "\" is not the name of a backup: it leads out of the backups folder. Nothing was restored.")};
+    return {"", Refusal(base::QuotedForRefusal(name) +
+                        " is not the name of a backup: it leads out of the backups folder. Nothing was restored.")};
   }
   if (!IsBackupName(name)) {
-    return {"", Refusal("There is no backup named \"" + base::ToValidUtf8(name) + "\". Nothing was restored.")};
+    return {"", Refusal("There is no backup named " + base::QuotedForRefusal(name) + ". Nothing was restored.")};
   }
   std::string answer;
   base::Status refused = base::Status::Ok();

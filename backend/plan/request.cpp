@@ -149,7 +149,7 @@ base::Status ReadTerms(const json& request, Request& out) {
   if (!found->is_object()) return Rejected("\"terms\" must be an object keyed by debt id.");
   for (const auto& [key, value] : found->items()) {
     const std::optional<int64_t> id = IdKey(key);
-    if (!id) return Rejected("The terms are keyed by debt id: \"" + key + "\" is not a whole number.");
+    if (!id) return Rejected("The terms are keyed by debt id: " + base::QuotedForRefusal(key) + " is not a whole number.");
     const std::string where = "The terms of debt " + key + ": ";
     if (!value.is_object()) return Rejected(where + "they must be an object.");
     Terms terms;

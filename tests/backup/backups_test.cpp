@@ -189,6 +189,9 @@ TEST_F(BackupsTest, RestoreRefusesWhatItCannotRestoreAndChangesNothing) {
       {"2027-03-15T11-30-12/../2027-03-15T09-30-12", "is not the name of a backup: it leads out of the backups folder."},
       {"C:\\Users", "is not the name of a backup: it leads out of the backups folder."},
       {"", "\"\" is not the name of a backup: it leads out of the backups folder."},
+      {std::string(100'000, '.'), "\"" + std::string(80, '.') + "...\" (100,000 characters) is not the name of a backup"},
+      {"2027-03-15T09-30-12" + std::string(100'000, '9'),
+       "There is no backup named \"2027-03-15T09-30-12" + std::string(61, '9') + "...\" (100,019 characters)."},
   };
   for (const auto& c : cases) {
     const auto [answer, status] = h_.backups.Restore(c.name);
