@@ -98,26 +98,6 @@ std::string Blob(Cents start, const std::vector<Cents>& balances) {
   return bytes;
 }
 
-int DaysInMonth(int year, int month) {
-  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-  return month == 2 && leap ? 29 : kDays[month - 1];
-}
-
-int DayKey(const base::Date& date) { return date.year * 10000 + date.month * 100 + date.day; }
-
-MonthIndex MonthOf(const base::Date& date) { return date.year * 12 + date.month - 1; }
-
-// The share of `start` paid off once `balance` is left, in tenths of a percent, rounded half
-// up; never below 0 nor above 100%. A debt that owed nothing is paid off.
-std::string PaidOffText(Cents start, Cents balance) {
-  if (start <= 0) return "100.0";
-  balance = std::clamp<Cents>(balance, 0, start);
-  const __int128 paid = static_cast<__int128>(start - balance) * 2000 + start;
-  const auto tenths = static_cast<int64_t>(paid / (2 * static_cast<__int128>(start)));
-  return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
-}
-
 }  // namespace
 
 std::vector<Cents> FromBlob(Cents start, const void* data, int size) {
@@ -140,6 +120,30 @@ std::vector<Cents> FromBlob(Cents start, const void* data, int size) {
   }
   return balances;
 }
+
+namespace {
+
+int DaysInMonth(int year, int month) {
+  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  return month == 2 && leap ? 29 : kDays[month - 1];
+}
+
+int DayKey(const base::Date& date) { return date.year * 10000 + date.month * 100 + date.day; }
+
+MonthIndex MonthOf(const base::Date& date) { return date.year * 12 + date.month - 1; }
+
+// The share of `start` paid off once `balance` is left, in tenths of a percent, rounded half
+// up; never below 0 nor above 100%. A debt that owed nothing is paid off.
+std::string PaidOffText(Cents start, Cents balance) {
+  if (start <= 0) return "100.0";
+  balance = std::clamp<Cents>(balance, 0, start);
+  const __int128 paid = static_cast<__int128>(start - balance) * 2000 + start;
+  const auto tenths = static_cast<int64_t>(paid / (2 * static_cast<__int128>(start)));
+  return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
+}
+
+}  // namespace
 
 KeptPlan KeptFormOf(const Plan& plan, const std::string& request, const base::Date& kept) {
   KeptPlan form;
