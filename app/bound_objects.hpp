@@ -16,6 +16,7 @@ class Planner;
 }
 namespace ledger {
 class Payments;
+class Statements;
 }
 namespace settings {
 class Settings;
@@ -42,7 +43,7 @@ class BoundObjects {
 
   // A table binding every public operation of every object under
   // "<namespace>.<Type>.<Operation>", the debt service first, then the notes object, the
-  // planner, the payments, the settings and the backups. The objects must outlive every
+  // planner, the payments, the statement files, the settings and the backups. The objects must outlive every
   // bridge built on it.
   shell::bridge::BindingTable Bindings();
 
@@ -59,6 +60,7 @@ class BoundObjects {
   std::unique_ptr<notes::Note> notes_;
   std::unique_ptr<plan::Planner> planner_;  // plans from debt_
   std::unique_ptr<ledger::Payments> payments_;  // changes debt_'s totals, in the same file
+  std::unique_ptr<ledger::Statements> statements_;  // reads statement files for debt_'s debts
   std::unique_ptr<settings::Settings> settings_;
   std::unique_ptr<backup::Backups> backups_;  // backs up before debt_ deletes a debt with entries
 };

@@ -115,6 +115,7 @@ test('every bound operation is there, and exists before the page\'s own code run
       'ledger.Payments.Progress',
       'ledger.Payments.Record',
       'ledger.Payments.Undo',
+      'ledger.Statements.Read',
       'notes.Note.ReadNotes',
       'notes.Note.Save',
       'notes.Note.UpdateNotesBody',
