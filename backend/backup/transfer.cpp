@@ -1,9 +1,5 @@
 #include "backend/backup/transfer.hpp"
 
-#include <SQLiteCpp/Database.h>
-#include <SQLiteCpp/Statement.h>
-#include <SQLiteCpp/Transaction.h>
-
 #include <algorithm>
 #include <cctype>
 #include <map>
@@ -13,11 +9,10 @@
 
 #include "backend/backup/export_stream.hpp"
 #include "backend/backup/replace_journal.hpp"
-#include "backend/debt/sqlite_connection.hpp"
-#include "backend/debt/sqlite_statements.hpp"
-#include "backend/debt/sqlite_store.hpp"
+#include "backend/debt/debt_rows.hpp"
 #include "backend/ledger/payments_store.hpp"
-#include "backend/plan/kept.hpp"
+#include "backend/plan/kept_store.hpp"
+#include "backend/store/connection.hpp"
 #include "base/atomic_file.hpp"
 #include "base/file_system.hpp"
 #include "base/home.hpp"
@@ -29,11 +24,6 @@ namespace {
 
 using base::Status;
 using nlohmann::ordered_json;
-
-constexpr const char* kDebts = "go_bills";
-constexpr const char* kEntries = "payments";
-constexpr const char* kPlans = "kept_plans";
-constexpr const char* kPlanDebts = "kept_plan_debts";
 
 // A column's key in the document: its name in camel case, and the debt's type as the bridge
 // names it.
@@ -92,33 +82,20 @@ ordered_json JsonOf(const debt::StoredValue& value) {
   return nullptr;
 }
 
-bool TableExists(SQLite::Database& database, const char* table) {
-  SQLite::Statement exists(database, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ?");
-  exists.bind(1, table);
-  return exists.executeStep() && exists.getColumn(0).getInt() > 0;
-}
-
-// Every row of a query as an object keyed by its columns' keys, leaving out `skipped`.
-ordered_json RowsOf(SQLite::Statement& query, const std::string& skipped = "") {
-  const debt::StoredRows rows = debt::ReadStoredRows(query);
+// Every row as an object keyed by its columns' keys.
+ordered_json RowsOf(const debt::StoredRows& rows) {
   ordered_json objects = ordered_json::array();
   for (const std::vector<debt::StoredValue>& row : rows.rows) {
     ordered_json object = ordered_json::object();
-    for (size_t i = 0; i < row.size(); ++i) {
-      if (rows.columns[i] != skipped) object[KeyOf(rows.columns[i])] = JsonOf(row[i]);
-    }
+    for (size_t i = 0; i < row.size(); ++i) object[KeyOf(rows.columns[i])] = JsonOf(row[i]);
     objects.push_back(std::move(object));
   }
   return objects;
 }
 
-ordered_json DebtsOf(SQLite::Database& database) {
-  if (!TableExists(database, kDebts)) return ordered_json::array();
-  const bool dated = TableExists(database, "balance_dates");
-  SQLite::Statement query(database, dated ? "SELECT g.*, b.`known_on` FROM `go_bills` g LEFT JOIN `balance_dates` b "
-                                            "ON b.`debt_id` = g.`id` ORDER BY g.`id`"
-                                          : "SELECT *, NULL AS `known_on` FROM `go_bills` ORDER BY `id`");
-  ordered_json debts = RowsOf(query);
+// The debts with their balance dates last, as "balanceDate".
+ordered_json DebtsOf(store::Connection& connection) {
+  ordered_json debts = RowsOf(debt::DatedRows(connection));
   for (ordered_json& debt : debts) {
     ordered_json date = std::move(debt["knownOn"]);
     debt.erase("knownOn");
@@ -127,24 +104,9 @@ ordered_json DebtsOf(SQLite::Database& database) {
   return debts;
 }
 
-ordered_json EntriesOf(SQLite::Database& database) {
-  if (!TableExists(database, kEntries)) return ordered_json::array();
-  SQLite::Statement query(database, "SELECT * FROM `payments` ORDER BY `id`");
-  return RowsOf(query);
-}
-
-ordered_json KeptPlansOf(SQLite::Database& database) {
-  if (!TableExists(database, kPlans)) return ordered_json::array();
-  SQLite::Statement query(database, "SELECT * FROM `kept_plans` ORDER BY `id`");
-  ordered_json plans = RowsOf(query);
-  const bool withDebts = TableExists(database, kPlanDebts);
-  for (ordered_json& plan : plans) {
-    plan["debts"] = ordered_json::array();
-    if (!withDebts) continue;
-    SQLite::Statement debts(database, "SELECT * FROM `kept_plan_debts` WHERE `plan_id` = ? ORDER BY `debt_id`");
-    debts.bind(1, plan["id"].get<int64_t>());
-    plan["debts"] = RowsOf(debts, "plan_id");
-  }
+ordered_json KeptPlansOf(store::Connection& connection) {
+  ordered_json plans = RowsOf(plan::KeptPlanRows(connection));
+  for (ordered_json& kept : plans) kept["debts"] = RowsOf(plan::KeptPlanDebtRows(connection, kept["id"].get<int64_t>()));
   return plans;
 }
 
@@ -158,116 +120,78 @@ base::StatusOr<std::string> TextOf(const std::string& path) {
 
 // ---- Reading an export ----
 
-// What the export's rows go into: a table's columns as the program creates it.
-struct Column {
-  std::string name;
-  std::string key;
-  std::string type;  // INTEGER, TEXT, BLOB as declared, in capitals
-  bool required = false;  // NOT NULL without a default and not the row's own number
-};
-
-std::vector<Column> ColumnsOf(SQLite::Database& database, const char* table) {
-  SQLite::Statement info(database, std::string("PRAGMA table_info(`") + table + "`)");
-  std::vector<Column> columns;
-  while (info.executeStep()) {
-    Column column;
-    column.name = info.getColumn(1).getString();
-    column.key = KeyOf(column.name);
-    for (const char c : info.getColumn(2).getString()) column.type += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    const bool primaryKey = info.getColumn(5).getInt() > 0 && column.type == "INTEGER";
-    column.required = info.getColumn(3).getInt() != 0 && info.getColumn(4).isNull() && !primaryKey;
-    columns.push_back(std::move(column));
-  }
-  return columns;
-}
-
 // A refusal of the export, in words for the user.
 Status Refused(const std::string& why) { return Status::Failure("This export cannot be imported: " + why); }
 
-// Writes the rows of one table from the export's objects; `extra` are keys the caller reads
-// itself, `fixed` columns it sets.
+// Writes the rows of one table from the export's objects, through its module's writer;
+// `extra` are keys the caller reads itself, `fixed` columns it sets.
 class TableWriter {
  public:
-  TableWriter(SQLite::Database& database, const char* table) : database_(database), table_(table) {
-    columns_ = ColumnsOf(database, table);
-  }
+  explicit TableWriter(store::RowWriter writer) : writer_(std::move(writer)) {}
 
   // `what` names the row for a refusal: "debt 3", "entry 12".
   Status Write(const ordered_json& object, const std::string& what, const std::set<std::string>& extra = {},
                const std::vector<std::pair<std::string, int64_t>>& fixed = {}) {
     if (!object.is_object()) return Refused(what + " is not a JSON object");
+    const std::vector<store::Column>& columns = writer_.columns();
     for (const auto& item : object.items()) {
       const std::string& key = item.key();  // a name a lambda can take, for clang++ 14 too
       if (extra.count(key) > 0) continue;
-      const bool known = std::any_of(columns_.begin(), columns_.end(), [&](const Column& c) { return c.key == key; });
+      const bool known = std::any_of(columns.begin(), columns.end(), [&](const store::Column& c) { return KeyOf(c.name) == key; });
       if (!known) return Refused(what + " has a field " + base::QuotedForRefusal(key) + " that no export holds");
     }
-    std::string names;
-    std::vector<std::pair<const Column*, const ordered_json*>> present;
-    for (const Column& column : columns_) {
-      const bool isFixed = std::any_of(fixed.begin(), fixed.end(), [&](const auto& f) { return f.first == column.name; });
-      if (isFixed) {
-        names += (names.empty() ? "`" : ",`") + column.name + "`";
-        present.push_back({&column, nullptr});
+    store::NamedValues row;
+    for (const store::Column& column : columns) {
+      const auto isFixed = std::find_if(fixed.begin(), fixed.end(), [&](const auto& f) { return f.first == column.name; });
+      if (isFixed != fixed.end()) {
+        store::Value value;
+        value.type = store::Value::Type::Integer;
+        value.integer = isFixed->second;
+        row.emplace_back(column.name, std::move(value));
         continue;
       }
-      const auto found = object.find(column.key);
+      const std::string key = KeyOf(column.name);
+      const auto found = object.find(key);
       if (found == object.end() || (found->is_null() && column.required)) {
-        if (column.required) return Refused(what + " lacks \"" + column.key + "\"");
+        if (column.required) return Refused(what + " lacks \"" + key + "\"");
         continue;
       }
-      names += (names.empty() ? "`" : ",`") + column.name + "`";
-      present.push_back({&column, &*found});
-    }
-    SQLite::Statement& insert = InsertFor(names, present.size());
-    insert.reset();
-    insert.clearBindings();
-    for (size_t i = 0; i < present.size(); ++i) {
-      const int index = static_cast<int>(i) + 1;
-      const Column& column = *present[i].first;
-      if (present[i].second == nullptr) {
-        for (const auto& [name, value] : fixed) {
-          if (name == column.name) insert.bind(index, value);
-        }
-        continue;
-      }
-      const ordered_json& value = *present[i].second;
-      if (value.is_null()) {
-        insert.bind(index);
-      } else if (column.type.find("INT") != std::string::npos) {
-        if (!value.is_number_integer()) return Refused(what + ": \"" + column.key + "\" is not a whole number");
-        insert.bind(index, value.get<int64_t>());
-      } else if (column.type == "BLOB") {
-        const std::optional<std::string> bytes = value.is_string() ? FromHex(value.get<std::string>()) : std::nullopt;
-        if (!bytes) return Refused(what + ": \"" + column.key + "\" is not hexadecimal bytes");
-        insert.bind(index, bytes->data(), static_cast<int>(bytes->size()));
-      } else {
-        if (!value.is_string()) return Refused(what + ": \"" + column.key + "\" is not text");
-        insert.bind(index, value.get<std::string>());
-      }
+      store::Value value;
+      if (Status read = ValueOf(*found, column, what, value); !read) return read;
+      row.emplace_back(column.name, std::move(value));
     }
     try {
-      insert.exec();
-    } catch (const SQLite::Exception& error) {
+      writer_.Write(row);
+    } catch (const store::StatementFailure& error) {
       return Refused(what + " does not fit the others (" + error.what() + ")");
     }
     return Status::Ok();
   }
 
  private:
-  SQLite::Statement& InsertFor(const std::string& names, size_t count) {
-    auto found = inserts_.find(names);
-    if (found != inserts_.end()) return *found->second;
-    std::string sql = "INSERT INTO `" + std::string(table_) + "` (" + names + ") VALUES (";
-    for (size_t i = 0; i < count; ++i) sql += i ? ",?" : "?";
-    sql += ")";
-    return *inserts_.emplace(names, std::make_unique<SQLite::Statement>(database_, sql)).first->second;
+  // A value of the document as its column takes it: whole numbers, hexadecimal bytes or text.
+  static Status ValueOf(const ordered_json& value, const store::Column& column, const std::string& what,
+                        store::Value& into) {
+    const std::string key = KeyOf(column.name);
+    if (value.is_null()) return Status::Ok();
+    if (column.type.find("INT") != std::string::npos) {
+      if (!value.is_number_integer()) return Refused(what + ": \"" + key + "\" is not a whole number");
+      into.type = store::Value::Type::Integer;
+      into.integer = value.get<int64_t>();
+    } else if (column.type == "BLOB") {
+      const std::optional<std::string> bytes = value.is_string() ? FromHex(value.get<std::string>()) : std::nullopt;
+      if (!bytes) return Refused(what + ": \"" + key + "\" is not hexadecimal bytes");
+      into.type = store::Value::Type::Blob;
+      into.bytes = *bytes;
+    } else {
+      if (!value.is_string()) return Refused(what + ": \"" + key + "\" is not text");
+      into.type = store::Value::Type::Text;
+      into.bytes = value.get<std::string>();
+    }
+    return Status::Ok();
   }
 
-  SQLite::Database& database_;
-  const char* table_;
-  std::vector<Column> columns_;
-  std::map<std::string, std::unique_ptr<SQLite::Statement>> inserts_;
+  store::RowWriter writer_;
 };
 
 const ordered_json* ArrayAt(const ordered_json& document, const char* key, Status& refusal) {
@@ -283,23 +207,22 @@ const ordered_json* ArrayAt(const ordered_json& document, const char* key, Statu
   return &*found;
 }
 
-// The export's debts, entries and kept plans written into `database` one row at a time, as
+// The export's debts, entries and kept plans written into the database one row at a time, as
 // they are read; the first fault is kept and the rows after it are passed over.
 class RowFiller {
  public:
-  explicit RowFiller(SQLite::Database& database)
-      : debtWriter_(database, kDebts), entryWriter_(database, kEntries), planWriter_(database, kPlans),
-        planDebtWriter_(database, kPlanDebts), setDate_(database, debt::statements::kSetBalanceDate) {}
+  explicit RowFiller(store::Connection& connection)
+      : connection_(connection), debtWriter_(debt::DebtWriter(connection)), entryWriter_(ledger::EntryWriter(connection)),
+        planWriter_(plan::KeptPlanWriter(connection)), planDebtWriter_(plan::KeptPlanDebtWriter(connection)) {}
 
   void Row(const std::string& list, size_t index, const ordered_json& row) {
     if (!refusal_) return;
-    try {
+    const Status written = store::Guarded([&] {
       if (list == "debts") refusal_ = Debt(index, row);
       else if (list == "entries") refusal_ = Entry(index, row);
       else refusal_ = Plan(index, row);
-    } catch (const SQLite::Exception& error) {
-      refusal_ = Refused(error.what());
-    }
+    });
+    if (!written) refusal_ = Refused(written.message());
   }
 
   // The lists all there, every entry's debt among the debts; the counts.
@@ -337,14 +260,11 @@ class RowFiller {
     const auto date = debt.find("balanceDate");
     if (date == debt.end() || date->is_null()) return Status::Ok();
     if (!date->is_string()) return Refused(what + ": \"balanceDate\" is not text");
-    setDate_.reset();
-    setDate_.bind(1, id);
-    setDate_.bind(2, date->get<std::string>());
-    setDate_.exec();
+    debt::SetBalanceDate(connection_, id, date->get<std::string>());
     return Status::Ok();
   }
 
-  // An entry read before its debt is looked for again once every debt is read.
+  // An entry read before any debt is looked for again once every debt is read.
   Status Entry(size_t index, const ordered_json& entry) {
     if (entry.is_object() && entry.contains("debtId") && entry["debtId"].is_number_integer() &&
         ids_.count(entry["debtId"].get<int64_t>()) == 0) {
@@ -370,8 +290,8 @@ class RowFiller {
     return Status::Ok();
   }
 
+  store::Connection& connection_;
   TableWriter debtWriter_, entryWriter_, planWriter_, planDebtWriter_;
-  SQLite::Statement setDate_;
   std::set<int64_t> ids_;
   std::vector<std::pair<size_t, int64_t>> entriesBeforeTheirDebts_;
   int64_t entries_ = 0;
@@ -419,16 +339,18 @@ base::StatusOr<std::string> ExportDocument(const Places& places) {
     document["entries"] = ordered_json::array();
     document["keptPlans"] = ordered_json::array();
   } else {
-    debt::OpenedDatabase opened = debt::OpenDatabase(places.database, debt::WhenMissing::Fail);
+    store::Opened opened = store::Open(places.database, store::Version::Ledger, store::Access::Read);
     if (!opened.status) return Status::Failure("open " + places.database + ": " + opened.status.message());
-    try {
-      SQLite::Transaction reading(*opened.database, SQLite::TransactionBehavior::DEFERRED);
-      document["debts"] = DebtsOf(*opened.database);
-      document["entries"] = EntriesOf(*opened.database);
-      document["keptPlans"] = KeptPlansOf(*opened.database);
-    } catch (const SQLite::Exception& error) {
-      return Status::Failure("read " + places.database + ": " + error.what());
-    }
+    store::Connection& connection = *opened.connection;
+    const Status read = store::Guarded([&] {
+      store::Transaction reading(connection, store::Transaction::Kind::Read);
+      // A file that holds no debts' table is not the program's: it has nothing to export.
+      const bool ours = connection.HasTable("go_bills");
+      document["debts"] = ours ? DebtsOf(connection) : ordered_json::array();
+      document["entries"] = ours ? RowsOf(ledger::EntryRows(connection)) : ordered_json::array();
+      document["keptPlans"] = ours ? KeptPlansOf(connection) : ordered_json::array();
+    });
+    if (!read) return Status::Failure("read " + places.database + ": " + read.message());
   }
   base::StatusOr<std::string> notes = TextOf(places.notes);
   if (!notes.ok()) return notes.status();
@@ -444,15 +366,11 @@ base::StatusOr<std::string> ExportDocument(const Places& places) {
 // holds them all.
 base::StatusOr<Imported> ReadExport(std::string_view text) {
   Imported imported;
-  try {
-    imported.database = std::make_shared<SQLite::Database>(":memory:", SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-    SQLite::Database& database = *imported.database;
-    SQLite::Transaction filling(database);
-    database.exec(debt::statements::kCreateGoBills);
-    database.exec(debt::statements::kCreateGoBillsIndex);
-    ledger::CreateLedgerTables(database);
-    plan::CreateKeptPlanTables(database);
-    RowFiller filler(database);
+  Status read = Status::Ok();
+  const Status built = store::Guarded([&] {
+    const std::unique_ptr<store::Connection> connection = store::OpenInMemory();
+    store::Transaction filling(*connection, store::Transaction::Kind::Write);
+    RowFiller filler(*connection);
     base::json::Fault fault = base::json::Fault::None;
     size_t stoppedAt = 0;
     const ordered_json document = ReadDocumentByRows(
@@ -460,15 +378,17 @@ base::StatusOr<Imported> ReadExport(std::string_view text) {
         [&](const std::string& list, size_t index, const ordered_json& row) { filler.Row(list, index, row); }, fault,
         stoppedAt);
     if (fault != base::json::Fault::None) {
-      return Status::Failure("This file is not a Tallowin export: it " + base::json::FaultText(fault, base::json::kDocumentBytes) +
+      read = Status::Failure("This file is not a Tallowin export: it " + base::json::FaultText(fault, base::json::kDocumentBytes) +
                              (stoppedAt > 0 ? " (it breaks off or goes wrong at byte " + std::to_string(stoppedAt) + ")" : "") + ".");
+      return;
     }
-    if (Status described = ReadDescription(document, imported); !described) return described;
-    if (Status filled = filler.Finish(document, imported); !filled) return filled;
-    filling.commit();
-  } catch (const SQLite::Exception& error) {
-    return Refused(error.what());
-  }
+    read = ReadDescription(document, imported);
+    if (read) read = filler.Finish(document, imported);
+    if (read) filling.Commit();
+    imported.database = connection->shared();
+  });
+  if (!built) return Refused(built.message());
+  if (!read) return read;
   return imported;
 }
 

@@ -16,7 +16,6 @@
 #include "backend/backup/backup_folder.hpp"
 #include "backend/backup/replace_journal.hpp"
 #include "backend/backup/transfer.hpp"
-#include "backend/debt/sqlite_statements.hpp"
 #include "tests/backup/backup_fixture.hpp"
 #include "tests/support/log_capture.hpp"
 
@@ -52,7 +51,9 @@ void WriteMoment(const backup::Places& places, const Moment& moment) {
   RemoveIfThere(places.choices + ".incoming");
   {
     SQLite::Database database(places.database, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-    database.exec(debt::statements::kCreateGoBills);
+    // The debts' table as the program first made it; the program brings the file up from there.
+    database.exec("CREATE TABLE `go_bills` (`id` integer UNIQUE,`due_day` integer,`name` text,`debt_type` text,"
+                  "`total` text,`monthly_min` text,`monthly_actual` text,`interest` text,PRIMARY KEY (`id`))");
     SQLite::Transaction filling(database);
     for (int i = 1; i <= 3000; ++i) {
       database.exec("INSERT INTO go_bills VALUES (" + std::to_string(i) + ", 5, '" + moment.name + " " +
