@@ -1,13 +1,13 @@
-#include "shell/devhost/socket_calls.hpp"
+#include "devhost/socket_calls.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "shell/bridge/call_decoder.hpp"
 #include "base/json_reader.hpp"
+#include "shell/bridge/call_decoder.hpp"
 
-namespace shell::devhost {
+namespace devhost {
 namespace {
 
 std::string Frame(std::string_view prefix, std::string_view argument, std::string_view suffix) {
@@ -38,7 +38,7 @@ TEST(SplicedCallMessage, PutsTheArgumentBackAsAJsonStringInItsPlace) {
     std::string whyNot;
     const auto message = SplicedCallMessage(Frame(c.prefix, c.argument, c.suffix), whyNot);
     ASSERT_TRUE(message) << c.prefix << ": " << whyNot;
-    const auto call = bridge::ParseCallMessage(*message, whyNot);
+    const auto call = shell::bridge::ParseCallMessage(*message, whyNot);
     ASSERT_TRUE(call) << *message << ": " << whyNot;
     ASSERT_GT(call->params.size(), c.place) << *message;
     ASSERT_EQ(call->params[c.place].kind, base::json::Kind::String) << *message;
@@ -71,4 +71,4 @@ TEST(SplicedCallMessage, TakesTheExactLengthsAndLeavesTheRestAsSuffix) {
 }
 
 }  // namespace
-}  // namespace shell::devhost
+}  // namespace devhost

@@ -5,6 +5,7 @@ import { reactive, ref, watch } from 'vue'
 import { entryOf } from '../helpers/ledger'
 import { typingText } from '../helpers/money'
 import { estimateInterest, postEntry } from '../services/payments'
+import { latestOnly } from '../helpers/latestOnly'
 import { todayText } from './useMonthPayments'
 
 // `posted(record)` is called with the debt's stored record after an entry is recorded.
@@ -15,18 +16,18 @@ export function useEntryForm(posted) {
   })
   // Whether the dialog was ever opened: it is fetched then, not at start-up.
   const opened = ref(false)
-  let asked = 0
+  const latestEstimate = latestOnly()
 
   async function estimate() {
-    const ask = ++asked
+    const isLatest = latestEstimate()
     try {
       const answer = await estimateInterest(form.debtId, form.on)
-      if (ask !== asked) return
+      if (!isLatest()) return
       form.estimate = answer
       form.interest = typingText(answer.interest)
       form.refusal = ''
     } catch (reason) {
-      if (ask !== asked) return
+      if (!isLatest()) return
       form.estimate = null
       form.refusal = String(reason)
     }
