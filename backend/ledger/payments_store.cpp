@@ -12,6 +12,7 @@
 #include "backend/debt/sqlite_statements.hpp"
 #include "backend/store/connection.hpp"
 #include "base/clock.hpp"
+#include "base/json_string.hpp"
 #include "base/log.hpp"
 
 namespace ledger {
@@ -90,7 +91,10 @@ std::string Money(Cents cents) {
   return cents < 0 ? "-$" + text.substr(1) : "$" + text;
 }
 
-Refusal UnknownDebt(int64_t debtId) { return {"There is no debt with id " + std::to_string(debtId) + "."}; }
+Refusal UnknownDebt(int64_t debtId) {
+  if (debtId <= 0) return {std::to_string(debtId) + " is not a debt's id (a whole number from 1 to 9223372036854775807)."};
+  return {"There is no debt with id " + std::to_string(debtId) + "."};
+}
 
 // Amounts this store wrote look like -?digits.dd: read those straight away, anything else
 // (a file changed by hand) by the page's rule.
@@ -128,12 +132,17 @@ Outcome<Standing> StandingOf(store::Connection& connection, int64_t debtId, cons
   if (!bill) return UnknownDebt(debtId);
   const std::optional<Cents> balance = base::ReadCents(bill->Total);
   if (!balance) {
-    return Refusal{"The Total Amount of " + bill->Name + " (\"" + bill->Total + "\") is not a number, " + stopped +
+    return Refusal{"The Total Amount of " + bill->Name + " (" + base::QuotedForRefusal(bill->Total) + ") is not a number, " + stopped +
                    ". Edit the debt to give it one."};
+  }
+  const std::optional<MicroPercent> rate = ReadRate(bill->Interest);
+  if (!rate) {
+    return Refusal{"The Interest Rate of " + bill->Name + " (" + base::QuotedForRefusal(bill->Interest) +
+                   ") is above 10,000% a year, " + stopped + ". Edit the debt to give it one."};
   }
   Estimate estimate;
   estimate.balance = *balance;
-  estimate.rate = ReadRate(bill->Interest);
+  estimate.rate = *rate;
   estimate.from = from;
   if (estimate.from) {
     if (on < *estimate.from) {
@@ -212,10 +221,11 @@ std::optional<Kind> KindNamed(std::string_view name) {
   return std::nullopt;
 }
 
-MicroPercent ReadRate(std::string_view text) {
+std::optional<MicroPercent> ReadRate(std::string_view text) {
   constexpr MicroPercent kMaxRate = 10'000'000'000;  // 10,000% a year
-  const std::optional<int64_t> rate = base::ScaledValue(base::ReadLeadingNumber(text), 6, kMaxRate);
-  return rate && *rate > 0 ? *rate : 0;
+  const base::LeadingNumber number = base::ReadLeadingNumber(text);
+  if (number.kind == base::LeadingNumber::Kind::NotANumber || number.negative) return 0;
+  return base::ScaledValue(number, 6, kMaxRate);
 }
 
 Cents SimpleInterest(Cents balance, MicroPercent rate, int64_t days) {

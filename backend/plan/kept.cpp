@@ -7,6 +7,8 @@
 #include <tuple>
 #include <unordered_map>
 
+#include "base/json_tree.hpp"
+
 namespace plan {
 namespace {
 
@@ -227,7 +229,7 @@ std::string TrackAnswer(const KeptPlan& plan, const std::vector<debt::GoBill>& s
                  {"added", AddedJson(plan, stored)},
                  {"toRecord", PaymentsToRecord(plan, tracked, today)},
                  {"earlier", EarlierJson(plan, earlier)}};
-  return answer.dump();
+  return base::json::Dump(answer);
 }
 
 }  // namespace plan
