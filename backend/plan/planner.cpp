@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <ctime>
 
 #include "backend/plan/calendar.hpp"
@@ -29,6 +30,38 @@ const json& DefaultChoices() {
                                 {"extras", json::array()}, {"terms", json::object()},
                                 {"budgetSteps", json::array()}};
   return defaults;
+}
+
+MonthIndex MonthOf(std::time_t moment) {
+  const std::tm local = base::LocalTimeAt(moment).fields;
+  return (local.tm_year + 1900) * 12 + local.tm_mon;
+}
+
+// Choices saved before months were dated count them in payments, 1 being the month the file
+// was written in (`first`): those become calendar months. True when any was counted.
+bool DateChoices(json& saved, MonthIndex first) {
+  bool counted = false;
+  const auto date = [&](json& month) {
+    if (!month.is_number_integer()) return;
+    month = MonthText(first + static_cast<int>(std::clamp<int64_t>(month.get<int64_t>(), 1, kMaxMonths)) - 1);
+    counted = true;
+  };
+  for (const char* list : {"extras", "budgetSteps"}) {
+    if (!saved.contains(list) || !saved[list].is_array()) continue;
+    for (json& item : saved[list]) {
+      if (item.is_object() && item.contains("month")) date(item["month"]);
+    }
+  }
+  if (saved.contains("terms") && saved["terms"].is_object()) {
+    for (auto& [id, terms] : saved["terms"].items()) {
+      if (!terms.is_object() || !terms.contains("intro") || !terms["intro"].is_object()) continue;
+      json& intro = terms["intro"];
+      if (!intro.contains("months") || intro.contains("until")) continue;
+      date(intro["until"] = intro["months"]);
+      intro.erase("months");
+    }
+  }
+  return counted;
 }
 
 }  // namespace
@@ -109,6 +142,15 @@ std::pair<std::string, base::Status> Planner::ReadChoices() {
     if (!damageLogged_) base::LogError("plan choices " + path + " are damaged; the defaults are used");
     damageLogged_ = true;
     return {DefaultChoices().dump(), base::Status::Ok()};
+  }
+  if (const std::optional<std::time_t> written = base::ModifiedTime(path); written && DateChoices(saved, MonthOf(*written))) {
+    const std::string first = MonthText(MonthOf(*written));
+    const base::Status rewritten = base::WriteFileAtomically(path, saved.dump());
+    if (!convertLogged_) {
+      base::LogInfo("plan choices " + path + " counted months from payment 1; now calendar months from " + first +
+                    (rewritten ? "" : " (not written: " + rewritten.message() + ")"));
+    }
+    convertLogged_ = true;
   }
   json choices = DefaultChoices();
   for (const auto& [key, value] : DefaultChoices().items()) {
