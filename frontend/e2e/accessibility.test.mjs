@@ -6,7 +6,7 @@ import { after, before, describe, test } from 'node:test'
 import assert from 'node:assert/strict'
 import { mkdir, rm } from 'node:fs/promises'
 import path from 'node:path'
-import { appMounted, fillOnceEmptied, launchBrowser, makeTempHome, openPage, startHost, pageErrorTexts } from './harness.mjs'
+import { appMounted, fillOnceEmptied, launchBrowser, makeTempHome, monthFromNow, monthTitle, openPage, startHost, pageErrorTexts } from './harness.mjs'
 import { auditPage, blocking, focusRing, iconContrasts } from './audit.mjs'
 
 let browser
@@ -175,7 +175,8 @@ describe('axe-core and the icons, in both themes', () => {
         await session.page.getByRole('button', { name: 'Terms of Visa' }).click()
         await session.page.getByRole('radio', { name: 'Percent of balance' }).check()
         await session.page.getByRole('checkbox', { name: 'Introductory rate' }).check()
-        await session.page.getByRole('spinbutton', { name: 'For months' }).waitFor()
+        await session.page.locator('.plan-terms-form').getByLabel('Until').fill(monthFromNow(5))
+        await session.page.locator('.plan-terms-form').getByText(`0% until ${monthTitle(monthFromNow(5))}`).waitFor()
       },
       hide: () => closeDialog('.plan-terms-form'),
     },
@@ -185,14 +186,14 @@ describe('axe-core and the icons, in both themes', () => {
         await session.page.getByRole('button', { name: 'Terms of Store' }).click()
         await session.page.getByRole('checkbox', { name: 'Leave out of the plan' }).check()
         await session.page.locator('.plan-terms-form').getByRole('button', { name: 'Save' }).click()
-        await session.page.getByRole('spinbutton', { name: 'From payment' }).fill('2')
+        await session.page.getByLabel('From month').fill(monthFromNow(1))
         await session.page.getByRole('textbox', { name: 'New budget' }).fill('10')
         await session.page.getByRole('button', { name: 'Add change' }).click()
         await session.page.locator('.plan-budget-warning').waitFor()
         await session.page.locator('.plan-left-out').scrollIntoViewIfNeeded()
       },
       hide: async () => {
-        await session.page.getByRole('button', { name: 'Remove the budget change from payment 2' }).click()
+        await session.page.getByRole('button', { name: `Remove the budget change from ${monthTitle(monthFromNow(1))}` }).click()
         await session.page.getByRole('button', { name: 'Bring back Store' }).click()
         await session.page.locator('.plan-left-out').waitFor({ state: 'detached' })
         await session.page.locator('.plan-budget-warning').waitFor({ state: 'detached' })

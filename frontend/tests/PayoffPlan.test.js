@@ -122,12 +122,12 @@ describe('PayoffPlan', () => {
       await wrapper.get('.plan-budget input').setValue('1234,50')
       await flushPromises()
       expect(planner.requests.at(-1).budget).toBe('1234.50')
-      await wrapper.get('.plan-extra-month input').setValue('2')
+      await wrapper.get('.plan-extra-month input').setValue('2099-02')
       await wrapper.get('.plan-extra-amount input').setValue('750,5')
       await wrapper.findAll('button').find((button) => button.text() === 'Add extra').trigger('click')
       await flushPromises()
-      expect(planner.requests.at(-1).extras).toEqual([{ month: 2, amount: '750.5' }])
-      expect(wrapper.get('.plan-extra span').text()).toBe('Payment 2: 750.5\u00a0€')
+      expect(planner.requests.at(-1).extras).toEqual([{ month: '2099-02', amount: '750.5' }])
+      expect(wrapper.get('.plan-extra span').text()).toBe('In February 2099: 750.5\u00a0€')
       URL.createObjectURL = vi.fn(() => 'blob:calendar')
       URL.revokeObjectURL = vi.fn()
       const click = vi.spyOn(HTMLAnchorElement.prototype, 'click').mockImplementation(() => {})
@@ -189,12 +189,12 @@ describe('PayoffPlan', () => {
     vi.useFakeTimers()
     const planner = fakePlanner()
     const wrapper = await mountCard()
-    await wrapper.get('.plan-extra-month input').setValue('3')
+    await wrapper.get('.plan-extra-month input').setValue('2099-03')
     await wrapper.get('.plan-extra-amount input').setValue('500')
     await wrapper.findAll('button').find((button) => button.text() === 'Add extra').trigger('click')
     await flushPromises()
-    expect(textOf(wrapper, '.plan-extra')).toBe('Payment 3: $500')
-    expect(planner.requests.at(-1).extras).toEqual([{ month: 3, amount: '500' }])
+    expect(textOf(wrapper, '.plan-extra')).toBe('In March 2099: $500')
+    expect(planner.requests.at(-1).extras).toEqual([{ month: '2099-03', amount: '500' }])
     await wrapper.get('.plan-debt-free-by input').setValue('2028-06')
     await wrapper.findAll('button').find((button) => button.text() === 'Find budget').trigger('click')
     await flushPromises()
@@ -205,7 +205,7 @@ describe('PayoffPlan', () => {
     await wrapper.findAll('button').find((button) => button.text() === 'Use this budget').trigger('click')
     await flushPromises()
     expect(planner.requests.at(-1).budget).toBe('812.34')
-    await wrapper.get('[aria-label="Remove the extra payment in payment 3"]').trigger('click')
+    await wrapper.get('[aria-label="Remove the extra payment in March 2099"]').trigger('click')
     await flushPromises()
     expect(wrapper.find('.plan-extra').exists()).toBe(false)
     vi.advanceTimersByTime(1000)
@@ -278,6 +278,28 @@ describe('PayoffPlan', () => {
     expect(planner.requests.at(-1).start).toBe('2028-02')
     expect(textOf(wrapper, '.this-month caption')).toBe('Payments of February 2028, by due date')
     expect(currentMonth(new Date(2027, 11, 31))).toBe('2027-12')
+  })
+
+  // The plan starts in January 2027: an extra dated before it is past, and can be removed.
+  it('shows dated choices by their months, a past extra as past, new ones from this month', async () => {
+    vi.useFakeTimers({ toFake: ['Date'] })
+    vi.setSystemTime(new Date(2027, 0, 20, 12))
+    const planner = fakePlanner({
+      strategy: 'avalanche', budget: '', order: [], extras: [{ month: '2026-12', amount: '40' }, { month: '2027-02', amount: '60' }],
+      budgetSteps: [{ month: '2027-06', budget: '900.00' }],
+    })
+    const wrapper = await mountCard()
+    expect(wrapper.findAll('.plan-extra').map((extra) => extra.text().replace(/\s+/g, ' '))).toEqual([
+      'In December 2026: $40 (past: not in the plan)', 'In February 2027: $60',
+    ])
+    expect(textOf(wrapper, '.plan-budget-step')).toBe('From June 2027: $900.00')
+    expect(wrapper.get('.plan-extra-month input').element.value).toBe('2027-01')
+    expect(wrapper.get('.plan-step-month input').element.value).toBe('2027-01')
+    await wrapper.get('[aria-label="Remove the extra payment in December 2026"]').trigger('click')
+    await flushPromises()
+    expect(planner.requests.at(-1).extras).toEqual([{ month: '2027-02', amount: '60' }])
+    // Numbered months are not the page's: the planner dates them as it reads the file.
+    expect(planner.requests.at(-1).budgetSteps).toEqual([{ month: '2027-06', budget: '900.00' }])
   })
 
   it('lists this month\'s payments above the card with their due days and total', async () => {
@@ -435,14 +457,15 @@ describe('PayoffPlan', () => {
     await type('.terms-percent', '2')
     await type('.terms-floor', '25')
     await click(field('.terms-has-intro'))
-    await type('.terms-intro-months', '0')
-    expect(dialog().textContent).toContain('A whole number from 1 to 1200')
+    await type('.terms-intro-until', '')
+    expect(dialog().textContent).toContain('The last month at the intro rate')
     expect(dialog().querySelector('.terms-save').disabled).toBe(true)
-    await type('.terms-intro-months', '12')
+    await type('.terms-intro-until', '2027-12')
+    expect(dialog().textContent).toContain('0% until December 2027')
     await click(field('.terms-deferred'))
     await click(dialog().querySelector('.terms-save'))
     expect(planner.requests.at(-1).terms).toEqual({
-      1: { minimum: { percent: '2', floor: '25', plusInterest: false }, intro: { rate: '0', months: 12, deferred: true } },
+      1: { minimum: { percent: '2', floor: '25', plusInterest: false }, intro: { rate: '0', until: '2027-12', deferred: true } },
     })
     vi.advanceTimersByTime(1000)
     await flushPromises()
@@ -452,7 +475,7 @@ describe('PayoffPlan', () => {
     await wrapper.get('[aria-label="Terms of A"]').trigger('click')
     await flushPromises()
     expect(field('.terms-percent').value).toBe('2')
-    expect(field('.terms-intro-months').value).toBe('12')
+    expect(field('.terms-intro-until').value).toBe('2027-12')
     expect(field('.terms-deferred').checked).toBe(true)
     wrapper.unmount()
   })
@@ -484,12 +507,12 @@ describe('PayoffPlan', () => {
     const planner = fakePlanner({
       strategy: 'avalanche', budget: '', order: [], extras: [],
       terms: { 1: { leftOut: true }, 70: { minimum: { percent: '2', floor: '0', plusInterest: true } } },
-      budgetSteps: [{ month: 7, budget: '1200.00' }],
+      budgetSteps: [{ month: '2027-07', budget: '1200.00' }],
     })
     const wrapper = await mountCard()
-    expect(planner.requests.at(-1).budgetSteps).toEqual([{ month: 7, budget: '1200.00' }])
+    expect(planner.requests.at(-1).budgetSteps).toEqual([{ month: '2027-07', budget: '1200.00' }])
     expect(wrapper.findAll('.plan-left-out-debt').map((debt) => debt.text().replace(/\s+/g, ' '))).toEqual(['A Bring back'])
-    expect(textOf(wrapper, '.plan-budget-step')).toBe('From payment 7: $1,200.00')
+    expect(textOf(wrapper, '.plan-budget-step')).toBe('From July 2027: $1,200.00')
     // A's minimum no longer counts: the slider starts at B's.
     expect(wrapper.findComponent({ name: 'VSlider' }).props('min')).toBe(5)
     await wrapper.get('.plan-budget input').setValue('70')
@@ -501,32 +524,32 @@ describe('PayoffPlan', () => {
     const planner = fakePlanner()
     const wrapper = await mountCard()
     const addChange = async (month, amount) => {
-      await wrapper.get('.plan-step-month input').setValue(String(month))
+      await wrapper.get('.plan-step-month input').setValue(month)
       await wrapper.get('.plan-step-budget input').setValue(amount)
       await wrapper.findAll('button').find((button) => button.text() === 'Add change').trigger('click')
       await flushPromises()
     }
-    await addChange(7, '1200')
+    await addChange('2027-07', '1200')
     planner.BudgetFor.mockResolvedValueOnce('{"budget":"812.34","stepsIgnored":true}')
     await wrapper.get('.plan-debt-free-by input').setValue('2028-06')
     await wrapper.findAll('button').find((button) => button.text() === 'Find budget').trigger('click')
     await flushPromises()
     expect(textOf(wrapper, '.plan-solved')).toContain('A budget of $812.34 a month makes you debt-free by June 2028. ' +
       'It is one budget for every month: the budget changes are left aside.')
-    await addChange(3, '900')
+    await addChange('2027-03', '900')
     expect(wrapper.findAll('.plan-budget-step').map((step) => step.text())).toEqual([
-      'From payment 3: $900.00', 'From payment 7: $1,200.00',
+      'From March 2027: $900.00', 'From July 2027: $1,200.00',
     ])
-    expect(planner.requests.at(-1).budgetSteps).toEqual([{ month: 3, budget: '900' }, { month: 7, budget: '1200' }])
-    await wrapper.get('[aria-label="Change the budget change from payment 7"]').trigger('click')
-    expect(wrapper.get('.plan-step-month input').element.value).toBe('7')
+    expect(planner.requests.at(-1).budgetSteps).toEqual([{ month: '2027-03', budget: '900' }, { month: '2027-07', budget: '1200' }])
+    await wrapper.get('[aria-label="Change the budget change from July 2027"]').trigger('click')
+    expect(wrapper.get('.plan-step-month input').element.value).toBe('2027-07')
     expect(wrapper.get('.plan-step-budget input').element.value).toBe('1200')
-    await addChange(7, '1500')
-    expect(planner.requests.at(-1).budgetSteps).toEqual([{ month: 3, budget: '900' }, { month: 7, budget: '1500' }])
-    await wrapper.get('[aria-label="Remove the budget change from payment 3"]').trigger('click')
+    await addChange('2027-07', '1500')
+    expect(planner.requests.at(-1).budgetSteps).toEqual([{ month: '2027-03', budget: '900' }, { month: '2027-07', budget: '1500' }])
+    await wrapper.get('[aria-label="Remove the budget change from March 2027"]').trigger('click')
     await flushPromises()
-    expect(planner.requests.at(-1).budgetSteps).toEqual([{ month: 7, budget: '1500' }])
-    await wrapper.get('[aria-label="Remove the budget change from payment 7"]').trigger('click')
+    expect(planner.requests.at(-1).budgetSteps).toEqual([{ month: '2027-07', budget: '1500' }])
+    await wrapper.get('[aria-label="Remove the budget change from July 2027"]').trigger('click')
     await flushPromises()
     expect(planner.requests.at(-1).budgetSteps).toBeUndefined()
   })

@@ -31,15 +31,18 @@ function validTerms(saved) {
   return Object.fromEntries(Object.entries(saved).filter(([id, terms]) => /^\d+$/.test(id) && isObject(terms)))
 }
 
+// The page saves months as "YYYY-MM"; the planner dates a file of counted ones as it reads it.
+const isMonth = (month) => typeof month === 'string' && /^\d{4}-\d{2}$/.test(month)
+
 function validChoices(saved) {
   return {
     strategy: strategies.some((strategy) => strategy.value === saved.strategy) ? saved.strategy : 'avalanche',
     budget: typeof saved.budget === 'string' ? saved.budget : '',
     order: Array.isArray(saved.order) ? saved.order.filter(Number.isInteger) : [],
-    extras: Array.isArray(saved.extras) ? saved.extras.filter((extra) => Number.isInteger(extra?.month)) : [],
+    extras: Array.isArray(saved.extras) ? saved.extras.filter((extra) => isMonth(extra?.month)) : [],
     terms: validTerms(saved.terms),
     budgetSteps: Array.isArray(saved.budgetSteps)
-      ? saved.budgetSteps.filter((step) => Number.isInteger(step?.month) && typeof step.budget === 'string')
+      ? saved.budgetSteps.filter((step) => isMonth(step?.month) && typeof step.budget === 'string')
       : [],
   }
 }
@@ -71,7 +74,7 @@ export function usePlan(bills) {
   const order = ref([])
   const extras = ref([])
   const terms = ref({})  // by debt id: { minimum, intro, leftOut }, each part optional
-  const budgetSteps = ref([])  // { month, budget }, in month order, months all different
+  const budgetSteps = ref([])  // { month: 'YYYY-MM', budget }, in month order, months all different
   const answer = shallowRef(null)  // large and only ever replaced whole: no deep proxies
   const refusal = ref('')
   const solved = ref(null)
@@ -253,7 +256,7 @@ export function usePlan(bills) {
   // A change in a month that already has one replaces it.
   function addBudgetStep(month, amount) {
     const kept = budgetSteps.value.filter((step) => step.month !== month)
-    budgetSteps.value = [...kept, { month, budget: typedAmountText(amount) }].sort((a, b) => a.month - b.month)
+    budgetSteps.value = [...kept, { month, budget: typedAmountText(amount) }].sort((a, b) => a.month.localeCompare(b.month))
   }
 
   function removeBudgetStep(index) {

@@ -156,7 +156,7 @@ export function planWarnings(answer) {
 
 // "From payment 7: $1,200.00".
 export function budgetStepText(step) {
-  return `From payment ${step.month}: ${moneyText(Number(step.budget))}`
+  return `From ${monthTitle(step.month)}: ${moneyText(Number(step.budget))}`
 }
 
 // What a debt's minimum is in the first month, in cents, under its terms (the planner's
