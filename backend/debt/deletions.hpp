@@ -40,8 +40,8 @@ struct DeletedDebt {
   std::vector<int64_t> keptPlans;
 };
 
-// The deletions of debts with ledger entries made this session, newest last, and what runs
-// before such a deletion (a backup). Safe to use from any thread.
+// The deletions of debts made this session, newest last, and what runs before the deletion
+// of a debt with ledger entries (a backup). Safe to use from any thread.
 class Deletions {
  public:
   // Runs, with the debt's identity, before a debt that has ledger entries is deleted; the

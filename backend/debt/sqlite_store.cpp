@@ -528,16 +528,16 @@ base::Status PutBackSQLiteDebt(const std::string& path, const DeletedDebt& delet
   return refused;
 }
 
-// A debt with ledger entries is kept for an undo, after the hook (a backup) has run.
+// Every deleted debt is kept for an undo; before one with ledger entries goes, the hook (a
+// backup) runs.
 base::Status SqliteStore::Delete(int64_t id) {
   loadedMark_.reset();
   if (!deletions_) return DeleteSQLiteDebts(path_, id);
   const base::StatusOr<int64_t> entries = CountSQLiteEntries(path_, id);
-  const bool keep = entries.ok() && entries.value() > 0;
-  if (keep) deletions_->RunBeforeDelete(id);
+  if (entries.ok() && entries.value() > 0) deletions_->RunBeforeDelete(id);
   DeletedDebt taken;
-  const base::Status deleted = DeleteSQLiteDebts(path_, id, keep ? &taken : nullptr);
-  if (deleted.ok() && keep && taken.bill.ID == id) deletions_->Keep(std::move(taken));
+  const base::Status deleted = DeleteSQLiteDebts(path_, id, &taken);
+  if (deleted.ok() && taken.bill.ID == id) deletions_->Keep(std::move(taken));
   return deleted;
 }
 

@@ -256,17 +256,33 @@ TEST_F(BackupsTest, AnUndoIsRefusedWhileAnotherDebtHasTheId) {
   EXPECT_EQ(h_.backups.Deleted().first, "null");
   EXPECT_EQ(h_.backups.UndoDelete(car).second.message(),
             "The id 2 is in use by \"Van\" now, so \"Car\" cannot be put back.");
-  ASSERT_TRUE(h_.debts->DeleteDebtItem(car).ok());  // Van had no entries: not kept
-  EXPECT_EQ(json::parse(h_.backups.Deleted().first), json::parse(R"({"id":2,"name":"Car","entries":1})"));
+  // Van's deletion, the latest of id 2, is the one put back.
+  ASSERT_TRUE(h_.debts->DeleteDebtItem(car).ok());
+  EXPECT_EQ(json::parse(h_.backups.Deleted().first), json::parse(R"({"id":2,"name":"Van","entries":0})"));
   ASSERT_TRUE(h_.backups.UndoDelete(car).second.ok());
-  EXPECT_EQ(h_.Debts().back().Name, "Car");
+  EXPECT_EQ(h_.Debts().back().Name, "Van");
+  // Deleted again, Van is the one offered, not Car, whose deletion is older.
+  ASSERT_TRUE(h_.debts->DeleteDebtItem(car).ok());
+  EXPECT_EQ(json::parse(h_.backups.Deleted().first)["name"], "Van");
 }
 
-TEST_F(BackupsTest, ADebtWithoutEntriesIsDeletedWithoutABackupOrAnUndo) {
+// A debt without entries: no backup before its delete, and its Undo puts back the same id
+// and the same row, its balance date with it.
+TEST_F(BackupsTest, ADebtWithoutEntriesIsDeletedWithoutABackupAndCanBeUndone) {
+  h_.AddDebt("Visa", "500.00");
   const int64_t card = h_.AddDebt("Card", "2000.00");
+  const auto debtsThen = RowsOf(h_.places.database, "go_bills");
+  const auto datesThen = RowsOf(h_.places.database, "balance_dates");
   ASSERT_TRUE(h_.debts->DeleteDebtItem(card).ok());
   EXPECT_EQ(h_.List(), json::array());
+  EXPECT_EQ(json::parse(h_.backups.Deleted().first), json::parse(R"({"id":2,"name":"Card","entries":0})"));
+  const auto [answer, status] = h_.backups.UndoDelete(card);
+  ASSERT_TRUE(status.ok()) << status.message();
+  EXPECT_EQ(json::parse(answer)["id"], card);
+  EXPECT_EQ(RowsOf(h_.places.database, "go_bills"), debtsThen);
+  EXPECT_EQ(RowsOf(h_.places.database, "balance_dates"), datesThen);
   EXPECT_EQ(h_.backups.Deleted().first, "null");
+  EXPECT_EQ(h_.List(), json::array());
 }
 
 // The backups folder cannot be made (a file is in its way): the delete goes ahead and the
