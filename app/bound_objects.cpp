@@ -61,6 +61,7 @@ shell::bridge::BindingTable BoundObjects::Bindings() {
       .Method("Post", &ledger::Payments::Post)
       .Method("Record", &ledger::Payments::Record)
       .Method("Undo", &ledger::Payments::Undo)
+      .Method("SetBalanceDate", &ledger::Payments::SetBalanceDate)
       .Method("History", &ledger::Payments::History)
       .Method("Progress", &ledger::Payments::Progress);
   table.Bind("settings", "Settings", *settings_)

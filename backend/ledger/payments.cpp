@@ -226,6 +226,14 @@ Answer Payments::Posted(const Posting& posting) {
   return BillAnswer(debts_.ChangeStoredRecord(posting.debtId, [&] { return ledger::Post(database_, posting, createdAt, ready); }));
 }
 
+Answer Payments::SetBalanceDate(int64_t debtId, std::string on) {
+  auto date = EntryDate(on, today_());
+  if (auto* why = std::get_if<std::string>(&date)) return Refused(*why);
+  (void)TablesReady();
+  return BillAnswer(debts_.ChangeStoredRecord(
+      debtId, [&] { return SetBalanceDateOf(database_, debtId, std::get<base::Date>(date)); }));
+}
+
 Answer Payments::Undo(int64_t debtId) {
   (void)TablesReady();
   return BillAnswer(debts_.ChangeStoredRecord(debtId, [&] { return UndoLatestEntry(database_, debtId); }));

@@ -51,6 +51,7 @@ constexpr const char* kLatestEntry =
     "SELECT `id`,`debt_id`,`kind`,`paid_on`,`amount`,`interest`,`balance_before`,`balance_after`,`note`,`created_at`,`known_before` "
     "FROM `payments` WHERE `debt_id` = ? ORDER BY `id` DESC LIMIT 1";
 constexpr const char* kDeleteEntry = "DELETE FROM `payments` WHERE `id` = ?";
+constexpr const char* kHasEntries = "SELECT count(*) FROM `payments` WHERE `debt_id` = ?";
 constexpr const char* kEntriesOfDebt =
     "SELECT `id`,`debt_id`,`kind`,`paid_on`,`amount`,`interest`,`balance_before`,`balance_after`,`note`,`created_at` "
     "FROM `payments` WHERE `debt_id` = ? ORDER BY `paid_on` DESC, `id` DESC";
@@ -381,6 +382,27 @@ base::StatusOr<debt::GoBill> Post(const std::string& path, const Posting& postin
     transaction.commit();
     standing.bill.Total = afterText;
     return std::move(standing.bill);
+  });
+}
+
+base::StatusOr<debt::GoBill> SetBalanceDateOf(const std::string& path, int64_t debtId, const base::Date& on) {
+  return OnDatabase<debt::GoBill>(path, "set a balance date in", [&](SQLite::Database& database, const char*& sql) -> Outcome<debt::GoBill> {
+    sql = "BEGIN IMMEDIATE";
+    SQLite::Transaction transaction(database, SQLite::TransactionBehavior::IMMEDIATE);
+    sql = debt::statements::kSelectOne;
+    std::optional<debt::GoBill> bill = debt::ReadSQLiteDebt(database, debtId);
+    if (!bill) return UnknownDebt(debtId);
+    CreateLedgerTables(database, sql);
+    sql = kHasEntries;
+    SQLite::Statement entries(database, kHasEntries);
+    entries.bind(1, debtId);
+    if (entries.executeStep() && entries.getColumn(0).getInt64() > 0) {
+      return Refusal{bill->Name + " has entries; its balance date follows them."};
+    }
+    SetBalanceDate(database, sql, debtId, base::DateText(on));
+    sql = "COMMIT";
+    transaction.commit();
+    return *std::move(bill);
   });
 }
 

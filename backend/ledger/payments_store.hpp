@@ -113,6 +113,11 @@ base::StatusOr<Estimate> EstimateOn(const std::string& path, int64_t debtId, con
 base::StatusOr<debt::GoBill> Post(const std::string& path, const Posting& posting, const std::string& createdAt,
                                   bool tablesReady);
 
+// Sets the balance date of a debt that has no entries yet to `on`: the day its Total Amount
+// was true, from which the interest of its first entry counts. Refused when the debt is
+// unknown or has entries (its balance date then follows them). Gives the debt as stored.
+base::StatusOr<debt::GoBill> SetBalanceDateOf(const std::string& path, int64_t debtId, const base::Date& on);
+
 // Takes back the debt's latest entry, whatever its kind: the total returns to that entry's
 // balance before it and the balance date to the one before it. Refused when the debt is
 // unknown, has no entries, or its total was changed since (it no longer reads as the entry's

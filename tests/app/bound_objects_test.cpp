@@ -59,7 +59,8 @@ TEST_F(BoundObjectsTest, BindsEveryOperationOfTheSixObjectsInOrder) {
                                              "debt.Debt.RetrieveDebts", "debt.Debt.UpdateDebtItem",
                                              "ledger.Payments.Estimate", "ledger.Payments.History",
                                              "ledger.Payments.Post", "ledger.Payments.Progress",
-                                             "ledger.Payments.Record", "ledger.Payments.Undo",
+                                             "ledger.Payments.Record", "ledger.Payments.SetBalanceDate",
+                                             "ledger.Payments.Undo",
                                              "notes.Note.ReadNotes", "notes.Note.Save", "notes.Note.UpdateNotesBody",
                                              "notes.Note.UpdateNotesTitle", "plan.Planner.BudgetFor",
                                              "plan.Planner.Calendar", "plan.Planner.Keep", "plan.Planner.Plan",
@@ -75,6 +76,7 @@ TEST_F(BoundObjectsTest, BindsEveryOperationOfTheSixObjectsInOrder) {
   EXPECT_EQ(description["settings"]["Settings"]["Save"]["params"], json::parse(R"(["string"])"));
   EXPECT_EQ(description["settings"]["Settings"]["Save"]["results"], json::parse(R"(["error"])"));
   EXPECT_EQ(description["backup"]["Backups"]["UndoDelete"]["params"], json::parse(R"(["int64"])"));
+  EXPECT_EQ(description["ledger"]["Payments"]["SetBalanceDate"]["params"], json::parse(R"(["int64","string"])"));
   EXPECT_EQ(description["backup"]["Backups"]["Restore"]["params"], json::parse(R"(["string"])"));
   EXPECT_EQ(description["backup"]["Backups"]["List"]["results"], json::parse(R"(["string","error"])"));
 }

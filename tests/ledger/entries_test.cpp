@@ -250,6 +250,41 @@ TEST(BalanceDates, FollowTheDebtServicesChanges) {
   EXPECT_EQ(BalanceDateInFile(home.database, card), "<none>");
 }
 
+// A debt added from last month's statement: its balance date moves back to the statement's
+// day while it has no entries, so the payments made since can be recorded.
+TEST(BalanceDates, MoveWhileTheDebtHasNoEntries) {
+  CarLoan loan;  // known on 15 January 2027; today is 15 March 2027
+  const auto moved = loan.payments.SetBalanceDate(loan.car, "2026-12-28");
+  ASSERT_TRUE(moved.second.ok()) << moved.second.message();
+  EXPECT_EQ(json::parse(moved.first)["total"], "13400");
+  EXPECT_EQ(BalanceDateInFile(loan.database, loan.car), "2026-12-28");
+  EXPECT_TRUE(loan.payments.SetBalanceDate(loan.car, "2027-03-15").second.ok());  // today, and later again
+  EXPECT_TRUE(loan.payments.SetBalanceDate(loan.car, "2026-12-28").second.ok());
+  // 13,400 x 0.064 x 18 / 365 = 42.29: the interest counts from the day moved to.
+  EXPECT_EQ(loan.Estimate("2027-01-15")["interest"], "42.29");
+  ASSERT_TRUE(loan.Post({{"kind", "payment"}, {"on", "2027-01-05"}, {"amount", "300"}}).second.ok());
+  EXPECT_EQ(BalanceDateInFile(loan.database, loan.car), "2027-01-05");
+  const struct {
+    int64_t id;
+    std::string on;
+    std::string refusal;
+  } refused[] = {
+      {loan.car, "2026-12-01", "Car has entries; its balance date follows them."},
+      {loan.car, "2027-03-16", "The date 2027-03-16 is after today."},
+      {loan.car, "28/12/2026", "The date \"28/12/2026\" is not a date written YYYY-MM-DD."},
+      {99, "2027-01-01", "There is no debt with id 99."},
+  };
+  for (const auto& c : refused) {
+    const std::string datesThen = BalanceDateInFile(loan.database, loan.car);
+    EXPECT_EQ(loan.payments.SetBalanceDate(c.id, c.on).second.message(), c.refusal) << c.on;
+    EXPECT_EQ(BalanceDateInFile(loan.database, loan.car), datesThen);
+  }
+  // Undone, the entry gives back the moved date; with no entries it may move again.
+  ASSERT_TRUE(loan.payments.Undo(loan.car).second.ok());
+  EXPECT_EQ(BalanceDateInFile(loan.database, loan.car), "2026-12-28");
+  EXPECT_TRUE(loan.payments.SetBalanceDate(loan.car, "2027-01-02").second.ok());
+}
+
 // Thousands of random entries and undos on a few debts: every total equals its starting
 // balance plus all interest, charges and statement changes, less all payments; and each entry
 // starts from the balance the one before it left.
