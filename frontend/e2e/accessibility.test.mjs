@@ -82,6 +82,8 @@ describe('axe-core and the icons, in both themes', () => {
   })
 
   const groupButton = () => session.page.locator('.v-data-table-group-header-row button').first()
+  const cardsGroupButton = () => session.page.locator('.v-data-table-group-header-row', { hasText: 'Credit Card' })
+    .locator('button')
   const closeDialog = async (card) => {
     await session.page.keyboard.press('Escape')
     await session.page.locator(card).waitFor({ state: 'hidden' })
@@ -206,6 +208,32 @@ describe('axe-core and the icons, in both themes', () => {
         await session.page.locator('.payment-form .entry-effect').filter({ hasText: 'owed after it' }).waitFor()
       },
       hide: () => closeDialog('.payment-form'),
+    },
+    {
+      name: 'the payment dialog offering to count the balance on an earlier day',
+      show: async () => {
+        await session.page.getByRole('button', { name: 'Record payment for Visa' }).click()
+        const yesterday = new Date()
+        yesterday.setDate(yesterday.getDate() - 1)
+        const day = (n) => String(n).padStart(2, '0')
+        await session.page.locator('.payment-form .payment-date input')
+          .fill(`${yesterday.getFullYear()}-${day(yesterday.getMonth() + 1)}-${day(yesterday.getDate())}`)
+        await session.page.locator('.payment-form .entry-move-balance').waitFor()
+      },
+      hide: () => closeDialog('.payment-form'),
+    },
+    {
+      name: 'the Edit dialog\'s ledger changing the balance date of a debt without entries',
+      show: async () => {
+        await cardsGroupButton().click()
+        await session.page.getByRole('button', { name: 'Edit Store', exact: true }).click()
+        await session.page.getByRole('button', { name: "Change date of Store's balance" }).click()
+        await session.page.locator('.debt-form .ledger-balance-date-field input').waitFor()
+      },
+      hide: async () => {
+        await closeDialog('.debt-form')
+        await cardsGroupButton().click()
+      },
     },
     {
       name: 'the Edit dialog\'s ledger with a charge dialog over it',
@@ -373,7 +401,7 @@ describe('the keyboard', () => {
       await focusComesTo(page, 'Close Credit Card')
 
       // Delete: Escape keeps the debt and gives the focus back to its delete button; OK
-      // (focused on opening) deletes it, and with its row gone the focus goes to Add debt.
+      // (focused on opening) deletes it, and with its row gone the focus goes to the offer's Undo.
       await tabTo(page, 'Delete Visa Gold')
       await page.keyboard.press('Enter')
       await focusComesTo(page, 'OK')
@@ -383,7 +411,7 @@ describe('the keyboard', () => {
       await focusComesTo(page, 'OK')
       await page.keyboard.press('Enter')
       await page.getByText('Credit Card (1)').waitFor({ state: 'detached' })
-      await focusComesTo(page, 'Add debt')
+      await focusComesTo(page, 'Undo')
       const stored = await page.evaluate(() => globalThis.backend.debt.Debt.RetrieveDebts())
       assert.deepEqual(JSON.parse(JSON.stringify(stored)).map((debt) => debt.name ?? debt.Name), ['Car'])
     } finally {

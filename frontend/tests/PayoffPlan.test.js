@@ -282,7 +282,7 @@ describe('PayoffPlan', () => {
 
   // The plan starts in January 2027: an extra dated before it is past, and can be removed.
   it('shows dated choices by their months, a past extra as past, new ones from this month', async () => {
-    vi.useFakeTimers({ toFake: ['Date'] })
+    vi.useFakeTimers()  // the choices' save too, so that it cannot fire in a later test
     vi.setSystemTime(new Date(2027, 0, 20, 12))
     const planner = fakePlanner({
       strategy: 'avalanche', budget: '', order: [], extras: [{ month: '2026-12', amount: '40' }, { month: '2027-02', amount: '60' }],
@@ -298,8 +298,8 @@ describe('PayoffPlan', () => {
     await wrapper.get('[aria-label="Remove the extra payment in December 2026"]').trigger('click')
     await flushPromises()
     expect(planner.requests.at(-1).extras).toEqual([{ month: '2027-02', amount: '60' }])
-    // Numbered months are not the page's: the planner dates them as it reads the file.
     expect(planner.requests.at(-1).budgetSteps).toEqual([{ month: '2027-06', budget: '900.00' }])
+    wrapper.unmount()
   })
 
   it('lists this month\'s payments above the card with their due days and total', async () => {

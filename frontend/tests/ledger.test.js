@@ -47,3 +47,10 @@ describe('entryOf', () => {
     expect(['payment', 'charge', 'statement', 'other'].map(kindTitle)).toEqual(['Payment', 'Charge', 'Statement', 'other'])
   })
 })
+
+describe('moveBalanceText', () => {
+  it('offers the balance on the day asked for', async () => {
+    const { moveBalanceText } = await import('../src/helpers/ledger')
+    expect(moveBalanceText({ balance: '4000.00', on: '2026-12-28' })).toBe('Count $4,000.00 as the balance on 28 December')
+  })
+})

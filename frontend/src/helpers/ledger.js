@@ -20,6 +20,12 @@ export function dayText(date, on = date) {
   return on.slice(0, 4) === date.slice(0, 4) ? text : `${text} ${year}`
 }
 
+// The Record payment dialog's offer for a date before the balance date of a debt without
+// entries: "Count $4,000.00 as the balance on 28 December".
+export function moveBalanceText({ balance, on }) {
+  return `Count ${moneyText(Number(balance))} as the balance on ${dayText(on)}`
+}
+
 const daysText = (days) => (days === 1 ? '1 day' : `${days} days`)
 
 // The interest field's label: "Interest since 15 January (31 days)"; a balance not dated yet

@@ -27,6 +27,7 @@ export const Payments = Object.freeze({
   Post: (entry) => bound().ledger.Payments.Post(entry),
   Record: (debtId, amount, paidOn) => bound().ledger.Payments.Record(debtId, amount, paidOn),
   Undo: (debtId) => bound().ledger.Payments.Undo(debtId),
+  SetBalanceDate: (debtId, on) => bound().ledger.Payments.SetBalanceDate(debtId, on),
   History: (debtId) => bound().ledger.Payments.History(debtId),
   Progress: () => bound().ledger.Payments.Progress(),
 })
