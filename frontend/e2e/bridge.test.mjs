@@ -114,6 +114,7 @@ test('every bound operation is there, and exists before the page\'s own code run
       'ledger.Payments.Post',
       'ledger.Payments.Progress',
       'ledger.Payments.Record',
+      'ledger.Payments.SetBalanceDate',
       'ledger.Payments.Undo',
       'notes.Note.ReadNotes',
       'notes.Note.Save',
