@@ -288,6 +288,21 @@ base::StatusOr<std::vector<KeptPlanSummary>> KeptPlans(const std::string& path) 
   });
 }
 
+namespace {
+
+// The kept plan's budget in its payment `month` (1 = its first), after its budget changes.
+Cents BudgetInMonth(const KeptPlan& plan, int month) {
+  Request request;
+  if (!ReadRequest(plan.request, plan.start, request)) return plan.budget;
+  Cents budget = plan.budget;
+  for (const BudgetStep& step : request.budgetSteps) {
+    if (step.month <= month) budget = step.budget;
+  }
+  return budget;
+}
+
+}  // namespace
+
 std::string TrackAnswer(const KeptPlan& plan, const std::vector<debt::GoBill>& stored,
                         const std::vector<ledger::Entry>& entries, const std::vector<KeptPlanSummary>& earlier,
                         const base::Date& today) {
@@ -299,6 +314,7 @@ std::string TrackAnswer(const KeptPlan& plan, const std::vector<debt::GoBill>& s
     int64_t id;
     Cents after;
     bool payment;
+    Cents amount;
   };
   std::unordered_map<int64_t, std::vector<Step>> steps;
   for (const KeptDebt& debt : plan.debts) {
@@ -310,7 +326,7 @@ std::string TrackAnswer(const KeptPlan& plan, const std::vector<debt::GoBill>& s
     const std::optional<base::Date> on = ledger::ReadDate(entry.paidOn);
     const std::optional<Cents> after = ReadCents(entry.balanceAfter);
     if (!on || !after) continue;
-    found->second.push_back({DayKey(*on), entry.id, *after, entry.kind == "payment"});
+    found->second.push_back({DayKey(*on), entry.id, *after, entry.kind == "payment", ReadCents(entry.amount).value_or(0)});
   }
   for (auto& [id, list] : steps) {
     std::sort(list.begin(), list.end(), [](const Step& a, const Step& b) { return std::tie(a.day, a.id) < std::tie(b.day, b.id); });
@@ -352,16 +368,25 @@ std::string TrackAnswer(const KeptPlan& plan, const std::vector<debt::GoBill>& s
   json debts = json::array();
   int toRecord = 0;
   const int firstOfMonth = today.year * 10000 + today.month * 100 + 1;
+  const int index = current - plan.start;
+  // This month's payments: how many the plan makes, how many of them are recorded, and what
+  // was paid; what the plan pays is its budget, or what is left on the debts in its last month.
+  int planPayments = 0;
+  Cents paid = 0;
+  Cents owedAtStart = 0;
+  bool owedAfter = false;
   for (const KeptDebt& debt : plan.debts) {
     const auto found = steps.find(debt.id);
     if (found == steps.end()) continue;
     const Cents balance = todays(debt);
-    const int index = current - plan.start;
+    const auto paidThisMonth = [&](const Step& step) { return step.payment && step.day >= firstOfMonth; };
+    for (const Step& step : found->second) paid += paidThisMonth(step) ? step.amount : 0;
     // A payment the plan makes this month that the ledger has not seen yet.
-    if (index >= 0 && PlannedBalance(debt, plan.scheduledMonths, index - 1) > 0 &&
-        std::none_of(found->second.begin(), found->second.end(),
-                     [&](const Step& step) { return step.payment && step.day >= firstOfMonth; })) {
-      ++toRecord;
+    if (index >= 0 && PlannedBalance(debt, plan.scheduledMonths, index - 1) > 0) {
+      ++planPayments;
+      owedAtStart += PlannedBalance(debt, plan.scheduledMonths, index - 1);
+      owedAfter = owedAfter || PlannedBalance(debt, plan.scheduledMonths, index) > 0;
+      if (std::none_of(found->second.begin(), found->second.end(), paidThisMonth)) ++toRecord;
     }
     debts.push_back({{"id", debt.id},
                      {"name", byId.at(debt.id)->Name},
@@ -385,6 +410,16 @@ std::string TrackAnswer(const KeptPlan& plan, const std::vector<debt::GoBill>& s
                             {"strategy", summary.strategy},
                             {"months", summary.months ? json(*summary.months) : json(nullptr)}});
   }
+  json thisMonth = nullptr;
+  if (index >= 0) {
+    const Cents budget = BudgetInMonth(plan, index + 1);
+    thisMonth = {{"payments", planPayments},
+                 {"recorded", planPayments - toRecord},
+                 {"planned", CentsText(owedAfter ? budget : std::min(budget, owedAtStart))},
+                 {"paid", CentsText(paid)}};
+  }
+  // The last month the plan has run through to its end: the Progress sentence compares it.
+  const json completed = months.size() >= 2 ? months[months.size() - 2] : json(nullptr);
   json answer = {{"kept", base::DateText(plan.kept)},
                  {"start", MonthText(plan.start)},
                  {"strategy", plan.strategy},
@@ -393,6 +428,8 @@ std::string TrackAnswer(const KeptPlan& plan, const std::vector<debt::GoBill>& s
                  {"debts", std::move(debts)},
                  {"added", std::move(added)},
                  {"toRecord", toRecord},
+                 {"completed", completed},
+                 {"thisMonth", std::move(thisMonth)},
                  {"earlier", std::move(earlierPlans)}};
   return answer.dump();
 }

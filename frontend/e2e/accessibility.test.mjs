@@ -572,14 +572,16 @@ describe('the kept plan from the keyboard', () => {
       await page.locator('.plan-summary').waitFor()
       await tabTo(page, 'Keep this plan', { limit: 120 })
       await page.keyboard.press('Enter')
-      await page.locator('.progress-sentence').filter({ hasText: /behind the plan you kept on / }).waitFor()
+      await page.locator('.progress-sentence').filter({ hasText: /^On track: the plan you kept on .+ starts this month\.$/ })
+        .waitFor()
+      await page.locator('.progress-this-month').filter({ hasText: /^This month: 0 of 3 payments recorded/ }).waitFor()
       // Each debt's bar is named with its share paid off.
       for (const name of ['Visa', 'Store', 'Car']) {
         assert.equal(await page.getByRole('progressbar', { name: `${name}: 0.0% paid off` }).count(), 1)
       }
       // The chart says what it shows; its table is one switch away.
       assert.match(await page.locator('.progress-chart').getAttribute('aria-label'),
-        /^Chart of the total owed by month, by the plan you kept and as recorded\. \$[\d,.]+ behind the plan/)
+        /^Chart of the total owed by month, by the plan you kept and as recorded\. On track: the plan you kept on /)
       await tabTo(page, 'Show progress as table')
       await page.keyboard.press('Space')
       await page.locator('.progress-table').waitFor()

@@ -68,7 +68,8 @@ function fakePlanner(saved = { strategy: 'avalanche', budget: '', order: [], ext
       planner.kept = {
         kept: planner.kept ? '2027-01-09' : '2027-01-02', start: request.start, strategy: request.strategy,
         budget: request.budget || '45.00', toRecord: 1, added: [], earlier: [],
-        months: [{ month: request.start, planned: '120.00', owed: '150.00' }],
+        months: [{ month: request.start, planned: '120.00', owed: '150.00' }], completed: null,
+        thisMonth: { payments: 2, recorded: 0, planned: request.budget || '45.00', paid: '0.00' },
         debts: [{ id: 1, name: 'A', startBalance: '100.00', balance: '100.00', paidOff: '0.0', planned: '80.00' }],
       }
       return JSON.stringify({ kept: planner.kept.kept, start: request.start, months: 3, debtFree: '2027-03' })
@@ -615,8 +616,9 @@ describe('PayoffPlan keeping a plan', () => {
     expect(schedule).toBe('balances')
     expect(JSON.parse(planner.Keep.mock.calls[0][0])).toEqual(shown)
     expect(textOf(wrapper, '.plan-kept-note')).toBe('The plan in force was kept on 2 January 2027.')
-    expect(textOf(wrapper, '.progress-sentence'))
-      .toBe('$30.00 behind the plan you kept on 2 January 2027 after this month\'s payments.')
+    // Kept today: no month of it has run through, and none of this month's payments is due yet.
+    expect(textOf(wrapper, '.progress-sentence')).toBe('On track: the plan you kept on 2 January 2027 starts this month.')
+    expect(textOf(wrapper, '.progress-this-month')).toBe('This month: 0 of 2 payments recorded, $0.00 of $45.00.')
   })
 
   // With a plan in force, keeping another asks first; Cancel keeps the one in force.
