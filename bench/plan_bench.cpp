@@ -1,9 +1,10 @@
-// The payoff planner on 1,000 debts: the month loop beside the loop of 6f9ef2b (before
-// per-debt terms) on the same debts, and with terms on every debt; one strategy's run beside the whole plan (the chosen
-// strategy with its schedule, the other strategies and both baselines; in fresh and in reused
-// memory), the same plan with terms on every debt beside it, and the answer's JSON, all over
-// the full 1,200 months; the budget solver for several debt-free months; the statement
-// figures of 100 debts; the calendar export of 100 debts over 120 months.
+// The payoff planner on 1,000 debts: the month loop without and with terms on every debt;
+// one strategy's run beside the whole plan (the chosen strategy with its schedule, the other
+// strategies and both baselines; in fresh and in reused memory), the same plan with terms on
+// every debt beside it, and the answer's JSON, all over the full 1,200 months; the budget
+// solver for several debt-free months; the statement figures of 100 debts; the calendar
+// export of 100 debts over 120 months. The guard of 100 debts over 30 years is in
+// plan_guard.cpp (bench/plan_baseline.sh runs it beside an older build).
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -12,11 +13,10 @@
 
 #include "backend/plan/calendar.hpp"
 #include "backend/plan/kept.hpp"
-#include "backend/plan/plan.hpp"
+#include "backend/plan/plan_json.hpp"
 #include "backend/plan/planner.hpp"
 #include "backend/ledger/payments.hpp"
 #include "base/home.hpp"
-#include "bench/baseline/simulation_6f9ef2b.hpp"
 #include "tests/support/temp_home.hpp"
 
 namespace {
@@ -87,77 +87,27 @@ plan::Plan MadePlan() {
 }
 
 // The month loop alone, one avalanche run with its schedule over the full 1,200 months of
-// 1,000 debts: state.range(0) 0 is the loop of 6f9ef2b, 1 today's on the same debts, 2
-// today's with terms on every debt (the same number of debt-months); state.range(1) 1 lets
-// today's loop work eight debts at a time where the processor can, 0 keeps it one by one, as
-// on a processor without AVX-512 IFMA. Run them interleaved:
-//   build/bench/plan_bench --benchmark_filter=MonthLoop --benchmark_repetitions=9
-//       --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
-// Runs take the way `eight` asks (1: eight debts at a time where the processor can, 0: one by
-// one) while this lives; whether eight at a time is in force.
-class MonthWay {
- public:
-  explicit MonthWay(int64_t eight) : eightAtATime_(plan::AllowVectorMonths(eight == 1) && eight == 1) {}
-  ~MonthWay() { plan::AllowVectorMonths(true); }
-  bool EightAtATime() const { return eightAtATime_; }
-
- private:
-  bool eightAtATime_;
-};
-
-std::vector<plan_6f9ef2b::PlannedDebt> BeforeTerms(const plan::Portfolio& portfolio) {
-  std::vector<plan_6f9ef2b::PlannedDebt> debts;
-  for (const auto& debt : portfolio.debts) {
-    debts.push_back({debt.id, debt.name, debt.balance, debt.minimum, debt.actual, debt.rate});
-  }
-  return debts;
-}
-
+// 1,000 debts: state.range(0) 0 without terms, 1 with terms on every debt (the same number
+// of debt-months).
 void BM_MonthLoop(benchmark::State& state) {
-  const plan::Cents budget = *Request(Stuck()).budget;
-  const int64_t which = state.range(0);
-  int months = 0;
-  if (which == 0) {
-    const auto debts = BeforeTerms(Stuck());
-    plan_6f9ef2b::Rules rules;
-    rules.budget = budget;
-    rules.keepSchedule = true;
-    plan_6f9ef2b::Run run;
-    for (auto _ : state) {
-      plan_6f9ef2b::Simulate(debts, rules, run);
-      benchmark::DoNotOptimize(run.balances.data());
-    }
-    months = run.scheduledMonths;
-  } else {
-    plan::Portfolio portfolio = Stuck();
-    plan::Rules rules;
-    rules.budget = budget;
-    if (which == 2) {
-      const plan::Request request = WithTerms(Stuck());
-      std::vector<plan::Notice> leftOut;
-      plan::ApplyTerms(request, portfolio, leftOut);
-      rules.budget = *request.budget;
-    }
-    rules.keepSchedule = true;
-    plan::Run run;
-    const MonthWay way(state.range(1));
-    for (auto _ : state) {
-      plan::Simulate(portfolio.debts, rules, run);
-      benchmark::DoNotOptimize(run.balances.data());
-    }
-    months = run.scheduledMonths;
-    state.counters["eight_at_a_time"] = way.EightAtATime();
+  plan::Portfolio portfolio = Stuck();
+  plan::Rules rules;
+  rules.budget = *Request(Stuck()).budget;
+  if (state.range(0) == 1) {
+    const plan::Request request = WithTerms(Stuck());
+    std::vector<plan::Notice> leftOut;
+    plan::ApplyTerms(request, portfolio, leftOut);
+    rules.budget = *request.budget;
   }
-  state.counters["months"] = months;
+  rules.keepSchedule = true;
+  plan::Run run;
+  for (auto _ : state) {
+    plan::Simulate(portfolio.debts, rules, run);
+    benchmark::DoNotOptimize(run.balances.data());
+  }
+  state.counters["months"] = run.scheduledMonths;
 }
-BENCHMARK(BM_MonthLoop)
-    ->ArgNames({"loop", "eight"})
-    ->Args({0, 0})
-    ->Args({1, 1})
-    ->Args({2, 1})
-    ->Args({1, 0})
-    ->Args({2, 0})
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MonthLoop)->ArgName("terms")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // Keep through the bound planner: the plan of 1,000 debts that owe for the whole 1,200
 // months, made with its schedule and kept in a debt.db on a temporary home (one transaction,
@@ -243,10 +193,8 @@ void BM_WholePlan(benchmark::State& state) {
 }
 BENCHMARK(BM_WholePlan)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Each plan in the memory of the one before, as the bound planner makes them; state.range(0)
-// as the month loop's "eight" (1: eight debts at a time where the processor can, 0: one by one).
+// Each plan in the memory of the one before, as the bound planner makes them.
 void BM_WholePlanReused(benchmark::State& state) {
-  const MonthWay way(state.range(0));
   plan::Plan made;
   for (auto _ : state) {
     if (!plan::MakePlan(Stuck(), Request(Stuck()), made)) throw std::runtime_error("refused");
@@ -254,7 +202,7 @@ void BM_WholePlanReused(benchmark::State& state) {
   }
   state.counters["months"] = made.run.scheduledMonths;
 }
-BENCHMARK(BM_WholePlanReused)->ArgName("eight")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WholePlanReused)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The bound planner's whole question: the request read, the plan made in reused memory and
 // the answer written.
@@ -268,7 +216,6 @@ BENCHMARK(BM_PlanAnswerReused)->Unit(benchmark::kMillisecond);
 
 // The same plan as BM_WholePlanReused with terms on every debt; run side by side with it.
 void BM_WholePlanReusedWithTerms(benchmark::State& state) {
-  const MonthWay way(state.range(0));
   const plan::Request request = WithTerms(Stuck());
   plan::Plan made;
   for (auto _ : state) {
@@ -278,7 +225,7 @@ void BM_WholePlanReusedWithTerms(benchmark::State& state) {
   state.counters["months"] = made.run.scheduledMonths;
   state.counters["short_months"] = made.run.shortMonths;
 }
-BENCHMARK(BM_WholePlanReusedWithTerms)->ArgName("eight")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WholePlanReusedWithTerms)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The statement's figures of 100 debts (the first 100 payable ones, a fixed minimum, then
 // with terms): what the 36-month payments' searches cost (the minimums-only figures are read

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "backend/plan/due_date.hpp"
+#include "backend/plan/plan_json.hpp"
 
 namespace plan {
 namespace {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <future>
 #include <limits>
 #include <set>
@@ -156,6 +157,28 @@ base::Status RequestRules(const Portfolio& portfolio, const Request& request, Ce
 
 }  // namespace
 
+std::optional<MonthIndex> ReadMonth(std::string_view text) {
+  const auto digits = [&](size_t from, size_t count) {
+    int value = 0;
+    for (size_t i = from; i < from + count; ++i) {
+      if (text[i] < '0' || text[i] > '9') return -1;
+      value = value * 10 + (text[i] - '0');
+    }
+    return value;
+  };
+  if (text.size() != 7 || text[4] != '-') return std::nullopt;
+  const int year = digits(0, 4);
+  const int month = digits(5, 2);
+  if (year < 1900 || year > 9899 || month < 1 || month > 12) return std::nullopt;
+  return year * 12 + month - 1;
+}
+
+std::string MonthText(MonthIndex month) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%04d-%02d", month / 12, month % 12 + 1);
+  return text;
+}
+
 std::string_view StrategyName(Strategy strategy) {
   switch (strategy) {
     case Strategy::Avalanche: return "avalanche";
@@ -199,20 +222,13 @@ namespace {
 
 // The level payment that clears `debt` in `months` months at its rates, rounded up, leaving
 // the minimum rule aside: the intro's rate in its months and, for a deferred intro not cleared
-// in time, the interest it put off charged in the month after. After month k the balance is
-// B x growth - P x paidGrowth, where each month multiplies both by 1 + its rate and adds one
+// in time, the interest it put off charged in the month after. After each month the balance
+// is B x growth - P x paidGrowth: the month multiplies both by 1 + its rate and adds one
 // payment to paidGrowth.
-struct Level {
-  Cents payment = 0;
-  long double paidGrowth = 1;  // how much less is left at the end for each cent more a month
-};
-
-Level LevelPaymentOf(const PlannedDebt& debt, int months) {
-  // The balance, and the interest a deferred intro puts off (charged in the month after it,
-  // before that month's interest), as growth x the balance - paidGrowth x the payment.
+Cents LevelPaymentOf(const PlannedDebt& debt, int months) {
   long double growth = 1;
   long double paidGrowth = 0;
-  long double deferredGrowth = 0;
+  long double deferredGrowth = 0;  // the same for the interest a deferred intro puts off
   long double deferredPaidGrowth = 0;
   const bool deferred = debt.intro && debt.intro->deferred;
   const long double ownRate = static_cast<long double>(debt.rate) / 1.2e9L;
@@ -232,60 +248,46 @@ Level LevelPaymentOf(const PlannedDebt& debt, int months) {
   }
   const long double payment = std::ceil(debt.balance * growth / paidGrowth - 1e-6L);
   constexpr Cents kLargest = std::numeric_limits<Cents>::max();
-  return {payment < static_cast<long double>(kLargest) ? static_cast<Cents>(payment) : kLargest, paidGrowth};
+  return payment < static_cast<long double>(kLargest) ? static_cast<Cents>(payment) : kLargest;
 }
 
 }  // namespace
 
 // The "current" baseline pays min(balance, max(Monthly Actual, minimum)): with the payment as
-// the Monthly Actual, a run of the debt alone is the fixed payment's.
+// the Monthly Actual, a run of the debt alone is the fixed payment's. A larger payment never
+// clears a debt later, so the least one is found by halving, between a payment that falls
+// short and one that is enough. The level payment is within a few cents of the answer when
+// no minimum rule raises the payments, so the first runs step from it by 1, 2, 4... cents
+// until they pass the answer: a handful of runs of the debt rather than a score.
 std::pair<Cents, Cents> ClearingPayment(const PlannedDebt& debt, int months) {
   if (!Owing(debt)) return {0, 0};
-  AloneRun run;
-  const auto clears = [&](Cents payment) {
-    run = RunAlone(debt, payment, months);
-    return run.paidOff;
-  };
   const FirstMonth first = FirstMonthOf(debt);
   Cents low = first.minimum;
-  if (clears(low)) return {low, run.paid};
-  long double lowMiss = static_cast<long double>(run.overshoot);  // the balance it left
+  const AloneRun atMinimum = RunAlone(debt, low, months);
+  if (atMinimum.paidOff) return {low, atMinimum.paid};
   Cents high = debt.balance + first.interest;  // all of it in the first month
-  std::optional<long double> highMiss;
   std::optional<Cents> paidAtHigh;
-  // `low` falls short and `high` is enough. How far a payment misses (AloneRun::overshoot) is
-  // close to a straight line in the payment near the answer, so each guess is where the line
-  // through the two ends meets 0 (an end kept twice counts half as much the next time, so the
-  // far end cannot hold the guesses back); the first is the level payment at the debt's rates,
-  // and the second, while nothing above has been run, moves it by its miss. A handful of runs
-  // of the debt rather than a score; past eight guesses, halving.
-  const Level level = LevelPaymentOf(debt, months);
-  int keptLow = 0;
-  int keptHigh = 0;
-  for (int guesses = 0; high - low > 1; ++guesses) {
-    long double guess = 0;
-    if (guesses == 0) guess = static_cast<long double>(level.payment);
-    else if (guesses > 8) guess = low + (high - low) / 2;
-    else if (!highMiss) guess = low + std::ceil(lowMiss / std::max(level.paidGrowth, 1.0L));
-    else guess = low + std::ceil((high - low) * lowMiss / (lowMiss - *highMiss));
-    const Cents payment = static_cast<Cents>(std::clamp(guess, static_cast<long double>(low + 1), static_cast<long double>(high - 1)));
-    if (clears(payment)) {
+  // Runs `payment`, which becomes `high` if it clears the debt and `low` if not.
+  const auto tryPayment = [&](Cents payment) {
+    const AloneRun run = RunAlone(debt, payment, months);
+    if (run.paidOff) {
       high = payment;
-      highMiss = static_cast<long double>(run.overshoot);
       paidAtHigh = run.paid;
-      keptHigh = 0;
-      if (++keptLow > 1) lowMiss /= 2;
     } else {
       low = payment;
-      lowMiss = static_cast<long double>(run.overshoot);
-      keptLow = 0;
-      if (++keptHigh > 1 && highMiss) *highMiss /= 2;
+    }
+    return run.paidOff;
+  };
+  const Cents level = LevelPaymentOf(debt, months);
+  if (level > low && level < high) {
+    const bool up = !tryPayment(level);
+    for (Cents step = 1; high - low > 1; step *= 2) {
+      const Cents next = up ? level + step : level - step;
+      if (next <= low || next >= high || tryPayment(next) == up) break;
     }
   }
-  if (!paidAtHigh) {
-    clears(high);
-    paidAtHigh = run.paid;
-  }
+  while (high - low > 1) tryPayment(low + (high - low) / 2);
+  if (!paidAtHigh) paidAtHigh = RunAlone(debt, high, months).paid;
   return {high, *paidAtHigh};
 }
 
@@ -403,33 +405,6 @@ base::Status SolveBudget(const Portfolio& stored, const Request& request, MonthI
   }
   budget = high;
   return base::Status::Ok();
-}
-
-std::pair<std::string, base::Status> PlanAnswer(const Portfolio& portfolio, std::string_view requestText,
-                                                   MonthIndex currentMonth, Plan& workspace) {
-  Request request;
-  base::Status status = ReadRequest(requestText, currentMonth, request);
-  if (status) status = MakePlan(portfolio, request, workspace);
-  return {status ? EncodePlan(workspace) : std::string(), status};
-}
-
-std::pair<std::string, base::Status> PlanAnswer(const Portfolio& portfolio, std::string_view requestText,
-                                                   MonthIndex currentMonth) {
-  Plan workspace;
-  return PlanAnswer(portfolio, requestText, currentMonth, workspace);
-}
-
-std::pair<std::string, base::Status> BudgetAnswer(const Portfolio& portfolio, std::string_view requestText,
-                                                     std::string_view debtFreeText, MonthIndex currentMonth) {
-  Request request;
-  base::Status status = ReadRequest(requestText, currentMonth, request);
-  const std::optional<MonthIndex> debtFree = ReadMonth(debtFreeText);
-  if (status && !debtFree) status = base::Status::Failure("The debt-free month must be written YYYY-MM.");
-  Cents budget = 0;
-  if (status) status = SolveBudget(portfolio, request, *debtFree, budget);
-  if (!status) return {std::string(), status};
-  return {R"({"budget":")" + CentsText(budget) + (request.budgetSteps.empty() ? "\"}" : R"(","stepsIgnored":true})"),
-          status};
 }
 
 }  // namespace plan

@@ -50,10 +50,6 @@ struct Request {
   ScheduleDetail schedule = ScheduleDetail::Full;
 };
 
-// Reads the request's JSON text; `currentMonth` is the start when it names none. A failure
-// says in plain words what is wrong.
-base::Status ReadRequest(std::string_view text, MonthIndex currentMonth, Request& request);
-
 // A problem with one debt, in words, with the two payments that would fix it when the
 // minimum does not cover the interest.
 struct Warning {
@@ -117,17 +113,5 @@ base::Status MakeSchedule(Portfolio portfolio, const Request& request, Plan& pla
 // The smallest budget, to the cent, with which the request's strategy pays every debt off
 // by the month `debtFree` (the request's budget and budget steps are not used).
 base::Status SolveBudget(const Portfolio& portfolio, const Request& request, MonthIndex debtFree, Cents& budget);
-
-// The answer texts of the bound object: JSON, every amount a decimal text with two decimals.
-std::string EncodePlan(const Plan& plan);
-
-// Request text in, answer text or refusal out: the planner's two questions end to end.
-std::pair<std::string, base::Status> PlanAnswer(const Portfolio& portfolio, std::string_view request,
-                                                   MonthIndex currentMonth);
-// The same made in `workspace`, kept by a caller that plans often so its memory is reused.
-std::pair<std::string, base::Status> PlanAnswer(const Portfolio& portfolio, std::string_view request,
-                                                   MonthIndex currentMonth, Plan& workspace);
-std::pair<std::string, base::Status> BudgetAnswer(const Portfolio& portfolio, std::string_view request,
-                                                     std::string_view debtFree, MonthIndex currentMonth);
 
 }  // namespace plan

@@ -8,7 +8,7 @@
 #include "backend/plan/calendar.hpp"
 #include "backend/plan/kept.hpp"
 #include "backend/ledger/payments_store.hpp"
-#include "backend/plan/plan.hpp"
+#include "backend/plan/plan_json.hpp"
 #include "base/atomic_file.hpp"
 #include "base/file_system.hpp"
 #include "base/home.hpp"

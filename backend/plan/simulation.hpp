@@ -76,10 +76,6 @@ std::vector<size_t> PaymentOrder(const std::vector<PlannedDebt>& debts, Strategy
 
 bool MovesPaymentsOn(Strategy strategy);
 
-// Whether runs may work out a month eight debts at a time where the processor can (they
-// may unless told otherwise); the answer is whether it can. For tests of both ways.
-bool AllowVectorMonths(bool allowed);
-
 Run Simulate(const std::vector<PlannedDebt>& debts, const Rules& rules);
 // The same into `run`, overwriting it but keeping its schedule's memory: a caller that plans
 // again and again saves the page faults of a fresh schedule (tens of megabytes for a large
@@ -89,14 +85,10 @@ void Simulate(const std::vector<PlannedDebt>& debts, const Rules& rules, Run& ru
 // One debt alone under the "current" baseline, paying at least `payment` a month for up to
 // `months` months: whether it is paid off by then, and what it paid. The figures of Simulate
 // of the debt alone with that Monthly Actual, without the memory of a whole run (the
-// statement's 36-month payment is searched for with dozens of these a debt).
+// statement's 36-month payment is searched for with several of these a debt).
 struct AloneRun {
   bool paidOff = false;
   Cents paid = 0;
-  // Roughly how far the payment missed, for a search's next guess: the balance left after
-  // the months, or, paid off, minus what the payments would have paid beyond it (the rest of
-  // the last payment and every later month's).
-  Cents overshoot = 0;
 };
 AloneRun RunAlone(const PlannedDebt& debt, Cents payment, int months);
 

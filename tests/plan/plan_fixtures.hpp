@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "backend/debt/go_bill.hpp"
-#include "backend/plan/plan.hpp"
+#include "backend/plan/plan_json.hpp"
 
 namespace plan_test {
 

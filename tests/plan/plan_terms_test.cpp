@@ -142,6 +142,55 @@ TEST(Terms, TheStatementFiguresOfACard) {
   EXPECT_EQ(answer["debts"][0]["in36"], json::parse(R"({"payment":"35.66","paid":"1283.41"})"));
 }
 
+// The 36-month payment is the least that clears the debt, and what it pays is the run's, in
+// each case the search meets: the level payment just right, too high (a percent minimum pays
+// more than the level payment early on), far off (a deferred intro, a rate near the largest),
+// no interest, a minimum that clears the debt in time, and a balance the first payment clears.
+TEST(Terms, TheThirtySixMonthPaymentIsTheLeastThatClearsTheDebt) {
+  struct Case {
+    const char* what;
+    Cents balance;
+    plan::MicroPercent rate;
+    Cents minimum;
+    std::optional<plan::MinimumRule> rule;
+    std::optional<plan::IntroRate> intro;
+  };
+  const std::vector<Case> cases = {
+      {"a fixed minimum", 500000, 1999 * kPercent / 100, 1000, {}, {}},
+      {"a percent minimum with interest", 2500000, 24 * kPercent, 0, plan::MinimumRule{3 * kPercent, 2500, true}, {}},
+      {"a deferred intro", 300000, 26 * kPercent, 2500, {}, plan::IntroRate{0, 12, true}},
+      {"an intro at a higher rate", 300000, 5 * kPercent, 2500, {}, plan::IntroRate{30 * kPercent, 6, false}},
+      {"a rate near the largest", 100000, 9000 * kPercent, 100, {}, {}},
+      {"no interest", 123457, 0, 10, {}, {}},
+      {"a minimum that clears it", 100000, 12 * kPercent, 20000, {}, {}},
+      {"a first payment that clears it", 1, 12 * kPercent, 0, {}, {}},
+  };
+  for (const Case& c : cases) {
+    plan::PlannedDebt debt;
+    debt.id = 1;
+    debt.balance = c.balance;
+    debt.rate = c.rate;
+    debt.minimum = c.minimum;
+    debt.minimumRule = c.rule;
+    debt.intro = c.intro;
+    const auto run = [&](Cents payment) {
+      std::vector<plan::PlannedDebt> alone = {debt};
+      alone[0].actual = payment;
+      plan::Rules rules;
+      rules.strategy = Strategy::Current;
+      rules.lastMonth = plan::kStatementMonths;
+      return plan::Simulate(alone, rules);
+    };
+    const auto [payment, paid] = plan::ClearingPayment(debt, plan::kStatementMonths);
+    const plan::Run cleared = run(payment);
+    EXPECT_TRUE(cleared.months.has_value()) << c.what;
+    EXPECT_EQ(paid, cleared.paid) << c.what;
+    if (payment > plan::FirstMonthOf(debt).minimum) {
+      EXPECT_FALSE(run(payment - 1).months.has_value()) << c.what;
+    }
+  }
+}
+
 TEST(Terms, ALeftOutDebtTakesNoPartAnywhere) {
   // reference_plan.py, the first and last debt alone with 300.00: 12 months, 343.96 interest.
   const std::vector<debt::GoBill> bills = {Bill(1, "Card", "3000", "20", "60", "60"),
@@ -332,22 +381,15 @@ int64_t CoprimeTo(int64_t value, int64_t divisor) {
   return value;
 }
 
-// The month loop takes short cuts for the usual sizes (one multiplication for the interest
-// and one for a percent of the balance) and the general arithmetic past them. Every month's
-// figures of both, side by side in one run, are those of the plain formulas: balances close
-// to each cut's limit on either side, rates of 1,200% a year and more, whole percents of
-// 100%, and intros that change the rate or defer the interest.
-// Runs work a month out eight debts at a time where the processor can, and one by one
-// otherwise: each test below runs both ways (where the processor cannot, twice one by one).
-class BothWays : public ::testing::TestWithParam<bool> {
- protected:
-  void SetUp() override { plan::AllowVectorMonths(GetParam()); }
-  void TearDown() override { plan::AllowVectorMonths(true); }
-};
-INSTANTIATE_TEST_SUITE_P(Months, BothWays, ::testing::Values(true, false),
-                         [](const auto& info) { return info.param ? "EightAtATime" : "OneByOne"; });
+// The month's arithmetic takes 64 bits where a product fits and 128 past it. Every month's
+// figures are those of the plain formulas in 128 bits: balances close to where the interest's
+// product and a percent's product outgrow 64 bits on either side, rates of 1,200% a year and
+// more, whole percents of 100%, and intros that change the rate or defer the interest.
+Cents Plain(Cents amount, int64_t numerator, int64_t divisor) {
+  return static_cast<Cents>((static_cast<__int128>(amount) * numerator + divisor / 2) / divisor);
+}
 
-TEST_P(BothWays, EveryMonthsFiguresAreThePlainFormulasOnEitherSideOfEachShortCut) {
+TEST(Terms, EveryMonthsFiguresAreThePlainFormulasOnEitherSideOf64Bits) {
   std::mt19937_64 random(20261219);
   const auto pick = [&](int64_t low, int64_t high) { return std::uniform_int_distribution<int64_t>(low, high)(random); };
   constexpr int64_t kRateDivisor = 1200 * 1'000'000;
@@ -411,12 +453,15 @@ TEST_P(BothWays, EveryMonthsFiguresAreThePlainFormulasOnEitherSideOfEachShortCut
         const bool deferring = inIntro && debt.intro->deferred;
         Cents carried = 0;
         if (debt.intro && debt.intro->deferred && month == debt.intro->months + 1) carried = deferred;
-        if (deferring && balance <= plan::kBalanceCeiling) deferred += plan::MonthlyInterest(balance, debt.rate);
+        if (deferring && balance <= plan::kBalanceCeiling) deferred += Plain(balance, debt.rate, kRateDivisor);
         balance += carried;
-        const Cents own = balance > plan::kBalanceCeiling ? 0 : plan::MonthlyInterest(balance, inIntro ? debt.intro->rate : debt.rate);
+        const Cents own = balance > plan::kBalanceCeiling ? 0 : Plain(balance, inIntro ? debt.intro->rate : debt.rate, kRateDivisor);
         const Cents due = balance + own;
         const Cents interest = own + carried;
-        const Cents payment = plan::MinimumDue(debt, due, interest);
+        const plan::MinimumRule* rule = debt.minimumRule ? &*debt.minimumRule : nullptr;
+        const Cents payment =
+            rule ? std::min(due, std::max(rule->floor, Plain(due, rule->percent, 100 * kPercent) + (rule->plusInterest ? interest : 0)))
+                 : std::min(debt.minimum, due);
         ASSERT_EQ(at(run.interestCharged, month, i), interest) << round << " debt " << i << " month " << month << " balance " << balance;
         ASSERT_EQ(at(run.payments, month, i), payment) << round << " debt " << i << " month " << month << " balance " << balance;
         balance = due - payment;
@@ -425,60 +470,6 @@ TEST_P(BothWays, EveryMonthsFiguresAreThePlainFormulasOnEitherSideOfEachShortCut
       }
       ASSERT_EQ(run.interestByDebt[i], interestInAll) << round << " debt " << i;
     }
-  }
-}
-
-// Whole runs, eight at a time and one by one, are the same: random portfolios (some debts
-// paid already, some past the short cuts) under every strategy, with budget steps, extras
-// and intros, so debts are paid off along the way and the months switch between the ways.
-TEST(Terms, RunsEightDebtsAtATimeAreTheRunsOneByOne) {
-  if (!plan::AllowVectorMonths(true)) GTEST_SKIP() << "this processor works one debt at a time";
-  std::mt19937_64 random(20261220);
-  const auto pick = [&](int64_t low, int64_t high) { return std::uniform_int_distribution<int64_t>(low, high)(random); };
-  for (int round = 0; round < 200; ++round) {
-    std::vector<plan::PlannedDebt> debts;
-    const int count = static_cast<int>(pick(8, 40));
-    for (int i = 0; i < count; ++i) {
-      plan::PlannedDebt debt;
-      debt.id = i + 1;
-      debt.balance = pick(0, 9) == 0 ? 0 : pick(0, 20) == 0 ? pick(1, 2 * plan::kBalanceCeiling) : pick(1, 3'000'000);
-      debt.rate = pick(0, 30) == 0 ? pick(0, plan::kMaxRate) : pick(0, 36 * kPercent);
-      debt.minimum = pick(0, 30000);
-      debt.actual = pick(0, 40000);
-      if (pick(0, 1) == 0) debt.minimumRule = plan::MinimumRule{pick(1, 5 * kPercent), pick(0, 5000), pick(0, 1) == 1};
-      if (pick(0, 2) == 0) debt.intro = plan::IntroRate{pick(0, 10) * kPercent / 2, static_cast<int>(pick(0, 24)), pick(0, 1) == 1};
-      debts.push_back(debt);
-    }
-    plan::Rules rules;
-    rules.strategy = static_cast<Strategy>(pick(0, 5));
-    rules.budget = pick(0, 40000 * count);
-    if (pick(0, 1) == 1) rules.budgetSteps = {{static_cast<int>(pick(2, 60)), pick(0, 40000 * count)}};
-    if (pick(0, 1) == 1) rules.extras = {0, 0, pick(0, 1'000'000)};
-    if (rules.strategy == Strategy::Custom) {
-      for (size_t i = 0; i < debts.size(); ++i) {
-        if (debts[i].balance > 0) rules.customOrder.push_back(i);
-      }
-      std::shuffle(rules.customOrder.begin(), rules.customOrder.end(), random);
-    }
-    rules.lastMonth = static_cast<int>(pick(1, 400));
-    rules.keepSchedule = true;
-    plan::AllowVectorMonths(true);
-    const plan::Run eight = plan::Simulate(debts, rules);
-    plan::AllowVectorMonths(false);
-    const plan::Run one = plan::Simulate(debts, rules);
-    plan::AllowVectorMonths(true);
-    ASSERT_EQ(eight.months, one.months) << round;
-    ASSERT_EQ(eight.scheduledMonths, one.scheduledMonths) << round;
-    ASSERT_EQ(eight.interest, one.interest) << round;
-    ASSERT_EQ(eight.paid, one.paid) << round;
-    ASSERT_EQ(eight.payoffMonth, one.payoffMonth) << round;
-    ASSERT_EQ(eight.interestByDebt, one.interestByDebt) << round;
-    ASSERT_EQ(eight.payments, one.payments) << round;
-    ASSERT_EQ(eight.interestCharged, one.interestCharged) << round;
-    ASSERT_EQ(eight.balances, one.balances) << round;
-    ASSERT_EQ(eight.leftOver, one.leftOver) << round;
-    ASSERT_EQ(eight.shortMonths, one.shortMonths) << round;
-    ASSERT_EQ(eight.largestShortfall, one.largestShortfall) << round;
   }
 }
 

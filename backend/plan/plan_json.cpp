@@ -4,10 +4,9 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstdio>
 
 #include "backend/plan/due_date.hpp"
-#include "backend/plan/plan.hpp"
+#include "backend/plan/plan_json.hpp"
 #include "base/json_string.hpp"
 
 namespace plan {
@@ -417,28 +416,6 @@ void AppendFirstMonth(std::string& out, const Plan& plan) {
 
 }  // namespace
 
-std::optional<MonthIndex> ReadMonth(std::string_view text) {
-  const auto digits = [&](size_t from, size_t count) {
-    int value = 0;
-    for (size_t i = from; i < from + count; ++i) {
-      if (text[i] < '0' || text[i] > '9') return -1;
-      value = value * 10 + (text[i] - '0');
-    }
-    return value;
-  };
-  if (text.size() != 7 || text[4] != '-') return std::nullopt;
-  const int year = digits(0, 4);
-  const int month = digits(5, 2);
-  if (year < 1900 || year > 9899 || month < 1 || month > 12) return std::nullopt;
-  return year * 12 + month - 1;
-}
-
-std::string MonthText(MonthIndex month) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%04d-%02d", month / 12, month % 12 + 1);
-  return text;
-}
-
 base::Status ReadRequest(std::string_view text, MonthIndex currentMonth, Request& out) {
   const json request = json::parse(text, nullptr, false);
   if (request.is_discarded() || !request.is_object()) return Rejected("The request is not a JSON object.");
@@ -471,6 +448,33 @@ std::string EncodePlan(const Plan& plan) {
   AppendFirstMonth(out += ',', plan);
   out += '}';
   return out;
+}
+
+std::pair<std::string, base::Status> PlanAnswer(const Portfolio& portfolio, std::string_view requestText,
+                                                   MonthIndex currentMonth, Plan& workspace) {
+  Request request;
+  base::Status status = ReadRequest(requestText, currentMonth, request);
+  if (status) status = MakePlan(portfolio, request, workspace);
+  return {status ? EncodePlan(workspace) : std::string(), status};
+}
+
+std::pair<std::string, base::Status> PlanAnswer(const Portfolio& portfolio, std::string_view requestText,
+                                                   MonthIndex currentMonth) {
+  Plan workspace;
+  return PlanAnswer(portfolio, requestText, currentMonth, workspace);
+}
+
+std::pair<std::string, base::Status> BudgetAnswer(const Portfolio& portfolio, std::string_view requestText,
+                                                     std::string_view debtFreeText, MonthIndex currentMonth) {
+  Request request;
+  base::Status status = ReadRequest(requestText, currentMonth, request);
+  const std::optional<MonthIndex> debtFree = ReadMonth(debtFreeText);
+  if (status && !debtFree) status = base::Status::Failure("The debt-free month must be written YYYY-MM.");
+  Cents budget = 0;
+  if (status) status = SolveBudget(portfolio, request, *debtFree, budget);
+  if (!status) return {std::string(), status};
+  return {R"({"budget":")" + CentsText(budget) + (request.budgetSteps.empty() ? "\"}" : R"(","stepsIgnored":true})"),
+          status};
 }
 
 }  // namespace plan
