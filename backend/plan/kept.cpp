@@ -11,6 +11,7 @@
 #include <unordered_map>
 
 #include "backend/debt/sqlite_connection.hpp"
+#include "backend/plan/plan_json.hpp"
 #include "base/log.hpp"
 
 namespace plan {
