@@ -9,6 +9,7 @@
 #include "backend/debt/go_bill_json.hpp"
 #include "backend/ledger/payments.hpp"
 #include "backend/notes/note.hpp"
+#include "backend/plan/debt_terms.hpp"
 #include "backend/plan/planner.hpp"
 #include "backend/settings/settings.hpp"
 #include "base/home.hpp"
@@ -32,7 +33,8 @@ BoundObjects::BoundObjects(std::shared_ptr<debt::Deletions> deletions)
       planner_(std::make_unique<plan::Planner>(*debt_, base::HomePath("debt.db"))),
       payments_(std::make_unique<ledger::Payments>(*debt_, base::HomePath("debt.db"))),
       settings_(std::make_unique<settings::Settings>()),
-      backups_(std::make_unique<backup::Backups>(*debt_, std::move(deletions))) {}
+      backups_(std::make_unique<backup::Backups>(*debt_, std::move(deletions))),
+      terms_(std::make_unique<terms::Terms>(*debt_, base::HomePath("debt.db"))) {}
 
 BoundObjects::~BoundObjects() = default;
 
@@ -76,6 +78,9 @@ shell::bridge::BindingTable BoundObjects::Bindings() {
       .Method("Deleted", &backup::Backups::Deleted)
       .Method("UndoDelete", &backup::Backups::UndoDelete)
       .Method("Problem", &backup::Backups::Problem);
+  table.Bind("terms", "Terms", *terms_)
+      .Method("Read", &terms::Terms::Read)
+      .Method("Save", &terms::Terms::Save);
   return table;
 }
 

@@ -23,6 +23,9 @@ class Settings;
 namespace backup {
 class Backups;
 }
+namespace terms {
+class Terms;
+}
 
 namespace app {
 
@@ -42,7 +45,7 @@ class BoundObjects {
 
   // A table binding every public operation of every object under
   // "<namespace>.<Type>.<Operation>", the debt service first, then the notes object, the
-  // planner, the payments, the settings and the backups. The objects must outlive every
+  // planner, the payments, the settings, the backups and the debts' terms. The objects must outlive every
   // bridge built on it.
   shell::bridge::BindingTable Bindings();
 
@@ -61,6 +64,7 @@ class BoundObjects {
   std::unique_ptr<ledger::Payments> payments_;  // changes debt_'s totals, in the same file
   std::unique_ptr<settings::Settings> settings_;
   std::unique_ptr<backup::Backups> backups_;  // backs up before debt_ deletes a debt with entries
+  std::unique_ptr<terms::Terms> terms_;  // debt_'s terms, in the same file
 };
 
 }  // namespace app

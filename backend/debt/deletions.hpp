@@ -31,11 +31,12 @@ struct StoredRows {
 };
 
 // What deleting a debt took out of the database, so that it can be put back: its row, its
-// balance date, its ledger entries (every column, in the order they were recorded) and the
+// balance date, its terms, its ledger entries (every column, in the order they were recorded) and the
 // kept plans that still planned it.
 struct DeletedDebt {
   GoBill bill;
   std::optional<std::string> balanceDate;
+  std::optional<std::string> terms;  // its terms' JSON, when it had some
   StoredRows entries;
   std::vector<int64_t> keptPlans;
 };

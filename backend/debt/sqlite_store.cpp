@@ -8,6 +8,7 @@
 
 #include "backend/debt/sqlite_connection.hpp"
 #include "backend/debt/sqlite_statements.hpp"
+#include "backend/debt/terms_store.hpp"
 #include "base/file_system.hpp"
 #include "base/home.hpp"
 #include "base/log.hpp"
@@ -361,6 +362,8 @@ DeletedDebt ReadDeletedDebt(SQLite::Database& database, int64_t id, const char*&
     date.bind(1, id);
     if (date.executeStep()) taken.balanceDate = date.getColumn(0).getString();
   }
+  sql = "debt_terms";
+  taken.terms = ReadTermsOf(database, id);
   sql = statements::kPaymentsTableExists;
   if (PaymentsTableExists(database)) {
     sql = kSelectEntriesOfDebt;
@@ -450,6 +453,8 @@ base::Status DeleteSQLiteDebts(const std::string& path, int64_t id, DeletedDebt*
       removeDate.bind(1, id);
       removeDate.exec();
     }
+    sql = "debt_terms";
+    WriteTermsOf(*opened.database, id, std::nullopt);
     sql = statements::kKeptPlanDebtsTableExists;
     if (KeptPlanDebtsTableExists(*opened.database)) {
       sql = statements::kMarkKeptDebtDeleted;
@@ -511,6 +516,8 @@ base::Status PutBackSQLiteDebt(const std::string& path, const DeletedDebt& delet
       date.exec();
     }
     PutBackEntries(database, deleted.entries, sql);
+    sql = "debt_terms";
+    if (deleted.terms) WriteTermsOf(database, bill.ID, deleted.terms);
     if (!deleted.keptPlans.empty() && KeptPlanDebtsTableExists(database)) {
       sql = kUnmarkKeptDebt;
       SQLite::Statement unmark(database, kUnmarkKeptDebt);

@@ -196,8 +196,16 @@ Answer Payments::Estimate(int64_t debtId, std::string on) {
   out += ",\"days\":" + std::to_string(value.days);
   AppendField(out, "balance", base::CentsText(value.balance));
   AppendField(out, "rate", RateText(value.rate));
+  out += ",\"rates\":[";
+  for (const RateDays& part : value.rates) {
+    if (out.back() != '[') out += ',';
+    out += "{\"rate\":";
+    base::AppendJsonString(out, RateText(part.rate));
+    out += ",\"days\":" + std::to_string(part.days) + '}';
+  }
+  out += ']';
   AppendField(out, "interest", base::CentsText(value.interest));
-  out += '}';
+  out += std::string(",\"deferredEnded\":") + (value.deferredEnded ? "true" : "false") + '}';
   return {out, base::Status::Ok()};
 }
 

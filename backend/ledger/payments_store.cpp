@@ -1,6 +1,7 @@
 #include "backend/ledger/payments_store.hpp"
 
 #include <SQLiteCpp/Statement.h>
+#include <nlohmann/json.hpp>
 #include <SQLiteCpp/Transaction.h>
 #include <sqlite3.h>
 
@@ -16,6 +17,7 @@
 #include "backend/debt/sqlite_connection.hpp"
 #include "backend/debt/sqlite_statements.hpp"
 #include "backend/debt/sqlite_store.hpp"
+#include "backend/debt/terms_store.hpp"
 #include "base/clock.hpp"
 #include "base/log.hpp"
 
@@ -180,6 +182,28 @@ void SetBalanceDate(SQLite::Database& database, const char*& sql, int64_t debtId
   set.exec();
 }
 
+// The intro of the debt's stored terms, through the last day of its last month; with whether
+// it defers its interest.
+std::optional<IntroTerm> IntroOf(SQLite::Database& database, const char*& sql, int64_t debtId, bool& deferred) {
+  sql = "SELECT `terms` FROM `debt_terms`";
+  const std::optional<std::string> terms = debt::ReadTermsOf(database, debtId);
+  if (!terms) return std::nullopt;
+  const nlohmann::json parsed = nlohmann::json::parse(*terms, nullptr, false);
+  const auto intro = parsed.is_object() ? parsed.find("intro") : parsed.end();
+  if (intro == parsed.end() || !intro->is_object() || !intro->contains("until") || !(*intro)["until"].is_string()) {
+    return std::nullopt;
+  }
+  const std::string until = (*intro)["until"].get<std::string>();
+  const std::optional<base::Date> first = ReadDate(until + "-01");
+  if (!first) return std::nullopt;
+  const auto rate = intro->find("rate");
+  const std::string rateText = rate == intro->end() || !rate->is_string() ? "0" : rate->get<std::string>();
+  deferred = intro->value("deferred", false);
+  const std::chrono::year_month_day_last last{std::chrono::year(first->year) / std::chrono::month(first->month) /
+                                              std::chrono::last};
+  return IntroTerm{ReadRate(rateText), {first->year, first->month, static_cast<int>(unsigned(last.day()))}};
+}
+
 // The debt as stored, with the interest its balance earns up to the day asked about.
 struct Standing {
   debt::GoBill bill;
@@ -230,7 +254,12 @@ Outcome<Standing> StandingOf(SQLite::Database& database, const char*& sql, int64
                      "; an entry cannot be dated before it."};
     }
     estimate.days = base::DaysFrom(*estimate.from, on);
-    estimate.interest = SimpleInterest(estimate.balance, estimate.rate, estimate.days);
+    bool deferred = false;
+    const std::optional<IntroTerm> intro = IntroOf(database, sql, debtId, deferred);
+    estimate.interest = InterestOverDays(estimate.balance, *estimate.from, on, estimate.rate, intro, &estimate.rates);
+    // A deferred intro's charge-back is the statement's to bring, in the month after it ends.
+    const int afterIntro = intro ? intro->last.year * 12 + intro->last.month : -1;
+    estimate.deferredEnded = deferred && estimate.balance > 0 && on.year * 12 + on.month - 1 == afterIntro;
   }
   return Standing{*std::move(bill), estimate};
 }
@@ -312,6 +341,24 @@ Cents SimpleInterest(Cents balance, MicroPercent rate, int64_t days) {
   // balance x (rate / 1e6) / 100 x days / 365, in 128 bits: the product reaches 1e30.
   constexpr __int128 kDivisor = static_cast<__int128>(100) * 365 * 1'000'000;
   const __int128 product = static_cast<__int128>(balance) * rate * days;
+  return static_cast<Cents>((product + kDivisor / 2) / kDivisor);
+}
+
+Cents InterestOverDays(Cents balance, const base::Date& from, const base::Date& on, MicroPercent own,
+                       const std::optional<IntroTerm>& intro, std::vector<RateDays>* rates) {
+  const int64_t days = std::max<int64_t>(base::DaysFrom(from, on), 0);
+  // The days up to and including the intro's last day come first.
+  const int64_t introDays = intro ? std::clamp<int64_t>(base::DaysFrom(from, intro->last) + 1, 0, days) : 0;
+  const RateDays parts[] = {{intro ? intro->rate : 0, introDays}, {own, days - introDays}};
+  __int128 rateDays = 0;
+  for (const RateDays& part : parts) {
+    if (part.days == 0) continue;
+    rateDays += static_cast<__int128>(std::max<MicroPercent>(part.rate, 0)) * part.days;
+    if (rates) rates->push_back(part);
+  }
+  if (balance <= 0) return 0;
+  constexpr __int128 kDivisor = static_cast<__int128>(100) * 365 * 1'000'000;
+  const __int128 product = static_cast<__int128>(balance) * rateDays;
   return static_cast<Cents>((product + kDivisor / 2) / kDivisor);
 }
 

@@ -73,13 +73,31 @@ struct MonthOwed {
   bool operator==(const MonthOwed&) const = default;
 };
 
+// An introductory rate in force through the last day of its last month.
+struct IntroTerm {
+  MicroPercent rate = 0;
+  base::Date last;  // the intro's last day
+};
+
+// The days of an estimate at one rate.
+struct RateDays {
+  MicroPercent rate = 0;
+  int64_t days = 0;
+
+  bool operator==(const RateDays&) const = default;
+};
+
 // The interest a debt's balance earns between its balance date and a later day.
 struct Estimate {
   std::optional<base::Date> from;  // the balance date; nothing for a debt that has none yet
   int64_t days = 0;
   Cents balance = 0;
-  MicroPercent rate = 0;  // as read; 0 when the rate is not a number
+  MicroPercent rate = 0;  // the debt's own, as read; 0 when the rate is not a number
+  std::vector<RateDays> rates;  // the rates in force over the days, in order (none for 0 days)
   Cents interest = 0;
+  // In the month after a deferred intro ended, with a balance left: the interest it put off
+  // is not in `interest` (the statement brings it).
+  bool deferredEnded = false;
 };
 
 // `text` as a date written YYYY-MM-DD that exists in the calendar, or nothing.
@@ -92,6 +110,12 @@ MicroPercent ReadRate(std::string_view text);
 // Simple daily interest: balance x rate / 100 x days / 365, rounded half up to the cent; 0 for
 // a balance of 0 or less, a rate of 0, or no days.
 Cents SimpleInterest(Cents balance, MicroPercent rate, int64_t days);
+
+// Daily interest with the rate in force on each day from `from` (included) to `on` (excluded):
+// the intro's rate through its last day, `own` after; round_half_up(balance x (the sum of each
+// day's rate) / 100 / 365), 0 for a balance of 0 or less. `rates` gets the rates used.
+Cents InterestOverDays(Cents balance, const base::Date& from, const base::Date& on, MicroPercent own,
+                       const std::optional<IntroTerm>& intro, std::vector<RateDays>* rates = nullptr);
 
 // Creates the ledger's tables and index when the database holds `go_bills` but not them yet,
 // and gives a `payments` table from before charges and statements its newer columns; a

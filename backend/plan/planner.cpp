@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <ctime>
 
+#include "backend/debt/terms_store.hpp"
 #include "backend/plan/calendar.hpp"
 #include "backend/plan/kept.hpp"
 #include "backend/ledger/payments_store.hpp"
@@ -64,6 +65,19 @@ bool DateChoices(json& saved, MonthIndex first) {
   return counted;
 }
 
+// A request without "terms" plans each debt under the terms stored with it; one with them
+// (the page's what-ifs) under exactly those.
+std::string WithStoredTerms(const std::string& database, std::string request) {
+  json asked = json::parse(request, nullptr, false);
+  if (!asked.is_object() || asked.contains("terms")) return request;
+  const base::StatusOr<std::map<int64_t, std::string>> stored = debt::ReadTermsFile(database);
+  if (!stored.ok() || stored.value().empty()) return request;
+  json terms = json::object();
+  for (const auto& [id, text] : stored.value()) terms[std::to_string(id)] = json::parse(text, nullptr, false);
+  asked["terms"] = std::move(terms);
+  return asked.dump();
+}
+
 }  // namespace
 
 std::string ChoicesPath() {
@@ -76,6 +90,7 @@ Planner::Planner(debt::Debt& debts, std::string database, Today today)
       today_(std::move(today)) {}
 
 std::pair<std::string, base::Status> Planner::Keep(std::string requestText) {
+  requestText = WithStoredTerms(database_, std::move(requestText));
   const base::StatusOr<std::vector<debt::GoBill>> stored = debts_.RetrieveDebts();
   if (!stored.ok()) return {"", stored.status()};
   const base::Date today = today_();
@@ -115,21 +130,23 @@ std::pair<std::string, base::Status> Planner::Plan(std::string request) {
   const base::StatusOr<std::vector<debt::GoBill>> stored = debts_.RetrieveDebts();
   if (!stored.ok()) return {"", stored.status()};
   std::lock_guard lock(workspaceMutex_);
-  return PlanAnswer(ReadPortfolio(stored.value()), request, CurrentMonth(), workspace_);
+  return PlanAnswer(ReadPortfolio(stored.value()), WithStoredTerms(database_, std::move(request)), CurrentMonth(),
+                    workspace_);
 }
 
 std::pair<std::string, base::Status> Planner::BudgetFor(std::string request, std::string debtFree) {
   const base::StatusOr<std::vector<debt::GoBill>> stored = debts_.RetrieveDebts();
   if (!stored.ok()) return {"", stored.status()};
-  return BudgetAnswer(ReadPortfolio(stored.value()), request, debtFree, CurrentMonth());
+  return BudgetAnswer(ReadPortfolio(stored.value()), WithStoredTerms(database_, std::move(request)), debtFree,
+                      CurrentMonth());
 }
 
 std::pair<std::string, base::Status> Planner::Calendar(std::string request, std::string options) {
   const base::StatusOr<std::vector<debt::GoBill>> stored = debts_.RetrieveDebts();
   if (!stored.ok()) return {"", stored.status()};
   std::lock_guard lock(workspaceMutex_);
-  return CalendarAnswer(ReadPortfolio(stored.value()), request, options, CurrentMonth(), std::time(nullptr),
-                        workspace_);
+  return CalendarAnswer(ReadPortfolio(stored.value()), WithStoredTerms(database_, std::move(request)), options,
+                        CurrentMonth(), std::time(nullptr), workspace_);
 }
 
 std::pair<std::string, base::Status> Planner::ReadChoices() {

@@ -77,7 +77,8 @@ TEST(Estimate, WorkedByHand) {
 TEST(Estimate, AnswersTheBalanceAndRateItWorkedFrom) {
   CarLoan loan;
   EXPECT_EQ(loan.Estimate("2027-02-15"),
-            json::parse(R"({"from":"2027-01-15","days":31,"balance":"13400.00","rate":"6.4","interest":"72.84"})"));
+            json::parse(R"({"from":"2027-01-15","days":31,"balance":"13400.00","rate":"6.4","rates":[{"rate":"6.4","days":31}],
+                        "interest":"72.84","deferredEnded":false})"));
 }
 
 TEST(Estimate, RefusesDaysAnEntryCouldNotHave) {
@@ -159,7 +160,8 @@ TEST(Entries, InterestRunsFromTheLatestEntry) {
   ASSERT_TRUE(loan.Post({{"kind", "payment"}, {"on", "2027-02-15"}, {"amount", "310"}}).second.ok());
   // 13,162.84 x 0.064 x 13 / 365 = 30.003...
   EXPECT_EQ(loan.Estimate("2027-02-28"),
-            json::parse(R"({"from":"2027-02-15","days":13,"balance":"13162.84","rate":"6.4","interest":"30.00"})"));
+            json::parse(R"({"from":"2027-02-15","days":13,"balance":"13162.84","rate":"6.4","rates":[{"rate":"6.4","days":13}],
+                        "interest":"30.00","deferredEnded":false})"));
   ASSERT_TRUE(loan.payments.Record(loan.car, "310", "2027-02-28").second.ok());
   EXPECT_EQ(TotalInFile(loan.database, loan.car), "12882.84");
   // Undo goes back one entry at a time, each with its own balance date.

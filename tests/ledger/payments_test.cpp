@@ -286,7 +286,7 @@ TEST(Payments, OlderFilesOpenAndKeepEveryByteOfTheirDebts) {
     }
     // No balance date yet: the first entry brings no interest, and dates the balance.
     EXPECT_EQ(json::parse(payments.Estimate(3, "2027-03-01").first),
-              json::parse(R"({"from":null,"days":0,"balance":"300.00","rate":"6","interest":"0.00"})"));
+              json::parse(R"({"from":null,"days":0,"balance":"300.00","rate":"6","rates":[],"interest":"0.00","deferredEnded":false})"));
     ASSERT_TRUE(payments.Record(3, "100", "2027-03-01").second.ok());
     EXPECT_EQ(TotalInFile(path, 3), "200.00");
     EXPECT_EQ(BalanceDateInFile(path, 3), "2027-03-01");
