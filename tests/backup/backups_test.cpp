@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "backend/backup/keeping.hpp"
+#include "backend/debt/terms_store.hpp"
 #include "tests/backup/backup_fixture.hpp"
 #include "tests/support/log_capture.hpp"
 
@@ -216,6 +217,9 @@ TEST_F(BackupsTest, UndoOfADeletePutsBackTheSameIdEveryEntryTheBalanceDateAndIts
                   "NULL DEFAULT 0, PRIMARY KEY (plan_id, debt_id))");
     database.exec("INSERT INTO kept_plan_debts VALUES (1, 2, 'Car', 1, '9000.00', x'01', 0)");
   }
+  ASSERT_TRUE(debt::SaveTermsFile(h_.places.database, car, R"({"intro":{"rate":"0","until":"2027-06"}})"));
+  ASSERT_TRUE(debt::SaveTermsFile(h_.places.database, card, R"({"minimum":{"percent":"3"}})"));
+  const auto termsThen = RowsOf(h_.places.database, "debt_terms");
   const auto debtsThen = RowsOf(h_.places.database, "go_bills");
   const auto entriesThen = RowsOf(h_.places.database, "payments");
   const auto datesThen = RowsOf(h_.places.database, "balance_dates");
@@ -225,6 +229,7 @@ TEST_F(BackupsTest, UndoOfADeletePutsBackTheSameIdEveryEntryTheBalanceDateAndIts
   ASSERT_TRUE(h_.debts->DeleteDebtItem(car).ok());
   EXPECT_EQ(h_.Debts().size(), 1u);
   EXPECT_EQ(RowsOf(h_.places.database, "kept_plan_debts")[0][6], "1");
+  EXPECT_EQ(RowsOf(h_.places.database, "debt_terms").size(), 1u);  // Card's alone
   EXPECT_EQ(json::parse(h_.backups.Deleted().first), json::parse(R"({"id":2,"name":"Car","entries":3})"));
   // The backup made before the delete holds the debt and its entries.
   ASSERT_EQ(h_.List().size(), 1u);
@@ -239,6 +244,7 @@ TEST_F(BackupsTest, UndoOfADeletePutsBackTheSameIdEveryEntryTheBalanceDateAndIts
   EXPECT_EQ(RowsOf(h_.places.database, "payments"), entriesThen);
   EXPECT_EQ(RowsOf(h_.places.database, "balance_dates"), datesThen);
   EXPECT_EQ(RowsOf(h_.places.database, "kept_plan_debts"), plansThen);
+  EXPECT_EQ(RowsOf(h_.places.database, "debt_terms"), termsThen);
   EXPECT_EQ(h_.Debts().size(), 2u);
   EXPECT_EQ(h_.backups.Deleted().first, "null");
   // Kept once: a second undo has nothing to put back.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "backend/plan/planner.hpp"
+#include "backend/debt/terms_store.hpp"
 #include "tests/backup/backup_fixture.hpp"
 #include "tests/support/log_capture.hpp"
 
@@ -23,6 +24,8 @@ class TransferTest : public testing::Test {
     ASSERT_TRUE(h.Post(R"({"kind":"charge","debtId":)" + std::to_string(car) +
                        R"(,"on":"2027-01-20","amount":"45.10","note":"groceries \"weekly\" 🛒"})"));
     ASSERT_TRUE(h.Post(R"({"kind":"statement","debtId":)" + std::to_string(car) + R"(,"on":"2027-02-28","balance":"8900"})"));
+    ASSERT_TRUE(debt::SaveTermsFile(h.places.database, car,
+                                    R"({"intro":{"deferred":true,"rate":"0","until":"2027-06"},"minimum":{"percent":"2"}})"));
     plan::Planner planner(*h.debts, h.places.database, [] { return kToday; });
     ASSERT_TRUE(planner.Keep(R"({"strategy":"avalanche","budget":"400","start":"2027-03"})").second.ok());
     h.WriteNotes(notes);
@@ -50,6 +53,9 @@ TEST_F(TransferTest, ExportThenImportThenExportGivesTheSameDocument) {
   EXPECT_EQ(parsed["debts"].size(), 3u);
   EXPECT_EQ(parsed["debts"][0]["name"], "Ann's \"best\" card \\ <b>&");
   EXPECT_EQ(parsed["debts"][1]["balanceDate"], "2027-02-28");
+  EXPECT_EQ(parsed["debts"][0]["terms"], nullptr);
+  EXPECT_EQ(parsed["debts"][1]["terms"],
+            json::parse(R"({"intro":{"deferred":true,"rate":"0","until":"2027-06"},"minimum":{"percent":"2"}})"));
   EXPECT_EQ(parsed["entries"].size(), 3u);
   EXPECT_EQ(parsed["entries"][1]["note"], "groceries \"weekly\" 🛒");
   EXPECT_EQ(parsed["keptPlans"].size(), 1u);
@@ -73,6 +79,7 @@ TEST_F(TransferTest, ExportThenImportThenExportGivesTheSameDocument) {
   EXPECT_EQ(RowsOf(to.places.database, "go_bills"), RowsOf(from.places.database, "go_bills"));
   EXPECT_EQ(RowsOf(to.places.database, "payments"), RowsOf(from.places.database, "payments"));
   EXPECT_EQ(RowsOf(to.places.database, "kept_plan_debts"), RowsOf(from.places.database, "kept_plan_debts"));
+  EXPECT_EQ(RowsOf(to.places.database, "debt_terms"), RowsOf(from.places.database, "debt_terms"));
   EXPECT_EQ(to.Notes(), TenMiBOfNotes());
   // The service answers the imported list, and the planner follows the imported plan.
   ASSERT_EQ(to.Debts().size(), 3u);
@@ -141,6 +148,10 @@ TEST_F(TransferTest, ImportRefusesWhatIsNoExportOfThisVersionAndChangesNothing) 
       {withDocument([](json& d) { d["keptPlans"][0]["debts"][0]["balances"] = "not hex"; }),
        "This export cannot be imported: debt 1 of kept plan 1: \"balances\" is not hexadecimal bytes"},
       {withDocument([](json& d) { d["notes"] = 5; }), "This export cannot be imported: its notes are not text"},
+      {withDocument([](json& d) { d["debts"][1]["terms"] = "0%"; }),
+       "This export cannot be imported: debt 2: \"terms\" is not an object"},
+      {withDocument([](json& d) { d["debts"][1]["terms"]["minimum"]["percent"] = "200"; }),
+       "This export cannot be imported: debt 2: The terms of debt 2: the minimum's percent must be more than 0 and at most 100."},
       {withDocument([](json& d) { d["choices"] = json::array(); }),
        "This export cannot be imported: its plan choices are not a JSON object"},
   };

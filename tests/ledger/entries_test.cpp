@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "backend/debt/terms_store.hpp"
 #include "backend/ledger/payments_store.hpp"
 #include "tests/ledger/ledger_fixture.hpp"
 #include "tests/support/log_capture.hpp"
@@ -72,6 +73,75 @@ TEST(Estimate, WorkedByHand) {
     EXPECT_EQ(estimate["days"], c.days);
     EXPECT_EQ(estimate["interest"], c.interest);
   }
+}
+
+// $1,000.00 at 24% with an intro rate, against the day's rate worked by hand:
+// round_half_up(1,000 x (the sum of the days' rates) / 100 / 365).
+TEST(Estimate, EachDayAtTheRateInForceAcrossAnIntrosLastDay) {
+  const struct {
+    const char* name;
+    const char* intro;
+    base::Date from;
+    std::string on;
+    std::string interest;
+    json rates;
+    bool deferredEnded;
+  } cases[] = {
+      // 31 days at 0%.
+      {"inside the intro", R"({"rate":"0","until":"2027-02"})", {2027, 1, 15}, "2027-02-15", "0.00",
+       json::parse(R"([{"rate":"0","days":31}])"), false},
+      // 20 to 28 February at 0% (9 days), 1 to 9 March at 24% (9): 1,000 x 216 / 36,500 = 5.917...
+      {"across its last day", R"({"rate":"0","until":"2027-02"})", {2027, 2, 20}, "2027-03-10", "5.92",
+       json::parse(R"([{"rate":"0","days":9},{"rate":"24","days":9}])"), false},
+      // The intro's last day alone, then none: 1,000 x 24 / 36,500 = 0.657... for 28 February to 2 March.
+      {"from its last day", R"({"rate":"0","until":"2027-02"})", {2027, 2, 28}, "2027-03-02", "0.66",
+       json::parse(R"([{"rate":"0","days":1},{"rate":"24","days":1}])"), false},
+      // 30 days at 24%: 1,000 x 720 / 36,500 = 19.726...
+      {"after it", R"({"rate":"0","until":"2027-02"})", {2027, 3, 1}, "2027-03-31", "19.73",
+       json::parse(R"([{"rate":"24","days":30}])"), false},
+      // 20 to 29 February 2028 at 3% (10 days), 1 to 4 March at 24% (4): 1,000 x 126 / 36,500 = 3.452...
+      {"across a leap February", R"({"rate":"3","until":"2028-02"})", {2028, 2, 20}, "2028-03-05", "3.45",
+       json::parse(R"([{"rate":"3","days":10},{"rate":"24","days":4}])"), false},
+      // The same days a year before, 28 February being the last: 9 days at 3%, 4 at 24%: 123 / 36.5 = 3.369...
+      {"across a common February", R"({"rate":"3","until":"2027-02"})", {2027, 2, 20}, "2027-03-05", "3.37",
+       json::parse(R"([{"rate":"3","days":9},{"rate":"24","days":4}])"), false},
+      // In the month after a deferred intro, its charge-back is the statement's to bring.
+      {"after a deferred intro", R"({"rate":"0","until":"2027-02","deferred":true})", {2027, 2, 20}, "2027-03-10",
+       "5.92", json::parse(R"([{"rate":"0","days":9},{"rate":"24","days":9}])"), true},
+      {"two months after it", R"({"rate":"0","until":"2027-02","deferred":true})", {2027, 3, 20}, "2027-04-09",
+       "13.15", json::parse(R"([{"rate":"24","days":20}])"), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    LedgerHome home;
+    const int64_t id = home.AddDebt("Card", "1000", "24");
+    ASSERT_TRUE(debt::SaveTermsFile(home.database, id, std::string(R"({"intro":)") + c.intro + "}"));
+    ledger::Payments later(*home.debts, home.database, [] { return base::Date{2100, 1, 1}; });
+    ASSERT_TRUE(later.SetBalanceDate(id, base::DateText(c.from)).second.ok());
+    const auto [answer, status] = later.Estimate(id, c.on);
+    ASSERT_TRUE(status.ok()) << status.message();
+    const json estimate = json::parse(answer);
+    EXPECT_EQ(estimate["interest"], c.interest);
+    EXPECT_EQ(estimate["rates"], c.rates);
+    EXPECT_EQ(estimate["rate"], "24");
+    EXPECT_EQ(estimate["deferredEnded"], c.deferredEnded);
+    // A payment on that day takes the same interest.
+    const auto posted = later.Post(json{{"kind", "payment"}, {"debtId", id}, {"on", c.on}, {"amount", "1"}}.dump());
+    ASSERT_TRUE(posted.second.ok()) << posted.second.message();
+    EXPECT_EQ(json::parse(later.History(id).first)[0]["interest"], c.interest);
+  }
+}
+
+TEST(Estimate, InterestOverDaysSumsEachDaysRate) {
+  const ledger::IntroTerm intro{5'000'000, {2027, 1, 31}};
+  std::vector<ledger::RateDays> rates;
+  // 1 to 31 January at 5%, 1 to 9 February at 10%: 36,500 x (155 + 90) / 36,500 = 245.
+  EXPECT_EQ(ledger::InterestOverDays(3'650'000, {2027, 1, 1}, {2027, 2, 10}, 10'000'000, intro, &rates), 24'500);
+  EXPECT_EQ(rates, (std::vector<ledger::RateDays>{{5'000'000, 31}, {10'000'000, 9}}));
+  EXPECT_EQ(ledger::InterestOverDays(3'650'000, {2027, 1, 1}, {2027, 2, 10}, 10'000'000, std::nullopt),
+            ledger::SimpleInterest(3'650'000, 10'000'000, 40));
+  EXPECT_EQ(ledger::InterestOverDays(-100, {2027, 1, 1}, {2027, 2, 10}, 10'000'000, intro), 0);
+  EXPECT_EQ(ledger::InterestOverDays(3'650'000, {2027, 1, 1}, {2027, 1, 1}, 10'000'000, intro), 0);
 }
 
 TEST(Estimate, AnswersTheBalanceAndRateItWorkedFrom) {
@@ -298,6 +368,9 @@ TEST(Entries, BalancesAlwaysAddUpOverRandomEntries) {
       {"2000", "19.99"}, {"13400", "6.4"}, {"500.5", "0"}, {"90000", "3.1"}};
   std::vector<int64_t> ids;
   for (size_t i = 0; i < debts.size(); ++i) ids.push_back(home.AddDebt("D" + std::to_string(i), debts[i].first, debts[i].second));
+  // Two of them with intro rates, one ending within the entries' days, one deferred.
+  ASSERT_TRUE(debt::SaveTermsFile(home.database, ids[0], R"({"intro":{"rate":"0","until":"2020-06"}})"));
+  ASSERT_TRUE(debt::SaveTermsFile(home.database, ids[1], R"({"intro":{"rate":"1.5","until":"2021-12","deferred":true}})"));
   ledger::Payments payments(*home.debts, home.database, [] { return base::Date{2100, 1, 1}; });
   std::mt19937 random(7);
   const auto pick = [&](int below) { return std::uniform_int_distribution<int>(0, below - 1)(random); };
