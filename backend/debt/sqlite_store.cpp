@@ -108,6 +108,44 @@ void BindBill(SQLite::Statement& upsert, const GoBill& bill) {
   else upsert.bind(8, bill.ID);
 }
 
+constexpr const char* kInsertCorrection =
+    "INSERT INTO `payments` (`debt_id`,`paid_on`,`amount`,`balance_before`,`balance_after`,`created_at`,`kind`,"
+    "`interest`,`note`,`known_before`) VALUES (?,?,?,?,?,?,'correction','0.00','Total edited',?)";
+
+// An edit that moves a debt's total is an entry of the ledger (when the file has one): the
+// difference, dated `today`, written with the row so that the entries still end at the total
+// and Undo can take the edit back. Totals that are not amounts move nothing.
+void WriteCorrection(SQLite::Database& database, const char*& sql, int64_t id, const std::string& before,
+                     const std::string& after, const std::string& today) {
+  const std::optional<base::Cents> was = base::ReadCents(before);
+  const std::optional<base::Cents> is = base::ReadCents(after);
+  // A ledger table the ledger has not brought up to date yet takes no entry.
+  constexpr const char* kLedgerReady = "SELECT count(*) FROM pragma_table_info('payments') WHERE name = 'known_before'";
+  sql = kLedgerReady;
+  SQLite::Statement ready(database, kLedgerReady);
+  if (!was || !is || !ready.executeStep() || ready.getColumn(0).getInt() == 0) return;
+  std::optional<std::string> knownBefore;
+  sql = statements::kBalanceDatesTableExists;
+  SQLite::Statement dated(database, statements::kBalanceDatesTableExists);
+  if (dated.executeStep() && dated.getColumn(0).getInt() > 0) {
+    sql = statements::kSelectBalanceDate;
+    SQLite::Statement date(database, statements::kSelectBalanceDate);
+    date.bind(1, id);
+    if (date.executeStep()) knownBefore = date.getColumn(0).getString();
+  }
+  sql = kInsertCorrection;
+  SQLite::Statement insert(database, kInsertCorrection);
+  insert.bind(1, id);
+  insert.bind(2, today);
+  insert.bind(3, base::CentsText(*is - *was));
+  insert.bind(4, base::CentsText(*was));
+  insert.bind(5, base::CentsText(*is));
+  insert.bind(6, base::UtcTimestampNow());
+  if (knownBefore) insert.bind(7, *knownBefore);
+  else insert.bind(7);
+  insert.exec();
+}
+
 // Whether a total stored as `before` and written as `after` still tells the same balance:
 // "400" and "400.00" do; texts that are not amounts only when they are the same text.
 bool SameBalance(const std::string& before, const std::string& after) {
@@ -132,12 +170,17 @@ base::Status UpsertAt(SQLite::Database& database, const std::vector<GoBill>& bil
     for (const size_t position : positions) {
       const GoBill& bill = bills.at(position);
       bool rebalanced = true;
+      std::optional<std::string> totalBefore;  // of a stored row
       if (bill.ID != 0) {
         sql = statements::kSelectTotal;
         storedTotal.bind(1, bill.ID);
-        if (storedTotal.executeStep()) rebalanced = !SameBalance(storedTotal.getColumn(0).getString(), bill.Total);
+        if (storedTotal.executeStep()) {
+          totalBefore = storedTotal.getColumn(0).getString();
+          rebalanced = !SameBalance(*totalBefore, bill.Total);
+        }
         storedTotal.reset();
       }
+      if (rebalanced && totalBefore) WriteCorrection(database, sql, bill.ID, *totalBefore, bill.Total, todayText);
       sql = statements::kUpsert;
       BindBill(upsert, bill);
       if (!upsert.executeStep()) throw SQLite::Exception("the upsert reported no row");

@@ -283,17 +283,19 @@ Outcome<Cents> Apply(const Posting& posting, const Standing& standing, Cents int
   return after;
 }
 
+// An edit of the total is recorded as a "correction", which no posting can make.
+std::string NounOf(const std::string& kindName) {
+  return KindNamed(kindName) || kindName == "correction" ? kindName : "entry";
+}
+
 // "the charge of $45.10", "the statement balance of $13,182.40": an entry as a refusal names it.
 std::string EntryPhrase(const Entry& entry) {
   const std::optional<Kind> kind = KindNamed(entry.kind);
   if (kind == Kind::Statement) {
     return "the statement balance of " + Money(base::ReadCents(entry.balanceAfter).value_or(0));
   }
-  return std::string("the ") + (kind ? KindName(*kind) : "entry") + " of " +
-         Money(base::ReadCents(entry.amount).value_or(0));
+  return "the " + NounOf(entry.kind) + " of " + Money(base::ReadCents(entry.amount).value_or(0));
 }
-
-std::string NounOf(const std::string& kindName) { return KindNamed(kindName) ? kindName : "entry"; }
 
 }  // namespace
 

@@ -289,6 +289,31 @@ test('the balance date of a debt without entries moves from the Edit dialog and 
   assert.deepEqual(pageErrorTexts(sessions.flatMap((session) => session.pageErrors)), [])
 })
 
+// An edit of Total Amount is an entry: "Correction" in the ledger, taken back by its Undo.
+test('an edited total is listed as a correction, and Undo takes it back', async () => {
+  const { page } = sessions[0]
+  await page.reload()
+  await appMounted(page)
+  await page.getByLabel('Group by Type').uncheck()
+  await page.getByRole('button', { name: 'Edit Store', exact: true }).click()
+  const edit = page.getByRole('dialog', { name: 'Edit Bill' })
+  await edit.locator('.debt-ledger tbody tr').first().waitFor()
+  await edit.getByLabel('Total Amount').fill('4000')
+  await edit.getByRole('button', { name: 'Save' }).click()
+  await edit.waitFor({ state: 'hidden' })
+  await page.getByRole('button', { name: 'Edit Store', exact: true }).click()
+  const first = edit.locator('.debt-ledger tbody tr').first()
+  await first.filter({ hasText: 'Correction' }).waitFor()
+  assert.deepEqual(await first.locator('td').allInnerTexts(), [today(), 'Correction', '$150.00', '$0.00', '$4,000.00', 'Total edited'])
+  await edit.getByRole('button', { name: 'Undo the latest entry of Store' }).click()
+  await first.filter({ hasText: 'Payment' }).waitFor()
+  assert.equal(await edit.getByLabel('Total Amount').inputValue(), '3850')
+  await edit.getByRole('button', { name: 'Cancel' }).click()
+  assert.equal((await stored(page)).find((debt) => debt.name === 'Store').total, '3850.00')
+  await page.getByLabel('Group by Type').check()
+  assert.deepEqual(pageErrorTexts(sessions.flatMap((session) => session.pageErrors)), [])
+})
+
 // RFC 4180 fields: quoted ones may hold commas and doubled quotes; lines end with CRLF.
 function parseCsv(text) {
   assert.ok(text.endsWith('\r\n'))

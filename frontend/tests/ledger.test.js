@@ -44,7 +44,8 @@ describe('entryOf', () => {
     expect(entryOf({ ...form, kind: 'charge', note: 'groceries' }))
       .toEqual({ kind: 'charge', debtId: 3, on: '2027-02-15', amount: '310', note: 'groceries' })
     expect(entryOf({ ...form, kind: 'statement' })).toEqual({ kind: 'statement', debtId: 3, on: '2027-02-15', balance: '310' })
-    expect(['payment', 'charge', 'statement', 'other'].map(kindTitle)).toEqual(['Payment', 'Charge', 'Statement', 'other'])
+    expect(['payment', 'charge', 'statement', 'correction', 'other'].map(kindTitle))
+      .toEqual(['Payment', 'Charge', 'Statement', 'Correction', 'other'])
   })
 })
 

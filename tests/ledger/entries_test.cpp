@@ -309,15 +309,15 @@ TEST(BalanceDates, FollowTheDebtServicesChanges) {
   EXPECT_EQ(BalanceDateInFile(home.database, card), "2027-01-10");
   edit("650", "Visa");
   EXPECT_EQ(BalanceDateInFile(home.database, card), "2027-01-20");
-  // An entry dates the balance, and an edit after it makes it undoable no more.
+  // An entry dates the balance; an edit after it is an entry too, whose Undo gives both back.
   ASSERT_TRUE(home.payments.Record(card, "50", "2027-02-01").second.ok());
   EXPECT_EQ(BalanceDateInFile(home.database, card), "2027-02-01");
   home.storeToday = {2027, 2, 5};
   edit("700", "Visa");
   EXPECT_EQ(BalanceDateInFile(home.database, card), "2027-02-05");
-  EXPECT_EQ(home.payments.Undo(card).second.message(),
-            "The Total Amount of Visa was edited after the payment of $50.00 on 2027-02-01 (it is \"700\", not "
-            "604.27), so that payment can no longer be undone.");
+  ASSERT_TRUE(home.payments.Undo(card).second.ok());
+  EXPECT_EQ(TotalInFile(home.database, card), "604.27");
+  EXPECT_EQ(BalanceDateInFile(home.database, card), "2027-02-01");
   ASSERT_TRUE(home.debts->DeleteDebtItem(card).ok());
   EXPECT_EQ(BalanceDateInFile(home.database, card), "<none>");
 }
@@ -357,6 +357,52 @@ TEST(BalanceDates, MoveWhileTheDebtHasNoEntries) {
   EXPECT_TRUE(loan.payments.SetBalanceDate(loan.car, "2027-01-02").second.ok());
 }
 
+// An edit of Total Amount writes, with the row, an entry "correction" of the difference,
+// dated today, without interest; an edit of anything else writes none.
+TEST(Corrections, AnEditedTotalIsAnEntryThatUndoTakesBack) {
+  LedgerHome home;
+  home.storeToday = {2027, 1, 10};
+  const int64_t card = home.AddDebt("Card", "500", "20");
+  const auto edit = [&](const std::string& total, const std::string& name, const std::string& rate = "20") {
+    ASSERT_TRUE(home.debts->UpdateDebtItem(card, 5, total, "25", "50", rate, name, "Credit Card").ok());
+  };
+  home.storeToday = {2027, 2, 3};
+  edit("500.00", "Visa", "21");  // the same amount, another name and rate: no entry
+  EXPECT_EQ(PaymentRowsInFile(home.database, card), 0);
+  const struct {
+    std::string total;
+    std::string amount, before, after;
+  } edits[] = {{"650", "150.00", "500.00", "650.00"}, {"600.50", "-49.50", "650.00", "600.50"}, {"0", "-600.50", "600.50", "0.00"}};
+  for (const auto& e : edits) {
+    edit(e.total, "Visa");
+    const json latest = json::parse(home.payments.History(card).first)[0];
+    EXPECT_EQ(latest["kind"], "correction");
+    EXPECT_EQ(latest["paidOn"], "2027-02-03");
+    EXPECT_EQ(latest["amount"], e.amount);
+    EXPECT_EQ(latest["interest"], "0.00");
+    EXPECT_EQ(latest["principal"], nullptr);
+    EXPECT_EQ(latest["balanceBefore"], e.before);
+    EXPECT_EQ(latest["balanceAfter"], e.after);
+    EXPECT_EQ(latest["note"], "Total edited");
+  }
+  EXPECT_EQ(PaymentRowsInFile(home.database, card), 3);
+  // Each Undo takes one edit back, the last giving back the creation's balance date.
+  for (const char* total : {"600.50", "650.00", "500.00"}) {
+    ASSERT_TRUE(home.payments.Undo(card).second.ok());
+    EXPECT_EQ(TotalInFile(home.database, card), total);
+  }
+  EXPECT_EQ(PaymentRowsInFile(home.database, card), 0);
+  EXPECT_EQ(BalanceDateInFile(home.database, card), "2027-01-10");
+  // A total that is no amount, to or from, moves nothing the ledger can count.
+  edit("lots", "Visa");
+  edit("10", "Visa");
+  EXPECT_EQ(PaymentRowsInFile(home.database, card), 0);
+  // Progress counts a correction as a change of what is owed, not as a payment.
+  edit("800", "Visa");
+  EXPECT_EQ(json::parse(home.payments.Progress().first),
+            json::parse(R"([{"month":"2027-02","owed":"800.00","paid":"0.00","payments":0}])"));
+}
+
 // Thousands of random entries and undos on a few debts: every total equals its starting
 // balance plus all interest, charges and statement changes, less all payments; and each entry
 // starts from the balance the one before it left.
@@ -394,6 +440,14 @@ TEST(Entries, BalancesAlwaysAddUpOverRandomEntries) {
       case 2: entry.update({{"kind", "payment"}, {"amount", cents}, {"interest", std::to_string(pick(300))}}); break;
       default: entry.update({{"kind", "payment"}, {"amount", std::to_string(pick(900))}}); break;
     }
+    if (pick(25) == 0) {  // an edit of the total, which writes a correction
+      const std::chrono::year_month_day today(days[which]);
+      home.storeToday = {static_cast<int>(today.year()), static_cast<int>(unsigned(today.month())),
+                         static_cast<int>(unsigned(today.day()))};
+      (void)home.debts->UpdateDebtItem(ids[which], 5, std::to_string(pick(90000)) + ".50", "25", "50",
+                                       debts[which].second, "D" + std::to_string(which), "Credit Card");
+      continue;
+    }
     posted += payments.Post(entry.dump()).second.ok();
   }
   EXPECT_GT(posted, 1000);
@@ -406,7 +460,7 @@ TEST(Entries, BalancesAlwaysAddUpOverRandomEntries) {
       EXPECT_EQ((*entry)["balanceBefore"], before);
       const base::Cents amount = base::ReadCents((*entry)["amount"].get<std::string>()).value();
       expected += base::ReadCents((*entry)["interest"].get<std::string>()).value();
-      expected += (*entry)["kind"] == "payment" ? -amount : amount;
+      expected += (*entry)["kind"] == "payment" ? -amount : amount;  // a correction's amount is its difference
       before = (*entry)["balanceAfter"];
       EXPECT_EQ(before, base::CentsText(expected));
     }

@@ -61,7 +61,12 @@ TEST_F(PlannerTest, ChoicesDefaultThenComeBackAsSaved) {
       "terms":{"1":{"minimum":{"percent":"2","floor":"25","plusInterest":false},"leftOut":false}},
       "budgetSteps":[{"month":"2027-07","budget":"1200.00"}]})";
   ASSERT_TRUE(planner_.SaveChoices(choices).ok());
-  EXPECT_EQ(json::parse(planner_.ReadChoices().first), json::parse(choices));
+  // A debt's own terms are not plan choices: they move to the debt (here no debt 1 is stored).
+  json expected = json::parse(choices);
+  expected["terms"] = json::object();
+  EXPECT_EQ(json::parse(planner_.ReadChoices().first), expected);
+  ASSERT_TRUE(planner_.SaveChoices(expected.dump()).ok());
+  EXPECT_EQ(json::parse(planner_.ReadChoices().first), expected);
   EXPECT_MODE_BITS(DefaultPath(), 0600);
   EXPECT_MODE_BITS(base::FolderOf(DefaultPath()), 0700);
   // A key of the wrong kind falls back to its default; unknown keys are dropped.
@@ -115,11 +120,13 @@ TEST_F(PlannerTest, ChoicesCountedInPaymentsAreDatedFromTheFileOnce) {
   std::filesystem::last_write_time(base::NativePath(DefaultPath()), std::chrono::file_clock::from_sys(november));
   const json dated = json::parse(R"({"strategy":"avalanche","budget":"700.00","order":[],
       "extras":[{"month":"2027-01","amount":"50"},{"month":"2027-06","amount":"5"}],
-      "terms":{"1":{"intro":{"rate":"0","until":"2027-10","deferred":true}},"2":{"intro":{"rate":"1","until":"2027-02"}},"4":{"leftOut":true}},
+      "terms":{"4":{"leftOut":true}},
       "budgetSteps":[{"month":"2026-11","budget":"800.00"},{"month":"2027-12","budget":"900.00"}]})");
   test_support::LogCapture log;
   for (int i = 0; i < 3; ++i) EXPECT_EQ(json::parse(planner_.ReadChoices().first), dated);
-  ASSERT_EQ(log.Messages(base::LogLevel::Info).size(), 1u);
+  // Said once each: the months dated, the intros' terms moved to the debts (none stored here:
+  // the intros as dated are checked where they move, in the terms' own tests).
+  ASSERT_EQ(log.Messages(base::LogLevel::Info).size(), 2u);
   EXPECT_NE(log.Messages(base::LogLevel::Info)[0].find("from 2026-11"), std::string::npos);
   std::ifstream written(base::NativePath(DefaultPath()));
   const json rewritten = json::parse(std::string(std::istreambuf_iterator<char>(written), {}));

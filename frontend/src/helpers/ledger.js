@@ -4,7 +4,7 @@ import { typedAmountText } from './money'
 import { moneyText, parseLeadingNumber } from './numbers'
 import { toCents } from './planText'
 
-const KIND_TITLES = { payment: 'Payment', charge: 'Charge', statement: 'Statement' }
+const KIND_TITLES = { payment: 'Payment', charge: 'Charge', statement: 'Statement', correction: 'Correction' }
 
 export function kindTitle(kind) {
   return KIND_TITLES[kind] ?? kind
