@@ -129,6 +129,8 @@ test('every bound operation is there, and exists before the page\'s own code run
       'plan.Planner.Track',
       'settings.Settings.Read',
       'settings.Settings.Save',
+      'terms.Terms.Read',
+      'terms.Terms.Save',
     ])
   })
 })

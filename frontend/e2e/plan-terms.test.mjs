@@ -73,7 +73,11 @@ test('terms set in the dialog show the statement figures and come back after a r
   await row('Card').locator('.plan-statement').filter({ hasText: figures[0] }).waitFor()
   assert.deepEqual(await row('Card').locator('.plan-statement').allInnerTexts(), figures)
   assert.equal(await page.evaluate(() => document.activeElement?.getAttribute('aria-label')), 'Terms of Card')
-  await waitFor(async () => (await savedChoices()).includes('"percent":"2"'))
+  // Kept with the debt, not in the plan's choices.
+  const stored = () => page.evaluate(async () => JSON.parse(await globalThis.backend.terms.Terms.Read()))
+  await waitFor(async () => JSON.stringify(await stored()).includes('"percent":"2"'))
+  assert.deepEqual(Object.values(await stored()), [{ minimum: { percent: '2', floor: '20', plusInterest: false } }])
+  assert.equal((await savedChoices()).includes('"percent"'), false)
 
   await page.reload()
   await row('Card').locator('.plan-statement').filter({ hasText: figures[0] }).waitFor()

@@ -78,7 +78,16 @@ function fakePlanner(saved = { strategy: 'avalanche', budget: '', order: [], ext
   }
   // A ledger with no entries yet; a test that records payments puts in its own.
   const ledger = { Progress: vi.fn(async () => '[]'), History: vi.fn(async () => '[]') }
-  globalThis.backend = { plan: { Planner: planner }, ledger: { Payments: ledger } }
+  // Each debt's own terms, kept with the debt.
+  planner.terms = {
+    stored: {},
+    Read: vi.fn(async () => JSON.stringify(planner.terms.stored)),
+    Save: vi.fn(async (id, text) => {
+      planner.terms.stored = { ...planner.terms.stored, [id]: JSON.parse(text) }
+      return text
+    }),
+  }
+  globalThis.backend = { plan: { Planner: planner }, ledger: { Payments: ledger }, terms: { Terms: planner.terms } }
   return planner
 }
 
@@ -326,7 +335,7 @@ describe('PayoffPlan', () => {
     const stored = []  // the fake ledger's entries
     const ledger = {
       Estimate: vi.fn(async (debtId, on) => JSON.stringify({ from: '2027-01-02', days: 3, balance: '50.00', rate: '12',
-        interest: on === today ? '0.05' : '0.02' })),
+        interest: on === today ? '0.05' : '0.02', deferredEnded: on !== today })),
       Post: vi.fn(async (text) => {
         const entry = JSON.parse(text)
         if (Number(entry.amount) > 100) throw 'The payment of $500.00 pays more than the $50.05 owed on 3 January 2027.'
@@ -358,6 +367,17 @@ describe('PayoffPlan', () => {
     expect(ledger.Estimate).toHaveBeenLastCalledWith(2, today)
     expect(dialog().querySelector('.payment-interest label').textContent).toBe('Interest since 2 January (3 days)')
     expect(dialog().querySelector('.entry-effect').textContent).toBe('$4.95 off the balance; $45.05 owed after it')
+    expect(dialog().querySelector('.entry-deferred')).toBe(null)
+    // In the month after a deferred intro the estimate leaves its charge-back to the statement.
+    date.value = '2027-01-03'
+    date.dispatchEvent(new Event('input'))
+    await flushPromises()
+    expect(dialog().querySelector('.entry-deferred').textContent.trim())
+      .toBe('The interest the intro deferred is not in this estimate: your statement brings it.')
+    date.value = today
+    date.dispatchEvent(new Event('input'))
+    await flushPromises()
+    expect(dialog().querySelector('.entry-deferred')).toBe(null)
     const press = async (name) => {
       ;[...dialog().querySelectorAll('button')].find((button) => button.textContent.trim() === name).click()
       await flushPromises()
@@ -471,13 +491,42 @@ describe('PayoffPlan', () => {
     vi.advanceTimersByTime(1000)
     await flushPromises()
     expect(figuresOfA()[0]).toBe('Minimums only: 7 years 4 months, $1,750.66')
-    expect(JSON.parse(planner.SaveChoices.mock.calls.at(-1)[0]).terms).toEqual(planner.requests.at(-1).terms)
+    // The debt's own terms are kept with it; the choices keep only which debts are left out.
+    expect(planner.terms.Save).toHaveBeenCalledTimes(1)
+    expect(planner.terms.Save.mock.calls[0][0]).toBe(1)
+    expect(JSON.parse(planner.terms.Save.mock.calls[0][1])).toEqual(planner.requests.at(-1).terms[1])
+    expect(JSON.parse(planner.SaveChoices.mock.calls.at(-1)[0]).terms).toEqual({})
     // Opened again, the dialog shows what was saved.
     await wrapper.get('[aria-label="Terms of A"]').trigger('click')
     await flushPromises()
     expect(field('.terms-percent').value).toBe('2')
     expect(field('.terms-intro-until').value).toBe('2027-12')
     expect(field('.terms-deferred').checked).toBe(true)
+    wrapper.unmount()
+  })
+
+  // Terms stored with a debt are planned and shown; leaving it out is saved with the choices.
+  it('plans under the terms stored with each debt, and keeps leaving one out a choice', async () => {
+    vi.useFakeTimers()
+    const planner = fakePlanner()
+    planner.terms.stored = { 2: { intro: { rate: '0', until: '2027-12' } } }
+    await import('../src/components/TermsDialog.vue')
+    const wrapper = await mountCard()
+    expect(planner.requests.at(-1).terms).toEqual({ 2: { intro: { rate: '0', until: '2027-12' } } })
+    await wrapper.get('[aria-label="Terms of B"]').trigger('click')
+    await flushPromises()
+    const dialog = () => document.querySelector('.plan-terms-form')
+    expect(dialog().querySelector('.terms-intro-until input').value).toBe('2027-12')
+    dialog().querySelector('.terms-left-out input').click()
+    await flushPromises()
+    dialog().querySelector('.terms-save').click()
+    await flushPromises()
+    expect(planner.requests.at(-1).terms).toEqual({ 2: { intro: { rate: '0', until: '2027-12', deferred: false }, leftOut: true } })
+    vi.advanceTimersByTime(1000)
+    await flushPromises()
+    expect(JSON.parse(planner.SaveChoices.mock.calls.at(-1)[0]).terms).toEqual({ 2: { leftOut: true } })
+    // The intro as the dialog gives it back is the one stored: nothing of the debt's own changed.
+    expect(planner.terms.Save).not.toHaveBeenCalled()
     wrapper.unmount()
   })
 

@@ -338,6 +338,8 @@ describe('the add and edit dialog', () => {
       expect(charge().find('.charge-refusal').exists()).toBe(false)
       expect(charge().find('.entry-move-balance').exists()).toBe(false)
       expect(charge().find('.charge-amount input').element.value).toBe('45')
+      // A charge says nothing of a deferred intro; the estimate's flag is the payment's to show.
+      expect(charge().find('.entry-deferred').exists()).toBe(false)
     } finally {
       delete globalThis.backend
     }

@@ -2,9 +2,12 @@
 // among them each debt's terms and the budget's changes, the native planner's latest answer,
 // the solver, and the exports (the plan as CSV, its payments as a calendar).
 import { computed, nextTick, ref, shallowRef, watch } from 'vue'
-import { fetchBudgetFor, fetchCalendar, fetchPlan, fetchTrack, keepPlan, readChoices, saveChoices } from '../services/planner'
+import {
+  fetchBudgetFor, fetchCalendar, fetchPlan, fetchTrack, keepPlan, readChoices, readTerms, saveChoices, saveTerms,
+} from '../services/planner'
 import { fetchProgress } from '../services/payments'
 import { firstMinimumCents, planCsv, strategies, toCents } from '../helpers/planText'
+import { termsForm, termsFromForm } from '../helpers/planTerms'
 import { defaultMoneySetting, moneyFormat, typedAmountText, typingText } from '../helpers/money'
 import { download } from '../helpers/download'
 import { onDataReplaced } from './useDataReplaced'
@@ -45,6 +48,15 @@ function validChoices(saved) {
       ? saved.budgetSteps.filter((step) => isMonth(step?.month) && typeof step.budget === 'string')
       : [],
   }
+}
+
+// Each debt's own terms joined with the choice of leaving it out of the plan.
+function joinedTerms(own, choices) {
+  const joined = { ...own }
+  for (const [id, set] of Object.entries(choices)) {
+    if (set.leftOut) joined[id] = { ...joined[id], leftOut: true }
+  }
+  return joined
 }
 
 // Terms with nothing set are no terms.
@@ -144,12 +156,13 @@ export function usePlan(bills) {
     return asked
   }
 
-  // The terms of stored debts only: those of a debt since deleted are not saved again. (Until
-  // the debts have been read there is nothing to tell them by.)
+  // The choices keep which debts are left out, of stored debts only: those of a debt since
+  // deleted are not saved again. (Until the debts have been read there is nothing to tell
+  // them by.) A debt's own terms are kept with the debt.
   function keptTerms() {
     const ids = new Set(bills().map((bill) => String(bill.id)))
-    if (!ids.size) return terms.value
-    return Object.fromEntries(Object.entries(terms.value).filter(([id]) => ids.has(id)))
+    return Object.fromEntries(Object.entries(terms.value)
+      .filter(([id, set]) => set.leftOut && (!ids.size || ids.has(id))).map(([id]) => [id, { leftOut: true }]))
   }
 
   // One question at a time; changes made meanwhile are asked about once it is answered,
@@ -191,12 +204,17 @@ export function usePlan(bills) {
     clearTimeout(saveTimer)
     restored.value = false
     try {
+      // The choices first: reading them moves the terms an older file holds to the debts.
       const saved = validChoices(await readChoices())
+      const own = validTerms(await readTerms().catch((error) => {
+        console.log('debt terms not read', error)
+        return {}
+      }))
       strategy.value = saved.strategy
       budget.value = saved.budget
       order.value = saved.order
       extras.value = saved.extras
-      terms.value = saved.terms
+      terms.value = joinedTerms(own, saved.terms)
       budgetSteps.value = saved.budgetSteps
     } catch (error) {
       console.log('plan choices not read', error)
@@ -242,10 +260,22 @@ export function usePlan(bills) {
     extras.value = extras.value.filter((_, at) => at !== index)
   }
 
-  // `set` replaces the debt's terms whole; empty terms remove them.
-  function setTerms(id, set) {
-    const { [id]: _, ...others } = terms.value
+  // `set` replaces the debt's terms whole; empty terms remove them. Its minimum and intro are
+  // the debt's own, stored with it; whether it is left out is a choice of the plan.
+  const termsProblem = ref('')
+  async function setTerms(id, set) {
+    const { [id]: before = {}, ...others } = terms.value
     terms.value = withoutEmpty({ ...others, [id]: set })
+    // Compared as the dialog writes them, so that a dialog saved unchanged stores nothing.
+    const own = (part) => JSON.stringify(termsFromForm(termsForm({ minimum: part.minimum, intro: part.intro })))
+    if (own(before) === own(set)) return
+    try {
+      const { leftOut: _, ...stored } = set
+      await saveTerms(id, stored)
+      termsProblem.value = ''
+    } catch (error) {
+      termsProblem.value = String(error)
+    }
   }
 
   function bringBack(id) {
@@ -305,7 +335,8 @@ export function usePlan(bills) {
   }
 
   return {
-    strategy, budget, order, extras, terms, budgetSteps, answer, recorded, tracked, keep, keepProblem, refusal, solved, solveProblem, calendarNote,
+    strategy, budget, order, extras, terms, termsProblem, budgetSteps, answer, recorded, tracked, keep, keepProblem, refusal,
+    solved, solveProblem, calendarNote,
     calendarProblem, minimums, budgetRange, orderedDebts, leftOutDebts, budgetShown, start, reload, setBudget, move,
     addExtra, removeExtra, setTerms, bringBack, addBudgetStep, removeBudgetStep, solve, useSolvedBudget, exportPlan,
     exportCalendar,

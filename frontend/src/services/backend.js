@@ -58,3 +58,10 @@ export const Backups = Object.freeze({
   UndoDelete: (id) => bound().backup.Backups.UndoDelete(id),
   Problem: () => bound().backup.Backups.Problem(),
 })
+
+// terms.Terms: each debt's terms (its minimum rule, an intro rate with its last month), kept
+// with the debt; answers are JSON texts.
+export const Terms = Object.freeze({
+  Read: () => bound().terms.Terms.Read(),
+  Save: (debtId, terms) => bound().terms.Terms.Save(debtId, terms),
+})
