@@ -8,6 +8,7 @@
 #include "backend/debt/debt.hpp"
 #include "backend/debt/go_bill_json.hpp"
 #include "backend/ledger/payments.hpp"
+#include "backend/ledger/statements.hpp"
 #include "backend/notes/note.hpp"
 #include "backend/plan/debt_terms.hpp"
 #include "backend/plan/planner.hpp"
@@ -32,6 +33,7 @@ BoundObjects::BoundObjects(std::shared_ptr<debt::Deletions> deletions)
       notes_(std::make_unique<notes::Note>("debt-notes", "")),
       planner_(std::make_unique<plan::Planner>(*debt_, base::HomePath("debt.db"))),
       payments_(std::make_unique<ledger::Payments>(*debt_, base::HomePath("debt.db"))),
+      statements_(std::make_unique<ledger::Statements>(*debt_)),
       settings_(std::make_unique<settings::Settings>()),
       backups_(std::make_unique<backup::Backups>(*debt_, std::move(deletions))),
       terms_(std::make_unique<terms::Terms>(*debt_, base::HomePath("debt.db"))) {}
@@ -66,6 +68,7 @@ shell::bridge::BindingTable BoundObjects::Bindings() {
       .Method("SetBalanceDate", &ledger::Payments::SetBalanceDate)
       .Method("History", &ledger::Payments::History)
       .Method("Progress", &ledger::Payments::Progress);
+  table.Bind("ledger", "Statements", *statements_).Method("Read", &ledger::Statements::Read);
   table.Bind("settings", "Settings", *settings_)
       .Method("Read", &settings::Settings::Read)
       .Method("Save", &settings::Settings::Save);

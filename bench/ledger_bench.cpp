@@ -1,13 +1,16 @@
 // Posting a ledger entry, estimating the interest and reading the progress, with 10,000 debts
 // and 100,000 entries in debt.db, against a baseline that does the same writes through the
 // SQLite C API: one connection, one transaction, the debt's total updated, the entry inserted
-// and the balance date set. Both run on the same file in the same run. Run on a temporary home (TMPDIR chooses its disk: on a real
+// and the balance date set. Both run on the same file in the same run. Reading a year of a
+// card's statements (an OFX 1 file of 2,000 lines), alone and as the page's preview call
+// makes it, beside a scan of the same bytes that only counts their tags. Run on a temporary home (TMPDIR chooses its disk: on a real
 // disk each commit's flushes outweigh the rest, TMPDIR=/dev/shm shows the work itself):
 //   build/bench/ledger_bench --benchmark_repetitions=6 --benchmark_enable_random_interleaving=true
 //       --benchmark_report_aggregates_only=true
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
@@ -16,6 +19,8 @@
 
 #include "backend/debt/debt.hpp"
 #include "backend/ledger/payments.hpp"
+#include "backend/ledger/statement_ofx.hpp"
+#include "backend/ledger/statements.hpp"
 #include "base/home.hpp"
 #include "base/log_sinks.hpp"
 #include "tests/support/temp_home.hpp"
@@ -78,6 +83,7 @@ class Fixture {
   ~Fixture() { base::SetLogSink(base::LogChannel::Levelled, std::move(previousSink_)); }
 
   ledger::Payments& payments() { return *payments_; }
+  debt::Debt& debts() { return *debts_; }
   std::string path() const { return base::HomePath("debt.db"); }
 
  private:
@@ -182,11 +188,86 @@ void BaselineReadPayments(benchmark::State& state) {
   }
 }
 
+constexpr int kStatementLines = 2'000;
+
+// A year of a busy card as its lender exports it: OFX 1 in Windows-1252, CRLF, leaf elements
+// without end tags, 2,000 lines of every kind.
+const std::string& YearOfStatements() {
+  static const std::string file = [] {
+    std::string out =
+        "OFXHEADER:100\r\nDATA:OFXSGML\r\nVERSION:102\r\nSECURITY:NONE\r\nENCODING:USASCII\r\nCHARSET:1252\r\n"
+        "COMPRESSION:NONE\r\nOLDFILEUID:NONE\r\nNEWFILEUID:NONE\r\n\r\n<OFX>\r\n<SIGNONMSGSRSV1>\r\n<SONRS>\r\n"
+        "<STATUS>\r\n<CODE>0\r\n<SEVERITY>INFO\r\n</STATUS>\r\n<DTSERVER>20270102083000.000[-5:EST]\r\n"
+        "<LANGUAGE>ENG\r\n</SONRS>\r\n</SIGNONMSGSRSV1>\r\n<CREDITCARDMSGSRSV1>\r\n<CCSTMTTRNRS>\r\n<TRNUID>1\r\n"
+        "<CCSTMTRS>\r\n<CURDEF>USD\r\n<CCACCTFROM>\r\n<ACCTID>4111222233334444\r\n</CCACCTFROM>\r\n"
+        "<BANKTRANLIST>\r\n<DTSTART>20260101\r\n<DTEND>20261231\r\n";
+    const char* types[] = {"DEBIT", "DEBIT", "DEBIT", "CREDIT", "FEE", "INT"};
+    const char* names[] = {"CAF\xC9 M\xDCNCHEN", "GROCERY OUTLET #1234", "FUEL STOP 88", "PAYMENT - THANK YOU",
+                           "LATE FEE", "INTEREST CHARGE ON PURCHASES"};
+    for (int i = 0; i < kStatementLines; ++i) {
+      const int kind = i % 6;
+      char line[400];
+      std::snprintf(line, sizeof line,
+                    "<STMTTRN>\r\n<TRNTYPE>%s\r\n<DTPOSTED>2026%02d%02d120000.000[-5:EST]\r\n<TRNAMT>%s%d.%02d\r\n"
+                    "<FITID>2026%06d\r\n<NAME>%s\r\n<MEMO>Ref %d\r\n</STMTTRN>\r\n",
+                    types[kind], 1 + i * 12 / kStatementLines, 1 + i % 28, kind == 3 ? "" : "-", 1 + i % 300, i % 100,
+                    i, names[kind], i);
+      out += line;
+    }
+    out += "</BANKTRANLIST>\r\n<LEDGERBAL>\r\n<BALAMT>-1523.47\r\n<DTASOF>20261231\r\n</LEDGERBAL>\r\n"
+           "</CCSTMTRS>\r\n</CCSTMTTRNRS>\r\n</CREDITCARDMSGSRSV1>\r\n</OFX>\r\n";
+    return out;
+  }();
+  return file;
+}
+
+std::string Base64(const std::string& bytes) {
+  static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  for (size_t at = 0; at < bytes.size(); at += 3) {
+    const size_t left = std::min<size_t>(3, bytes.size() - at);
+    uint32_t bits = 0;
+    for (size_t i = 0; i < 3; ++i) bits = (bits << 8) | (i < left ? static_cast<unsigned char>(bytes[at + i]) : 0);
+    for (size_t i = 0; i < 4; ++i) out += i <= left ? kAlphabet[(bits >> (18 - 6 * i)) & 63] : '=';
+  }
+  return out;
+}
+
+void ReadStatementFile(benchmark::State& state) {
+  const std::string& file = YearOfStatements();
+  for (auto _ : state) {
+    const base::StatusOr<ledger::Statement> read = ledger::ReadOfx(file);
+    if (!read.ok() || read.value().accounts[0].lines.size() != kStatementLines) state.SkipWithError("not read");
+  }
+}
+
+// The whole preview call: the file's base64 decoded, the debt checked among 10,000, the
+// statement read and written as JSON.
+void PreviewStatement(benchmark::State& state) {
+  Fixture& fixture = Shared();
+  ledger::Statements statements(fixture.debts());
+  const std::string content = Base64(YearOfStatements());
+  for (auto _ : state) {
+    const auto answer = statements.Read(1, "year.ofx", content, "{}");
+    if (!answer.second.ok()) state.SkipWithError(answer.second.message().c_str());
+    benchmark::DoNotOptimize(answer.first.data());
+  }
+}
+
+// Every byte of the same file looked at once: the least any reader must do.
+void BaselineScanStatementFile(benchmark::State& state) {
+  const std::string& file = YearOfStatements();
+  for (auto _ : state) benchmark::DoNotOptimize(std::count(file.begin(), file.end(), '<'));
+}
+
 BENCHMARK(PostPayment)->Unit(benchmark::kMillisecond);
 BENCHMARK(BaselinePost)->Unit(benchmark::kMillisecond);
 BENCHMARK(Estimate)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Progress)->Unit(benchmark::kMillisecond);
 BENCHMARK(BaselineReadPayments)->Unit(benchmark::kMillisecond);
+BENCHMARK(ReadStatementFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(PreviewStatement)->Unit(benchmark::kMillisecond);
+BENCHMARK(BaselineScanStatementFile)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

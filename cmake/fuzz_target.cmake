@@ -1,10 +1,14 @@
-# tallowin_add_fuzz_target(<name> SOURCES <files...> LIBRARIES <targets...>)
+# tallowin_add_fuzz_target(<name> SOURCES <files...> LIBRARIES <targets...>
+#                          [SECONDS <n> SEEDS <folder>])
 #
 # A libFuzzer target built with clang++ (AddressSanitizer and UBSan) apart from the main
 # build, whose compiler may differ: the fuzz entry point and its helpers in SOURCES, plus
 # the sources of the LIBRARIES and of every tallowin library they link. The custom target
-# fuzz_<name> writes <current binary dir>/fuzz/<name>. Without clang++, or in a build that
-# leaves fuzzers out (TALLOWIN_FUZZ_TARGETS), it is left out.
+# fuzz_<name> writes <current binary dir>/fuzz/<name>. With SECONDS it is built with the
+# rest and CTest runs it for that long (the test fuzz.<name>), starting from the files in
+# SEEDS (relative to the current source folder) and keeping what it learns in
+# <current binary dir>/fuzz/<name>-corpus. Without clang++, or in a build that leaves
+# fuzzers out (TALLOWIN_FUZZ_TARGETS), it is left out.
 find_program(TALLOWIN_CLANGXX clang++)
 
 # Appends to `out` the sources of `target` and of the tallowin libraries it links, each
@@ -40,7 +44,7 @@ function(tallowin_add_fuzz_target name)
   if(NOT TALLOWIN_CLANGXX OR NOT TALLOWIN_FUZZ_TARGETS)
     return()
   endif()
-  cmake_parse_arguments(PARSE_ARGV 1 fuzz "" "" "SOURCES;LIBRARIES")
+  cmake_parse_arguments(PARSE_ARGV 1 fuzz "" "SECONDS;SEEDS" "SOURCES;LIBRARIES")
   set(sources)
   foreach(source IN LISTS fuzz_SOURCES)
     cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
@@ -58,5 +62,19 @@ function(tallowin_add_fuzz_target name)
     DEPENDS ${sources}
     COMMENT "Building the ${name} fuzz target with clang++"
     VERBATIM)
-  add_custom_target(fuzz_${name} DEPENDS ${binary})
+  if(NOT fuzz_SECONDS)
+    add_custom_target(fuzz_${name} DEPENDS ${binary})
+    return()
+  endif()
+  add_custom_target(fuzz_${name} ALL DEPENDS ${binary})
+  set(corpus ${CMAKE_CURRENT_BINARY_DIR}/fuzz/${name}-corpus)
+  file(MAKE_DIRECTORY ${corpus})
+  cmake_path(ABSOLUTE_PATH fuzz_SEEDS BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} OUTPUT_VARIABLE seeds)
+  # New inputs go to the corpus folder, the seeds are only read; a crash's input is written
+  # beside the binary.
+  add_test(NAME fuzz.${name}
+    COMMAND ${binary} -max_total_time=${fuzz_SECONDS} -timeout=10 -rss_limit_mb=2048 ${corpus} ${seeds}
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/fuzz)
+  math(EXPR timeout "${fuzz_SECONDS} * 3 + 60")
+  set_tests_properties(fuzz.${name} PROPERTIES TIMEOUT ${timeout})
 endfunction()

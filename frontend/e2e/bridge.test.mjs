@@ -116,6 +116,7 @@ test('every bound operation is there, and exists before the page\'s own code run
       'ledger.Payments.Record',
       'ledger.Payments.SetBalanceDate',
       'ledger.Payments.Undo',
+      'ledger.Statements.Read',
       'notes.Note.ReadNotes',
       'notes.Note.Save',
       'notes.Note.UpdateNotesBody',

@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from 'vitest'
-import { Backups, Debt, Note, Payments, Planner } from '../src/services/backend'
+import { Backups, Debt, Note, Payments, Planner, Statements } from '../src/services/backend'
 
 // Each bound object as the bridge puts it on the page: every operation a mock.
 function fakeBackend() {
@@ -7,7 +7,7 @@ function fakeBackend() {
   return {
     debt: { Debt: object('RetrieveDebts', 'CreateDebtItem', 'UpdateDebtItem', 'DeleteDebtItem') },
     notes: { Note: object('ReadNotes', 'UpdateNotesBody') },
-    ledger: { Payments: object('Estimate', 'Post', 'Record', 'Undo', 'History', 'Progress') },
+    ledger: { Payments: object('Estimate', 'Post', 'Record', 'Undo', 'History', 'Progress'), Statements: object('Read') },
     plan: { Planner: object('Keep', 'Track') },
     backup: { Backups: object('List', 'Make', 'Restore', 'Export', 'Import', 'Deleted', 'UndoDelete', 'Problem') },
   }
@@ -19,7 +19,7 @@ afterEach(() => {
 
 const record = [7, 12, '1500', '35', '100', '19.99', 'Visa', 'Credit Card']
 
-const stubs = { Debt, Note, Payments, Planner, Backups }
+const stubs = { Debt, Note, Payments, Statements, Planner, Backups }
 
 describe('the bridge stubs', () => {
   it.each([
@@ -35,6 +35,7 @@ describe('the bridge stubs', () => {
     ['ledger', 'Payments', 'Undo', [7]],
     ['ledger', 'Payments', 'History', [7]],
     ['ledger', 'Payments', 'Progress', []],
+    ['ledger', 'Statements', 'Read', [7, 'December.ofx', 'T0ZYSEVBREVSOjEwMA==', '{"dateOrder":"day/month"}']],
     ['plan', 'Planner', 'Keep', ['{"strategy":"avalanche"}']],
     ['plan', 'Planner', 'Track', []],
     ['backup', 'Backups', 'List', []],

@@ -44,7 +44,7 @@ class BoundObjectsTest : public testing::Test {
   std::unique_ptr<shell::bridge::Bridge> bridge_;
 };
 
-TEST_F(BoundObjectsTest, BindsEveryOperationOfTheSixObjectsInOrder) {
+TEST_F(BoundObjectsTest, BindsEveryOperationOfTheSevenObjectsInOrder) {
   const json description = json::parse(bridge_->DescriptionJson());
   std::vector<std::string> names;
   for (const auto& [space, types] : description.items()) {
@@ -60,7 +60,7 @@ TEST_F(BoundObjectsTest, BindsEveryOperationOfTheSixObjectsInOrder) {
                                              "ledger.Payments.Estimate", "ledger.Payments.History",
                                              "ledger.Payments.Post", "ledger.Payments.Progress",
                                              "ledger.Payments.Record", "ledger.Payments.SetBalanceDate",
-                                             "ledger.Payments.Undo",
+                                             "ledger.Payments.Undo", "ledger.Statements.Read",
                                              "notes.Note.ReadNotes", "notes.Note.Save", "notes.Note.UpdateNotesBody",
                                              "notes.Note.UpdateNotesTitle", "plan.Planner.BudgetFor",
                                              "plan.Planner.Calendar", "plan.Planner.Keep", "plan.Planner.Plan",
@@ -250,6 +250,26 @@ TEST_F(BoundObjectsTest, PaymentsChangeTheListThePlanAndTheHistory) {
   EXPECT_EQ(Answer("ledger.Payments.Record", R"([1,"1","9999-01-01"])")["error"], "The date 9999-01-01 is after today.");
   EXPECT_EQ(Answer("ledger.Payments.Undo", "[1]")["error"], "");
   EXPECT_EQ(Debts()[0]["total"], "1000.00");
+}
+
+}  // namespace
+
+namespace {
+
+// A statement file read through the bridge for a debt: its bytes in base64, nothing written.
+TEST_F(BoundObjectsTest, StatementsAreReadThroughTheBridgeWithoutWriting) {
+  Answer("debt.Debt.CreateDebtItem", R"([0,1,"1000","100","100","0","Visa","Credit Card"])");
+  const json before = Debts();
+  // "!Type:CCard\nD12/14/2026\nT-3.00\nPCaf\xE9\n^\n", the payee in Windows-1252.
+  const json read = Answer("ledger.Statements.Read", R"([1,"card.qif","IVR5cGU6Q0NhcmQKRDEyLzE0LzIwMjYKVC0zLjAwClBDYWbpCl4K","{}"])");
+  ASSERT_EQ(read["error"], "");
+  const json statement = json::parse(read["result"].get<std::string>());
+  EXPECT_EQ(statement["accounts"][0]["lines"][0]["name"], "Caf\u00e9");
+  EXPECT_EQ(statement["accounts"][0]["lines"][0]["amount"], "-3.00");
+  EXPECT_EQ(Answer("ledger.Statements.Read", R"([1,"card.ofx","","{}"])")["error"],
+            "This file is not an OFX statement: it is empty.");
+  EXPECT_EQ(Debts(), before);
+  EXPECT_EQ(json::parse(Answer("ledger.Payments.History", "[1]")["result"].get<std::string>()).size(), 0u);
 }
 
 }  // namespace

@@ -32,6 +32,12 @@ export const Payments = Object.freeze({
   Progress: () => bound().ledger.Payments.Progress(),
 })
 
+// ledger.Statements: a lender's statement file read for a debt and answered, nothing written;
+// `content` is the file's bytes in base64, `choices` JSON text ("{}" for none).
+export const Statements = Object.freeze({
+  Read: (debtId, fileName, content, choices) => bound().ledger.Statements.Read(debtId, fileName, content, choices),
+})
+
 // plan.Planner: the plan kept and followed (the planner's other operations are reached
 // through services/planner.js); answers are JSON texts.
 export const Planner = Object.freeze({
