@@ -79,6 +79,36 @@ std::string WithStoredTerms(const std::string& database, std::string request) {
   return asked.dump();
 }
 
+// Terms kept in the choices (as they were before they became the debts' own) move into
+// debt.db, for the debts stored; the choices keep only what is left out of the plan. Nothing
+// moves while the debts cannot be read or written. Gives how many debts' terms moved.
+std::optional<int> MoveTermsToDebts(debt::Debt& debts, const std::string& database, const base::Date& today,
+                                    json& saved) {
+  if (!saved.contains("terms") || !saved["terms"].is_object()) return std::nullopt;
+  json& terms = saved["terms"];
+  const auto own = [](const json& set) { return set.is_object() && (set.contains("minimum") || set.contains("intro")); };
+  if (std::none_of(terms.begin(), terms.end(), own)) return std::nullopt;
+  const base::StatusOr<std::vector<debt::GoBill>> stored = debts.RetrieveDebts();
+  if (!stored.ok()) return std::nullopt;
+  int moved = 0;
+  for (const debt::GoBill& bill : stored.value()) {
+    const auto found = terms.find(std::to_string(bill.ID));
+    if (found == terms.end() || !own(*found)) continue;
+    json set = *found;
+    set.erase("leftOut");
+    const base::StatusOr<std::string> checked = terms::StoredTerms(bill.ID, set.dump(), today.year * 12 + today.month - 1);
+    if (!checked.ok()) continue;  // terms a plan would refuse are dropped, as the plan drops them
+    if (!debt::SaveTermsFile(database, bill.ID, checked.value())) return std::nullopt;
+    ++moved;
+  }
+  json left = json::object();
+  for (const auto& [id, set] : terms.items()) {
+    if (set.is_object() && set.value("leftOut", false)) left[id] = {{"leftOut", true}};
+  }
+  terms = std::move(left);
+  return moved;
+}
+
 }  // namespace
 
 std::string ChoicesPath() {
@@ -170,7 +200,7 @@ std::pair<std::string, base::Status> Planner::ReadChoices() {
     }
     convertLogged_ = true;
   }
-  if (const std::optional<int> moved = MoveTermsToDebts(saved); moved) {
+  if (const std::optional<int> moved = MoveTermsToDebts(debts_, database_, today_(), saved); moved) {
     const base::Status rewritten = base::WriteFileAtomically(path, saved.dump());
     base::LogInfo("plan choices " + path + ": the terms of " + std::to_string(*moved) + " debts moved into " +
                   database_ + (rewritten ? "" : " (the choices not written: " + rewritten.message() + ")"));
@@ -180,36 +210,6 @@ std::pair<std::string, base::Status> Planner::ReadChoices() {
     if (saved.contains(key) && saved[key].type() == value.type()) choices[key] = saved[key];
   }
   return {choices.dump(), base::Status::Ok()};
-}
-
-// Terms kept in the choices (as they were before they became the debts' own) move into
-// debt.db, for the debts stored; the choices keep only what is left out of the plan. Nothing
-// moves while the debts cannot be read or written. Gives how many debts' terms moved.
-std::optional<int> Planner::MoveTermsToDebts(json& saved) {
-  if (!saved.contains("terms") || !saved["terms"].is_object()) return std::nullopt;
-  json& terms = saved["terms"];
-  const auto own = [](const json& set) { return set.is_object() && (set.contains("minimum") || set.contains("intro")); };
-  if (std::none_of(terms.begin(), terms.end(), own)) return std::nullopt;
-  const base::StatusOr<std::vector<debt::GoBill>> stored = debts_.RetrieveDebts();
-  if (!stored.ok()) return std::nullopt;
-  const base::Date today = today_();
-  int moved = 0;
-  for (const debt::GoBill& bill : stored.value()) {
-    const auto found = terms.find(std::to_string(bill.ID));
-    if (found == terms.end() || !own(*found)) continue;
-    json set = *found;
-    set.erase("leftOut");
-    const base::StatusOr<std::string> checked = terms::StoredTerms(bill.ID, set.dump(), today.year * 12 + today.month - 1);
-    if (!checked.ok()) continue;  // terms a plan would refuse are dropped, as the plan drops them
-    if (!debt::SaveTermsFile(database_, bill.ID, checked.value())) return std::nullopt;
-    ++moved;
-  }
-  json left = json::object();
-  for (const auto& [id, set] : terms.items()) {
-    if (set.is_object() && set.value("leftOut", false)) left[id] = {{"leftOut", true}};
-  }
-  terms = std::move(left);
-  return moved;
 }
 
 base::Status Planner::SaveChoices(std::string choices) {

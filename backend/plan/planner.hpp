@@ -1,9 +1,6 @@
 #pragma once
 
-#include <nlohmann/json_fwd.hpp>
-
 #include <functional>
-#include <optional>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -50,8 +47,6 @@ class Planner {
   base::Status SaveChoices(std::string choices);
 
  private:
-  std::optional<int> MoveTermsToDebts(nlohmann::json& saved);
-
   debt::Debt& debts_;
   const std::string database_;
   const Today today_;
