@@ -19,7 +19,7 @@ namespace {
 
 using nlohmann::json;
 
-std::string ConfigVariable() { return base::CurrentPlatform() == base::Platform::Windows ? "APPDATA" : "XDG_CONFIG_HOME"; }
+std::string SettingsFolderVariable() { return base::CurrentPlatform() == base::Platform::Windows ? "APPDATA" : "XDG_CONFIG_HOME"; }
 
 class DebtTermsTest : public testing::Test {
  protected:
@@ -34,7 +34,7 @@ class DebtTermsTest : public testing::Test {
     return status.ok() ? json::parse(text) : json();
   }
 
-  EnvironmentVariable config_{ConfigVariable(), std::nullopt};
+  EnvironmentVariable config_{SettingsFolderVariable(), std::nullopt};
   TempHome home_;
   const std::string path_ = base::HomePath("debt.db");
   base::Date today_{2027, 1, 20};
