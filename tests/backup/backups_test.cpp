@@ -113,10 +113,13 @@ TEST_F(BackupsTest, RestorePutsDebtsEntriesNotesAndChoicesBackExactlyAfterABacku
   ASSERT_TRUE(h_.Post(R"({"kind":"payment","debtId":)" + std::to_string(card) + R"(,"on":"2027-01-10","amount":"100"})"));
   h_.WriteNotes("before");
   h_.WriteChoices(R"({"strategy":"snowball"})");
+  ASSERT_TRUE(debt::SaveTermsFile(h_.places.database, card, R"({"intro":{"rate":"0","until":"2027-06"}})"));
   ASSERT_TRUE(h_.backups.Make().second.ok());
   const auto debtsThen = RowsOf(h_.places.database, "go_bills");
   const auto entriesThen = RowsOf(h_.places.database, "payments");
   const auto datesThen = RowsOf(h_.places.database, "balance_dates");
+  const auto termsThen = RowsOf(h_.places.database, "debt_terms");
+  ASSERT_TRUE(debt::SaveTermsFile(h_.places.database, card, std::nullopt));
 
   h_.AddDebt("Car", "5000.00");
   ASSERT_TRUE(h_.Post(R"({"kind":"charge","debtId":)" + std::to_string(card) + R"(,"on":"2027-02-10","amount":"40"})"));
@@ -137,6 +140,7 @@ TEST_F(BackupsTest, RestorePutsDebtsEntriesNotesAndChoicesBackExactlyAfterABacku
   EXPECT_EQ(RowsOf(h_.places.database, "go_bills"), debtsThen);
   EXPECT_EQ(RowsOf(h_.places.database, "payments"), entriesThen);
   EXPECT_EQ(RowsOf(h_.places.database, "balance_dates"), datesThen);
+  EXPECT_EQ(RowsOf(h_.places.database, "debt_terms"), termsThen);
   EXPECT_EQ(h_.Notes(), "before");
   EXPECT_EQ(h_.Choices(), R"({"strategy":"snowball"})");
   ASSERT_EQ(h_.Debts().size(), 1u);  // the service answers the restored list
