@@ -22,4 +22,11 @@ std::string AnswerDeliveryScript(std::string_view answerJson) {
   return script;
 }
 
+std::string SaveReportDeliveryScript(std::string_view reportJson) {
+  std::string script = "if (typeof globalThis.__tallowin_saved === \"function\") globalThis.__tallowin_saved(";
+  base::AppendJsonString(script, reportJson);
+  script += ");";
+  return script;
+}
+
 }  // namespace shell::bridge

@@ -12,6 +12,12 @@
 //                                    message, a JSON text, to the native side. Looked up at
 //                                    call time, so it only has to exist by the first call.
 //
+//   __tallowin_saved(reportText)     provided by the page where it shows what became of its
+//                                    downloads: takes one report of a download (a JSON text,
+//                                    desktop::SaveReportJson). A host whose messaging script
+//                                    sets __tallowin_saves_reported to true reports every
+//                                    download the page starts.
+//
 //   __tallowin_receive(answerText)   provided by the runtime script: takes one answer as a
 //                                    JSON text (a string, never an object), parses it and
 //                                    settles the pending call with its id. Unknown ids and
@@ -44,5 +50,9 @@ std::string WebKitMessagingScript();
 
 // A script that hands `answerJson` to __tallowin_receive as a JSON string literal.
 std::string AnswerDeliveryScript(std::string_view answerJson);
+
+// A script that hands `reportJson` to __tallowin_saved, where the page has one, as a JSON
+// string literal.
+std::string SaveReportDeliveryScript(std::string_view reportJson);
 
 }  // namespace shell::bridge

@@ -90,7 +90,7 @@ class InterruptWatch {
 Status RunWindow(const desktop::WindowSettings& settings, WebKitWebContext* context, bridge::Bridge& bridge,
                  InterruptWatch& interrupts, const RunHooks& hooks) {
   TitleBarColours titleBars;
-  MainWindow window(settings, context, bridge);
+  MainWindow window(settings, context, bridge, hooks.saveDialog);
   if (interrupts.Requested()) return Status::Ok();
   interrupts.Watch(&window);
   window.OnFirstShow(hooks.shown);

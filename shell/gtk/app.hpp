@@ -13,12 +13,16 @@ namespace shell::gtk {
 
 using desktop::BindObjects;
 
+class SaveDialog;
+
 // For programs that drive the real window, such as the window tests.
 struct RunHooks {
   // On the main loop, right after the web view was made, before the page loads.
   std::function<void(WebKitWebView*)> created;
   // On the main loop, right after the window was first shown.
   std::function<void(WebKitWebView*)> shown;
+  // Answers where the page's downloads go, in place of the desktop's save dialog.
+  SaveDialog* saveDialog = nullptr;
 };
 
 // Runs `work` once on the main loop, right after the widget's window has next been painted.

@@ -123,7 +123,7 @@ gboolean RefuseContextMenu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKit
 }  // namespace
 
 MainWindow::MainWindow(const desktop::WindowSettings& settings, WebKitWebContext* context,
-                       bridge::Bridge& bridge)
+                       bridge::Bridge& bridge, SaveDialog* saveDialog)
     : settings_(settings), bridge_(bridge) {
   window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   gtk_window_set_title(window_, settings_.title.c_str());
@@ -152,6 +152,12 @@ MainWindow::MainWindow(const desktop::WindowSettings& settings, WebKitWebContext
   g_signal_connect(view_, "context-menu", G_CALLBACK(RefuseContextMenu), nullptr);
   g_signal_connect(view_, "web-process-terminated", G_CALLBACK(OnWebProcessTerminated), this);
   g_signal_connect(window_, "destroy", G_CALLBACK(OnDestroy), this);
+  if (!saveDialog) {
+    nativeSaveDialog_ = std::make_unique<NativeSaveDialog>(window_);
+    saveDialog = nativeSaveDialog_.get();
+  }
+  downloads_ = std::make_unique<PageDownloads>(
+      view_, *saveDialog, [this](const desktop::SaveReport& report) { TellPage(report); });
 
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
   gtk_widget_show(GTK_WIDGET(view_));
@@ -162,6 +168,8 @@ MainWindow::MainWindow(const desktop::WindowSettings& settings, WebKitWebContext
 }
 
 MainWindow::~MainWindow() {
+  downloads_.reset();
+  nativeSaveDialog_.reset();
   if (!window_) return;
   g_signal_handlers_disconnect_by_data(webkit_web_view_get_user_content_manager(view_), this);
   g_signal_handlers_disconnect_by_data(view_, this);
@@ -192,7 +200,16 @@ bool MainWindow::AcceptsMessages() const {
   return uri && IsPageOrigin(uri);
 }
 
+void MainWindow::TellPage(const desktop::SaveReport& report) {
+  if (!view_ || !AcceptsMessages()) return;
+  const std::string script = bridge::SaveReportDeliveryScript(desktop::SaveReportJson(report));
+  webkit_web_view_evaluate_javascript(view_, script.data(), static_cast<gssize>(script.size()),
+                                      nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
 void MainWindow::OnDestroy(GtkWidget*, MainWindow* self) {
+  self->downloads_.reset();
+  self->nativeSaveDialog_.reset();
   self->window_ = nullptr;
   self->view_ = nullptr;
   gtk_main_quit();

@@ -10,6 +10,7 @@
 
 #include "shell/bridge/bridge.hpp"
 #include "shell/desktop/window_settings.hpp"
+#include "shell/gtk/page_downloads.hpp"
 
 namespace shell::gtk {
 
@@ -22,11 +23,14 @@ class WebViewAnswerSink;
 // later reload. The page can leave neither its origin nor its one window: navigations of any
 // frame to another origin and every new window are refused, and bridge messages are taken
 // only while the page origin is shown (see AcceptsMessages). Requests for other origins are
-// refused by the page's Content-Security-Policy; each refused target is logged once. Closing
-// the window quits the main loop.
+// refused by the page's Content-Security-Policy; each refused target is logged once. The page's
+// downloads are saved where the user says in a save dialog (PageDownloads), and the page is
+// told what became of each (SaveReportDeliveryScript). Closing the window quits the main loop.
 class MainWindow {
  public:
-  MainWindow(const desktop::WindowSettings& settings, WebKitWebContext* context, bridge::Bridge& bridge);
+  // `saveDialog` answers where downloads go; nullptr for the desktop's own save dialog.
+  MainWindow(const desktop::WindowSettings& settings, WebKitWebContext* context, bridge::Bridge& bridge,
+             SaveDialog* saveDialog = nullptr);
   ~MainWindow();
   MainWindow(const MainWindow&) = delete;
   MainWindow& operator=(const MainWindow&) = delete;
@@ -57,6 +61,7 @@ class MainWindow {
 
   void ShowFirstTime();
   bool AcceptsMessages() const;
+  void TellPage(const desktop::SaveReport& report);
 
   const desktop::WindowSettings settings_;
   bridge::Bridge& bridge_;
@@ -67,6 +72,8 @@ class MainWindow {
   std::string startFailure_;
   std::set<std::string> refused_;  // targets already logged
   std::function<void(WebKitWebView*)> firstShow_;
+  std::unique_ptr<NativeSaveDialog> nativeSaveDialog_;
+  std::unique_ptr<PageDownloads> downloads_;
 };
 
 }  // namespace shell::gtk

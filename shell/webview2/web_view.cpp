@@ -11,6 +11,7 @@
 #include "WebView2TargetVersion.h"
 #include "base/tagged_log.hpp"
 #include "base/windows_text.hpp"
+#include "shell/desktop/save_report.hpp"
 #include "shell/webview2/page_origin.hpp"
 #include "shell/webview2/wide_text.hpp"
 
@@ -203,23 +204,32 @@ std::string_view InterruptReason(COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON reason) 
   return "no reason given";
 }
 
-// Logs a download that ended interrupted; one that completed is not worth a line.
-HRESULT OnDownloadStateChanged(ICoreWebView2DownloadOperation* download,
-                               const EventRegistrationToken& token) {
-  COREWEBVIEW2_DOWNLOAD_STATE state = COREWEBVIEW2_DOWNLOAD_STATE_IN_PROGRESS;
-  if (FAILED(download->get_State(&state)) || state == COREWEBVIEW2_DOWNLOAD_STATE_IN_PROGRESS) {
-    return S_OK;
+// The report of a download that has ended, for the page: where it was saved, or why not.
+desktop::SaveReport EndedDownload(ICoreWebView2DownloadOperation* download,
+                                  COREWEBVIEW2_DOWNLOAD_STATE state, std::string address) {
+  desktop::SaveReport report;
+  report.address = std::move(address);
+  CoTaskString file;
+  download->get_ResultFilePath(file.Put());
+  const std::string path = file.get() ? base::Utf8Of(file.get()) : "";
+  if (state == COREWEBVIEW2_DOWNLOAD_STATE_COMPLETED) {
+    const size_t slash = path.find_last_of("\\/");
+    report.outcome = desktop::SaveReport::Outcome::kSaved;
+    report.file = slash == std::string::npos ? path : path.substr(slash + 1);
+    report.folder = slash == std::string::npos ? "" : path.substr(0, slash);
+    return report;
   }
-  if (state == COREWEBVIEW2_DOWNLOAD_STATE_INTERRUPTED) {
-    COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON reason = COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_NONE;
-    download->get_InterruptReason(&reason);
-    CoTaskString file;
-    download->get_ResultFilePath(file.Put());
-    base::tagged_log::Error("a download was interrupted (" + std::string(InterruptReason(reason)) +
-                            "): " + base::Utf8Of(file.get()));
+  COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON reason = COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_NONE;
+  download->get_InterruptReason(&reason);
+  base::tagged_log::Error("a download was interrupted (" + std::string(InterruptReason(reason)) +
+                          "): " + path);
+  if (reason == COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_USER_CANCELED) {
+    report.outcome = desktop::SaveReport::Outcome::kCancelled;
+  } else {
+    report.outcome = desktop::SaveReport::Outcome::kFailed;
+    report.reason = InterruptReason(reason);
   }
-  download->remove_StateChanged(token);  // it has ended
-  return S_OK;
+  return report;
 }
 
 }  // namespace
@@ -477,15 +487,25 @@ void WebViewHost::Reload(const std::string& why) {
   if (webView_) webView_->Reload();
 }
 
+// Neither cancelled nor handled: the runtime goes on with it and shows its download flyout.
+// Once it has ended the page is told where it went, or why it did not (an interrupted one is
+// logged too).
 HRESULT WebViewHost::OnDownloadStarting(ICoreWebView2DownloadStartingEventArgs* args) {
-  // Neither cancelled nor handled: the runtime goes on with it and shows its download flyout.
   ComPtr<ICoreWebView2DownloadOperation> download;
   if (FAILED(args->get_DownloadOperation(download.Put())) || !download) return S_OK;
+  CoTaskString uri;
+  const std::string address = SUCCEEDED(download->get_Uri(uri.Put())) && uri.get() ? base::Utf8Of(uri.get()) : "";
   auto token = std::make_shared<EventRegistrationToken>();
   auto changed = MakeHandler<ICoreWebView2StateChangedEventHandler>(
       IID_ICoreWebView2StateChangedEventHandler,
-      [token](ICoreWebView2DownloadOperation* operation, IUnknown*) {
-        return OnDownloadStateChanged(operation, *token);
+      [token, address, sink = sink_](ICoreWebView2DownloadOperation* operation, IUnknown*) {
+        COREWEBVIEW2_DOWNLOAD_STATE state = COREWEBVIEW2_DOWNLOAD_STATE_IN_PROGRESS;
+        if (FAILED(operation->get_State(&state)) || state == COREWEBVIEW2_DOWNLOAD_STATE_IN_PROGRESS) {
+          return S_OK;
+        }
+        operation->remove_StateChanged(*token);  // it has ended
+        if (sink) sink->Deliver(desktop::SaveReportJson(EndedDownload(operation, state, address)));
+        return S_OK;
       });
   download->add_StateChanged(changed.get(), token.get());
   return S_OK;

@@ -340,10 +340,11 @@ void FakeWebView::FailProcess(COREWEBVIEW2_PROCESS_FAILED_KIND kind,
   handler->Invoke(this, args.get());
 }
 
-ComPtr<FakeDownload> FakeWebView::StartDownload(const std::wstring& resultFilePath) {
+ComPtr<FakeDownload> FakeWebView::StartDownload(const std::wstring& resultFilePath,
+                                                const std::wstring& uri) {
   if (!downloadHandler_) return {};
   ComPtr<FakeDownload> download;
-  *download.Put() = new FakeDownload(resultFilePath);
+  *download.Put() = new FakeDownload(resultFilePath, uri);
   ComPtr<FakeDownloadStartingArgs> args;
   *args.Put() = new FakeDownloadStartingArgs(download);
   ComPtr<ICoreWebView2DownloadStartingEventHandler> handler = downloadHandler_;
@@ -372,6 +373,7 @@ HRESULT FakeDownload::get_InterruptReason(COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON
   return S_OK;
 }
 HRESULT FakeDownload::get_ResultFilePath(LPWSTR* path) { return CopyOut(resultFilePath_, path); }
+HRESULT FakeDownload::get_Uri(LPWSTR* uri) { return CopyOut(uri_, uri); }
 
 void FakeDownload::Change(COREWEBVIEW2_DOWNLOAD_STATE state,
                           COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON reason) {

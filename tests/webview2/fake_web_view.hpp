@@ -142,7 +142,10 @@ class FakeWebView : public Counted<UnimplementedICoreWebView2_4> {
   void FailProcess(COREWEBVIEW2_PROCESS_FAILED_KIND kind,
                    std::optional<COREWEBVIEW2_PROCESS_FAILED_REASON> reason = std::nullopt);
   // A download starts, to be saved as `resultFilePath`; empty when no handler hears of it.
-  ComPtr<FakeDownload> StartDownload(const std::wstring& resultFilePath);
+  // A download of the page's `uri` (one of its blob: addresses) that the runtime saves as
+  // `resultFilePath`.
+  ComPtr<FakeDownload> StartDownload(const std::wstring& resultFilePath,
+                                     const std::wstring& uri = L"blob:http://tallowin.invalid/1");
 
   ComPtr<FakeSettings> settings;
   std::vector<std::pair<std::wstring, COREWEBVIEW2_WEB_RESOURCE_CONTEXT>> filters;
@@ -169,8 +172,10 @@ class FakeWebView : public Counted<UnimplementedICoreWebView2_4> {
 // A download as the runtime reports it; the test moves it on with Change.
 class FakeDownload : public Counted<UnimplementedICoreWebView2DownloadOperation> {
  public:
-  explicit FakeDownload(std::wstring resultFilePath)
-      : Counted(IID_ICoreWebView2DownloadOperation), resultFilePath_(std::move(resultFilePath)) {}
+  FakeDownload(std::wstring resultFilePath, std::wstring uri)
+      : Counted(IID_ICoreWebView2DownloadOperation), resultFilePath_(std::move(resultFilePath)),
+        uri_(std::move(uri)) {}
+  HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override;
   HRESULT STDMETHODCALLTYPE add_StateChanged(ICoreWebView2StateChangedEventHandler* handler,
                                              EventRegistrationToken* token) override;
   HRESULT STDMETHODCALLTYPE remove_StateChanged(EventRegistrationToken token) override;
@@ -189,6 +194,7 @@ class FakeDownload : public Counted<UnimplementedICoreWebView2DownloadOperation>
 
  private:
   std::wstring resultFilePath_;
+  std::wstring uri_;
   COREWEBVIEW2_DOWNLOAD_STATE state_ = COREWEBVIEW2_DOWNLOAD_STATE_IN_PROGRESS;
   COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON reason_ = COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_NONE;
   ComPtr<ICoreWebView2StateChangedEventHandler> handler_;

@@ -490,35 +490,51 @@ TEST_F(WebViewWindow, TreatsThePageOriginAsSecureForThisWebViewAlone) {
       << base::Utf8Of(options.targetVersion);
 }
 
-TEST_F(WebViewWindow, LeavesDownloadsToTheRuntimeAndLogsAnInterruptedOne) {
+TEST_F(WebViewWindow, LeavesDownloadsToTheRuntimeTellsThePageWhereEachWentAndLogsAnInterruptedOne) {
   test_support::LineCapture log(base::LogChannel::Tagged);
-  ComPtr<webview2_fakes::FakeDownload> blocked, saved;
+  ComPtr<webview2_fakes::FakeDownload> blocked, saved, cancelled;
   std::vector<std::string> linesWhileRunning;
+  size_t postedWhileRunning = 0;
   bool watchedWhileRunning = false;
   ASSERT_TRUE(RunSteps([&](HWND) {
     View().CompleteNavigation();
-    blocked = View().StartDownload(L"C:\\users\\Zo\u00eb\\Downloads\\tallowin.ics");
-    saved = View().StartDownload(L"C:\\users\\Zo\u00eb\\Downloads\\debts.csv");
-    if (!blocked || !saved) return;
-    blocked->Change(COREWEBVIEW2_DOWNLOAD_STATE_IN_PROGRESS);
-    saved->Change(COREWEBVIEW2_DOWNLOAD_STATE_IN_PROGRESS);
-    watchedWhileRunning = blocked->Watched() && saved->Watched();
+    blocked = View().StartDownload(L"C:\\users\\Zo\u00eb\\Downloads\\tallowin.ics", L"blob:http://tallowin.invalid/a");
+    saved = View().StartDownload(L"C:\\users\\Zo\u00eb\\Downloads\\debts (1).csv", L"blob:http://tallowin.invalid/b");
+    cancelled = View().StartDownload(L"C:\\users\\Zo\u00eb\\Downloads\\debt-plan.csv", L"blob:http://tallowin.invalid/c");
+    if (!blocked || !saved || !cancelled) return;
+    for (auto* download : {blocked.get(), saved.get(), cancelled.get()}) {
+      download->Change(COREWEBVIEW2_DOWNLOAD_STATE_IN_PROGRESS);
+    }
+    watchedWhileRunning = blocked->Watched() && saved->Watched() && cancelled->Watched();
     linesWhileRunning = log.Lines();
+    postedWhileRunning = View().posted.size();
     blocked->Change(COREWEBVIEW2_DOWNLOAD_STATE_INTERRUPTED,
                     COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_FILE_BLOCKED_BY_POLICY);
     saved->Change(COREWEBVIEW2_DOWNLOAD_STATE_COMPLETED);
+    cancelled->Change(COREWEBVIEW2_DOWNLOAD_STATE_INTERRUPTED,
+                      COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON_USER_CANCELED);
   }));
-  ASSERT_TRUE(blocked && saved) << "no DownloadStarting handler";
-  for (const auto* download : {blocked.get(), saved.get()}) {
+  ASSERT_TRUE(blocked && saved && cancelled) << "no DownloadStarting handler";
+  for (const auto* download : {blocked.get(), saved.get(), cancelled.get()}) {
     EXPECT_FALSE(download->cancelled);
     EXPECT_FALSE(download->handled);  // the runtime's own flyout shows it
     EXPECT_FALSE(download->Watched());  // not after it has ended
   }
   EXPECT_TRUE(watchedWhileRunning);
   EXPECT_EQ(linesWhileRunning, std::vector<std::string>{});
-  EXPECT_EQ(log.Lines(), std::vector<std::string>{
+  EXPECT_EQ(postedWhileRunning, 0u);
+  EXPECT_EQ(log.Lines(), (std::vector<std::string>{
                              "ERR | a download was interrupted (blocked by policy): "
-                             "C:\\users\\Zo\u00eb\\Downloads\\tallowin.ics"});
+                             "C:\\users\\Zo\u00eb\\Downloads\\tallowin.ics",
+                             "ERR | a download was interrupted (cancelled by the user): "
+                             "C:\\users\\Zo\u00eb\\Downloads\\debt-plan.csv"}));
+  // The page's messaging script hands these to the page's own receiver of reports.
+  std::vector<std::wstring> posted;
+  for (const auto& message : View().posted) posted.push_back(message.text);
+  EXPECT_EQ(posted, (std::vector<std::wstring>{
+                        LR"({"save":{"address":"blob:http://tallowin.invalid/a","outcome":"failed","reason":"blocked by policy"}})",
+                        L"{\"save\":{\"address\":\"blob:http://tallowin.invalid/b\",\"outcome\":\"saved\",\"file\":\"debts (1).csv\",\"folder\":\"C:\\\\users\\\\Zo\u00eb\\\\Downloads\"}}",
+                        LR"({"save":{"address":"blob:http://tallowin.invalid/c","outcome":"cancelled"}})"}));
 }
 
 TEST_F(WebViewWindow, RunsWithoutWatchingDownloadsWhereTheRuntimeCannotTellOfThem) {

@@ -5,14 +5,19 @@
 // With "end-web-process-early": ends the web process before the page has loaded.
 // With "use-every-panel": works every panel of the page through its buttons and fields,
 // then tries to reach other origins in several ways.
+// With "export-through-the-dialog": presses "Export Debts" twice and prints the page's saved
+// line after each download has ended; the desktop's save dialog asks where they go, and the
+// test answers it. Otherwise downloads are saved in the home folder without a dialog.
 #include <webkit2/webkit2.h>
 
 #include <cstdio>
+#include <string>
 #include <string_view>
 
 #include "app/bound_objects.hpp"
 #include "main_window_settings.hpp"
 #include "shell/gtk/app.hpp"
+#include "shell/gtk/page_downloads.hpp"
 
 namespace {
 
@@ -165,6 +170,24 @@ return JSON.stringify({done, roboto, notes: await window.backend.notes.Note.Read
                        debts: (await window.backend.debt.Debt.RetrieveDebts()).map((d) => d.name)});
 )JS";
 
+// Each export waits for its download to end (the driver counts them in window.downloadsEnded).
+constexpr const char* kExportScript = R"JS(
+const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
+// The markup drawn before the app mounts has buttons that do nothing yet.
+while (!document.querySelector('[data-v-app]')) await sleep(50);
+await sleep(500);
+const exportButton = [...document.querySelectorAll('button')].find((b) => b.textContent.trim() === 'Export Debts');
+const line = document.querySelector('.export-saved');
+const lines = [];
+for (let round = 1; round <= 2; round++) {
+  exportButton.click();
+  while ((window.downloadsEnded ?? 0) < round) await sleep(50);
+  await sleep(500);  // the report follows the download's end
+  lines.push(line.textContent.trim());
+}
+return JSON.stringify({lines, role: line.getAttribute('role')});
+)JS";
+
 // The window closes once the script has answered and every download it started has ended,
 // so that a slow machine never cuts a download short. The downloads the script makes are
 // counted in, so the window also waits for them to start.
@@ -191,6 +214,10 @@ void FollowDownloads(WebKitWebView* view) {
                                       G_CALLBACK(+[](WebKitDownload*, WebKitWebView* view) {
                                         --closing.downloads;
                                         ++closing.finished;
+                                        const std::string script =
+                                            "window.downloadsEnded = " + std::to_string(closing.finished);
+                                        webkit_web_view_evaluate_javascript(view, script.c_str(), -1, nullptr,
+                                                                            nullptr, nullptr, nullptr, nullptr);
                                         CloseWhenIdle(view);
                                       }),
                                       view);
@@ -226,6 +253,10 @@ void RunPageScript(WebKitWebView* view) {
   RunScript(view, kPageScript);
 }
 void UseEveryPanel(WebKitWebView* view) { RunScript(view, kEveryPanelScript); }
+void ExportThroughTheDialog(WebKitWebView* view) {
+  closing.expected = 2;
+  RunScript(view, kExportScript);
+}
 
 }  // namespace
 
@@ -240,8 +271,18 @@ void EndWebProcessEarly(WebKitWebView* view) {
                    nullptr);
 }
 
+// Saves each download in the home folder under the name the page gave it.
+class HomeFolderAnswers : public shell::gtk::SaveDialog {
+ public:
+  void Ask(const std::string&, const std::string&, const std::string& name, Answer answer) override {
+    answer(std::string(g_get_home_dir()) + "/" + name);
+  }
+};
+
 int main(int argc, char** argv) {
+  HomeFolderAnswers answers;
   shell::gtk::RunHooks hooks;
+  hooks.saveDialog = &answers;
   hooks.created = FollowDownloads;
   hooks.shown = RunPageScript;
   if (argc > 1 && std::string_view(argv[1]) == "end-web-process-early") {
@@ -249,6 +290,10 @@ int main(int argc, char** argv) {
     hooks.shown = ReportShown;
   }
   if (argc > 1 && std::string_view(argv[1]) == "use-every-panel") hooks.shown = UseEveryPanel;
+  if (argc > 1 && std::string_view(argv[1]) == "export-through-the-dialog") {
+    hooks.shown = ExportThroughTheDialog;
+    hooks.saveDialog = nullptr;  // the desktop's own
+  }
   app::BoundObjects objects;
   const base::Status status =
       shell::gtk::Run(kMainWindowSettings, [&objects] { return objects.Bindings(); }, hooks);

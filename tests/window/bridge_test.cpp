@@ -1,9 +1,15 @@
 // The page's calls through the real WebKit message handler of the real shell.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <nlohmann/json.hpp>
 
+#include <cstdlib>
+#include <thread>
+
 #include "program.hpp"
+#include "x_display.hpp"
 
 namespace window_test {
 namespace {
@@ -83,6 +89,58 @@ TEST(BridgeInTheWebView, UsingEveryPanelAsksNothingOfOtherOriginsAndEveryOtherOr
   for (const char* target : {"https://example.com", "http://example.org", "wss://example.net"}) {
     EXPECT_EQ(Count(err, refused + target), 1u) << target << "\n" << err;
   }
+}
+
+// Keys typed as the user types them, into the window that has the focus.
+void Keys(const std::string& xdotoolArguments) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  ASSERT_EQ(std::system(("xdotool " + xdotoolArguments).c_str()), 0) << xdotoolArguments;
+}
+
+// The desktop's save dialog (GTK's own here, with no portal on a session bus), answered from
+// the keyboard: first Enter on the name it suggests in the downloads folder, where a file of
+// that name is the user's own, so that it asks before replacing it; the replace refused and the
+// dialog cancelled. Then the second export is saved under a name typed in.
+TEST(BridgeInTheWebView, AnExportAsksWhereToSaveNeverReplacesUnaskedAndThePageSaysWhereItWent) {
+  TempHome home;
+  home.Write(".config/user-dirs.dirs", "XDG_DOWNLOAD_DIR=\"$HOME/Downloads\"\n");
+  home.Write("Downloads/debts.csv", "the user's own file");
+  XDisplay display;
+  Program driver(WINDOW_DRIVER, home, {{"GSETTINGS_BACKEND", "memory"}}, {"export-through-the-dialog"});
+
+  ASSERT_TRUE(display.WaitForWindow("Save debts.csv", std::chrono::seconds(90))) << driver.Stderr();
+  const size_t windows = display.ViewableWindowCount();
+  Keys("key Return");
+  bool asked = false;
+  for (int i = 0; i < 100 && !asked; ++i) {
+    asked = display.ViewableWindowCount() > windows;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_TRUE(asked) << "no question before replacing debts.csv";
+  Keys("key Escape");  // keep the file
+  Keys("key Escape");  // and save nothing
+  ASSERT_TRUE(display.WaitUntilGone("Save debts.csv", std::chrono::seconds(30)));
+
+  ASSERT_TRUE(display.WaitForWindow("Save debts.csv", std::chrono::seconds(30))) << driver.Stderr();
+  Keys("key ctrl+a");
+  Keys("type exported.csv");
+  Keys("key Return");
+
+  const std::optional<int> status = driver.Wait(std::chrono::seconds(60));
+  ASSERT_TRUE(status) << driver.Stderr();
+  ASSERT_EQ(*status, 0) << driver.Stderr();
+  const nlohmann::json out = nlohmann::json::parse(driver.Stdout());
+  EXPECT_EQ(out["lines"], nlohmann::json::parse(R"(["", "Saved exported.csv to ~/Downloads."])"));
+  EXPECT_EQ(out["role"], "status");
+  EXPECT_EQ(home.Read("Downloads/debts.csv"), "the user's own file");
+  EXPECT_EQ(home.Read("Downloads/exported.csv"), "Name,Type,Total,Interest\n");
+  struct stat info {};
+  ASSERT_EQ(stat((home.Path() / "Downloads/exported.csv").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  size_t files = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(home.Path() / "Downloads")) ++files;
+  EXPECT_EQ(files, 2u) << "something left beside the saved file";
+  EXPECT_FALSE(std::filesystem::exists(home.Path() / "debts.csv")) << "saved unasked in the home folder";
 }
 
 TEST(BridgeInTheWebView, AWebProcessThatEndsBeforeThePageLoadsEndsStartUpWithoutAWindow) {

@@ -9,7 +9,7 @@ import { fetchProgress } from '../services/payments'
 import { firstMinimumCents, planCsv, strategies, toCents } from '../helpers/planText'
 import { termsForm, termsFromForm } from '../helpers/planTerms'
 import { defaultMoneySetting, moneyFormat, typedAmountText, typingText } from '../helpers/money'
-import { download } from '../helpers/download'
+import { download, savedText } from '../helpers/download'
 import { onDataReplaced } from './useDataReplaced'
 
 const saveDelayMs = 400
@@ -70,11 +70,14 @@ export function currentMonth(now = new Date()) {
 }
 
 // How many payments a calendar export holds, and how many debts it left out for want of a
-// due day (the calendar's own count).
-export function calendarSummary(text) {
+// due day (the calendar's own count); where the window saved it (`outcome`, see download()),
+// why it could not, or nothing when the user cancelled.
+export function calendarSummary(text, outcome) {
+  if (outcome === null || outcome?.saved === false) return savedText(outcome)
   const events = text.match(/^BEGIN:VEVENT\r?$/gm)?.length ?? 0
   const leftOut = Number(text.match(/^X-TALLOWIN-LEFT-OUT:(\d+)\r?$/m)?.[1] ?? 0)
-  const saved = `Saved debt-payments.ics with ${events === 1 ? '1 payment' : `${events} payments`}.`
+  const where = outcome ? `${outcome.file} to ${outcome.folder}` : 'debt-payments.ics'
+  const saved = `Saved ${where} with ${events === 1 ? '1 payment' : `${events} payments`}.`
   if (leftOut === 0) return saved
   return `${saved} ${leftOut === 1 ? '1 debt has' : `${leftOut} debts have`} no due day and ${leftOut === 1 ? 'is' : 'are'} left out.`
 }
@@ -92,6 +95,7 @@ export function usePlan(bills) {
   const solved = ref(null)
   const solveProblem = ref('')
   const calendarNote = ref('')
+  const planSaved = ref('')
   const calendarProblem = ref('')
   const restored = ref(false)
   // The total owed at the end of each month with payments, drawn beside the plan; read again
@@ -309,8 +313,9 @@ export function usePlan(bills) {
 
   async function exportPlan() {
     if (!answer.value) return
+    planSaved.value = ''
     try {
-      download(planCsv(await fetchPlan(request())), 'debt-plan.csv')
+      planSaved.value = savedText(await download(planCsv(await fetchPlan(request())), 'debt-plan.csv'))
     } catch (error) {
       refusal.value = String(error)
     }
@@ -327,8 +332,7 @@ export function usePlan(bills) {
     const usDollars = money.currency === defaultMoneySetting.currency && money.locale === defaultMoneySetting.locale
     try {
       const text = await fetchCalendar(request(), usDollars ? options : { ...options, money: money.pattern })
-      download(text, 'debt-payments.ics', 'text/calendar')
-      calendarNote.value = calendarSummary(text)
+      calendarNote.value = calendarSummary(text, await download(text, 'debt-payments.ics', 'text/calendar'))
     } catch (error) {
       calendarProblem.value = String(error)
     }
@@ -339,6 +343,6 @@ export function usePlan(bills) {
     solved, solveProblem, calendarNote,
     calendarProblem, minimums, budgetRange, orderedDebts, leftOutDebts, budgetShown, start, reload, setBudget, move,
     addExtra, removeExtra, setTerms, bringBack, addBudgetStep, removeBudgetStep, solve, useSolvedBudget, exportPlan,
-    exportCalendar,
+    exportCalendar, planSaved,
   }
 }
