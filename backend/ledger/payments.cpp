@@ -161,6 +161,17 @@ std::string EntryJson(const Entry& entry) {
   return out;
 }
 
+Answer EntriesAnswer(const base::StatusOr<std::vector<Entry>>& entries) {
+  if (!entries.ok()) return {"", entries.status()};
+  std::string out = "[";
+  for (const Entry& entry : entries.value()) {
+    if (out.size() > 1) out += ',';
+    out += EntryJson(entry);
+  }
+  out += ']';
+  return {out, base::Status::Ok()};
+}
+
 Answer BillAnswer(const base::StatusOr<debt::GoBill>& bill) {
   if (!bill.ok()) return {"", bill.status()};
   std::string out;
@@ -222,16 +233,11 @@ Answer Payments::Undo(int64_t debtId) {
 }
 
 Answer Payments::History(int64_t debtId) {
-  const base::StatusOr<std::vector<Entry>> entries =
-      EntriesOf(database_, debtId == 0 ? std::nullopt : std::optional<int64_t>(debtId));
-  if (!entries.ok()) return {"", entries.status()};
-  std::string out = "[";
-  for (const Entry& entry : entries.value()) {
-    if (out.size() > 1) out += ',';
-    out += EntryJson(entry);
-  }
-  out += ']';
-  return {out, base::Status::Ok()};
+  return EntriesAnswer(EntriesOf(database_, debtId == 0 ? std::nullopt : std::optional<int64_t>(debtId)));
+}
+
+Answer Payments::Latest() {
+  return EntriesAnswer(LatestEntries(database_));
 }
 
 Answer Payments::Progress() {

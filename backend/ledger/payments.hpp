@@ -40,6 +40,8 @@ class Payments {
   std::pair<std::string, base::Status> Undo(int64_t debtId);
   // The debt's entries, newest first; with `debtId` 0 those of every debt.
   std::pair<std::string, base::Status> History(int64_t debtId);
+  // Every debt's latest entry (as History gives entries), one per debt that has any.
+  std::pair<std::string, base::Status> Latest();
   // The total owed at the end of each month with entries, from the first entry on.
   std::pair<std::string, base::Status> Progress();
 

@@ -30,6 +30,10 @@ constexpr const char* kEntriesOfDebt =
 constexpr const char* kEveryEntry =
     "SELECT `id`,`debt_id`,`kind`,`paid_on`,`amount`,`interest`,`balance_before`,`balance_after`,`note`,`created_at` "
     "FROM `payments` ORDER BY `paid_on` DESC, `id` DESC";
+// The largest id of each debt's entries, found on the (debt_id, id) index.
+constexpr const char* kLatestOfEveryDebt =
+    "SELECT `id`,`debt_id`,`kind`,`paid_on`,`amount`,`interest`,`balance_before`,`balance_after`,`note`,`created_at` "
+    "FROM `payments` WHERE `id` IN (SELECT max(`id`) FROM `payments` GROUP BY `debt_id`) ORDER BY `debt_id`";
 constexpr const char* kEveryEntryAsStored = "SELECT * FROM `payments` ORDER BY `id`";
 constexpr const char* kEntryBalances =
     "SELECT `id`,`debt_id`,`paid_on`,`amount`,`balance_before`,`balance_after`,`kind` FROM `payments`";
@@ -80,6 +84,8 @@ Entry ReadEntry(store::Statement& row) {
   entry.createdAt = row.getColumn(9).getString();
   return entry;
 }
+
+namespace {
 
 std::string Money(Cents cents) {
   std::string text = base::GroupedCentsText(cents);
@@ -315,6 +321,18 @@ base::StatusOr<std::vector<Entry>> EntriesOf(const std::string& path, std::optio
     Entries entries;
     store::Statement query(connection, debtId ? kEntriesOfDebt : kEveryEntry);
     if (debtId) query.bind(1, *debtId);
+    while (query.executeStep()) entries.push_back(ReadEntry(query));
+    return entries;
+  });
+}
+
+base::StatusOr<std::vector<Entry>> LatestEntries(const std::string& path) {
+  using Entries = std::vector<Entry>;
+  return OnDatabase<Entries>(path, "read the latest entries in", store::Access::Read,
+                             [&](store::Connection& connection) -> Outcome<Entries> {
+    store::Transaction transaction(connection, store::Transaction::Kind::Read);
+    Entries entries;
+    store::Statement query(connection, kLatestOfEveryDebt);
     while (query.executeStep()) entries.push_back(ReadEntry(query));
     return entries;
   });

@@ -114,6 +114,11 @@ base::StatusOr<debt::GoBill> UndoLatestEntry(const std::string& path, int64_t de
 // nothing; newest first (by date, then by order of recording).
 base::StatusOr<std::vector<Entry>> EntriesOf(const std::string& path, std::optional<int64_t> debtId);
 
+// Every debt's latest entry (the one Undo would take back), one per debt with entries, in
+// debt id order. One query for the whole list, so a page showing every debt's standing asks
+// once rather than once a debt.
+base::StatusOr<std::vector<Entry>> LatestEntries(const std::string& path);
+
 // Every entry with every column as stored, in the order of recording.
 debt::StoredRows EntryRows(store::Connection& connection);
 // The entries' table, for an import to write rows of every column into.

@@ -87,8 +87,8 @@ TEST(PlanRequest, BadRequestsAreRefusedWithWhatIsWrong) {
       {R"({"budgetSteps":[{"month":7,"budget":"50"},{"month":3,"budget":"60"},{"month":7,"budget":"70"}]})",
        "There are two budget changes from payment 7."},
       {manySteps, "There are more than 1,200 budget changes."},
-      {R"({"schedule":"payments"})", "\"schedule\" must be \"full\" or \"balances\"."},
-      {R"({"schedule":true})", "\"schedule\" must be \"full\" or \"balances\"."},
+      {R"({"schedule":"payments"})", "\"schedule\" must be \"full\", \"balances\" or \"series\"."},
+      {R"({"schedule":true})", "\"schedule\" must be \"full\", \"balances\" or \"series\"."},
   };
   for (const auto& c : cases) {
     const auto [answer, status] = plan::PlanAnswer(TwoDebts(), c.request, kDecember2026);
