@@ -67,6 +67,7 @@ shell::bridge::BindingTable BoundObjects::Bindings() {
       .Method("Undo", &ledger::Payments::Undo)
       .Method("SetBalanceDate", &ledger::Payments::SetBalanceDate)
       .Method("History", &ledger::Payments::History)
+      .Method("Latest", &ledger::Payments::Latest)
       .Method("Progress", &ledger::Payments::Progress);
   table.Bind("ledger", "Statements", *statements_).Method("Read", &ledger::Statements::Read);
   table.Bind("settings", "Settings", *settings_)

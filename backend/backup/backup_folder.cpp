@@ -13,8 +13,8 @@
 #include <system_error>
 #include <thread>
 
-#include "backend/debt/sqlite_connection.hpp"
 #include "backend/debt/sqlite_statements.hpp"
+#include "backend/store/connection.hpp"
 #include "backend/plan/planner.hpp"
 #include "base/atomic_file.hpp"
 #include "base/file_system.hpp"
@@ -89,14 +89,16 @@ Status CopyDatabaseInto(const Places& places, const std::string& temporary, Mani
   const std::string copy = FolderPath(temporary, kDatabaseFile);
   if (!base::CreateNewPrivateFile(copy)) return Status::Failure("cannot create " + copy);
   try {
-    SQLite::Database target(copy, SQLite::OPEN_READWRITE);
-    if (base::PathMissing(places.database)) {
-      target.exec(debt::statements::kCreateGoBills);
-      target.exec(debt::statements::kCreateGoBillsIndex);
-    } else {
-      debt::OpenedDatabase source = debt::OpenDatabase(places.database, debt::WhenMissing::Fail);
+    // No debt.db yet: the copy is an empty one, with the debts' table.
+    const bool missing = base::PathMissing(places.database);
+    store::Opened made = store::Open(copy, missing ? store::Version::Debts : store::Version::None, store::Access::Write,
+                                     store::WhenMissing::Create);
+    if (!made.status) return Status::Failure("create " + copy + ": " + made.status.message());
+    SQLite::Database& target = made.connection->database();
+    if (!missing) {
+      store::Opened source = store::Open(places.database, store::Version::None, store::Access::Read);
       if (!source.status) return Status::Failure("open " + places.database + ": " + source.status.message());
-      if (Status copied = CopyDatabase(*source.database, target); !copied) {
+      if (Status copied = CopyDatabase(source.connection->database(), target); !copied) {
         return Status::Failure("copy " + places.database + ": " + copied.message());
       }
     }
@@ -144,13 +146,8 @@ Status PutFileInPlace(const std::string& copy, const std::string& target) {
 
 // Whether SQLite can still read the file at `path` as a database.
 bool ReadsAsDatabase(const std::string& path) {
-  try {
-    SQLite::Database database(path, SQLite::OPEN_READONLY);
-    SQLite::Statement schema(database, "SELECT count(*) FROM sqlite_master");
-    return schema.executeStep();
-  } catch (const SQLite::Exception&) {
-    return false;
-  }
+  store::Opened opened = store::Open(path, store::Version::None, store::Access::Read);
+  return opened.status && store::Guarded([&] { opened.connection->Integer("SELECT count(*) FROM sqlite_master"); });
 }
 
 // The database `from` written over a file that is no database any more; the file is kept as
@@ -183,8 +180,8 @@ Status ReplaceDamagedDatabase(SQLite::Database& from, const std::string& path) {
 Status CopyIntoDatabaseFile(SQLite::Database& from, const std::string& path) {
   Status copied = Status::Ok();
   try {
-    debt::OpenedDatabase live = debt::OpenDatabase(path, debt::WhenMissing::Create);
-    copied = live.status ? CopyDatabase(from, *live.database) : live.status;
+    store::Opened live = store::Open(path, store::Version::None, store::Access::Write, store::WhenMissing::Create);
+    copied = live.status ? CopyDatabase(from, live.connection->database()) : live.status;
   } catch (const SQLite::Exception& error) {
     copied = Status::Failure(error.what());
   }

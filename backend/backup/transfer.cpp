@@ -1,9 +1,5 @@
 #include "backend/backup/transfer.hpp"
 
-#include <SQLiteCpp/Database.h>
-#include <SQLiteCpp/Statement.h>
-#include <SQLiteCpp/Transaction.h>
-
 #include <algorithm>
 #include <cctype>
 #include <map>
@@ -11,13 +7,12 @@
 #include <set>
 #include <vector>
 
-#include "backend/debt/sqlite_connection.hpp"
-#include "backend/debt/sqlite_statements.hpp"
-#include "backend/debt/sqlite_store.hpp"
+#include "backend/debt/debt_rows.hpp"
 #include "backend/ledger/payments_store.hpp"
 #include "backend/debt/terms_store.hpp"
 #include "backend/plan/debt_terms.hpp"
-#include "backend/plan/kept.hpp"
+#include "backend/plan/kept_store.hpp"
+#include "backend/store/connection.hpp"
 #include "base/atomic_file.hpp"
 #include "base/file_system.hpp"
 #include "base/home.hpp"
@@ -27,11 +22,6 @@ namespace {
 
 using base::Status;
 using nlohmann::ordered_json;
-
-constexpr const char* kDebts = "go_bills";
-constexpr const char* kEntries = "payments";
-constexpr const char* kPlans = "kept_plans";
-constexpr const char* kPlanDebts = "kept_plan_debts";
 
 // A column's key in the document: its name in camel case, and the debt's type as the bridge
 // names it.
@@ -90,62 +80,34 @@ ordered_json JsonOf(const debt::StoredValue& value) {
   return nullptr;
 }
 
-bool TableExists(SQLite::Database& database, const char* table) {
-  SQLite::Statement exists(database, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ?");
-  exists.bind(1, table);
-  return exists.executeStep() && exists.getColumn(0).getInt() > 0;
-}
-
-// Every row of a query as an object keyed by its columns' keys, leaving out `skipped`.
-ordered_json RowsOf(SQLite::Statement& query, const std::string& skipped = "") {
-  const debt::StoredRows rows = debt::ReadStoredRows(query);
+// Every row as an object keyed by its columns' keys.
+ordered_json RowsOf(const debt::StoredRows& rows) {
   ordered_json objects = ordered_json::array();
   for (const std::vector<debt::StoredValue>& row : rows.rows) {
     ordered_json object = ordered_json::object();
-    for (size_t i = 0; i < row.size(); ++i) {
-      if (rows.columns[i] != skipped) object[KeyOf(rows.columns[i])] = JsonOf(row[i]);
-    }
+    for (size_t i = 0; i < row.size(); ++i) object[KeyOf(rows.columns[i])] = JsonOf(row[i]);
     objects.push_back(std::move(object));
   }
   return objects;
 }
 
-ordered_json DebtsOf(SQLite::Database& database) {
-  if (!TableExists(database, kDebts)) return ordered_json::array();
-  const bool dated = TableExists(database, "balance_dates");
-  SQLite::Statement query(database, dated ? "SELECT g.*, b.`known_on` FROM `go_bills` g LEFT JOIN `balance_dates` b "
-                                            "ON b.`debt_id` = g.`id` ORDER BY g.`id`"
-                                          : "SELECT *, NULL AS `known_on` FROM `go_bills` ORDER BY `id`");
-  ordered_json debts = RowsOf(query);
+// The debts with their balance dates last, as "balanceDate".
+ordered_json DebtsOf(store::Connection& connection) {
+  ordered_json debts = RowsOf(debt::DatedRows(connection));
   for (ordered_json& debt : debts) {
     ordered_json date = std::move(debt["knownOn"]);
     debt.erase("knownOn");
     debt["balanceDate"] = std::move(date);
     const std::optional<std::string> terms =
-        debt["id"].is_number_integer() ? debt::ReadTermsOf(database, debt["id"].get<int64_t>()) : std::nullopt;
+        debt["id"].is_number_integer() ? debt::ReadTermsOf(connection, debt["id"].get<int64_t>()) : std::nullopt;
     debt["terms"] = terms ? ordered_json::parse(*terms, nullptr, false) : ordered_json(nullptr);
   }
   return debts;
 }
 
-ordered_json EntriesOf(SQLite::Database& database) {
-  if (!TableExists(database, kEntries)) return ordered_json::array();
-  SQLite::Statement query(database, "SELECT * FROM `payments` ORDER BY `id`");
-  return RowsOf(query);
-}
-
-ordered_json KeptPlansOf(SQLite::Database& database) {
-  if (!TableExists(database, kPlans)) return ordered_json::array();
-  SQLite::Statement query(database, "SELECT * FROM `kept_plans` ORDER BY `id`");
-  ordered_json plans = RowsOf(query);
-  const bool withDebts = TableExists(database, kPlanDebts);
-  for (ordered_json& plan : plans) {
-    plan["debts"] = ordered_json::array();
-    if (!withDebts) continue;
-    SQLite::Statement debts(database, "SELECT * FROM `kept_plan_debts` WHERE `plan_id` = ? ORDER BY `debt_id`");
-    debts.bind(1, plan["id"].get<int64_t>());
-    plan["debts"] = RowsOf(debts, "plan_id");
-  }
+ordered_json KeptPlansOf(store::Connection& connection) {
+  ordered_json plans = RowsOf(plan::KeptPlanRows(connection));
+  for (ordered_json& kept : plans) kept["debts"] = RowsOf(plan::KeptPlanDebtRows(connection, kept["id"].get<int64_t>()));
   return plans;
 }
 
@@ -159,115 +121,77 @@ base::StatusOr<std::string> TextOf(const std::string& path) {
 
 // ---- Reading an export ----
 
-// What the export's rows go into: a table's columns as the program creates it.
-struct Column {
-  std::string name;
-  std::string key;
-  std::string type;  // INTEGER, TEXT, BLOB as declared, in capitals
-  bool required = false;  // NOT NULL without a default and not the row's own number
-};
-
-std::vector<Column> ColumnsOf(SQLite::Database& database, const char* table) {
-  SQLite::Statement info(database, std::string("PRAGMA table_info(`") + table + "`)");
-  std::vector<Column> columns;
-  while (info.executeStep()) {
-    Column column;
-    column.name = info.getColumn(1).getString();
-    column.key = KeyOf(column.name);
-    for (const char c : info.getColumn(2).getString()) column.type += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    const bool primaryKey = info.getColumn(5).getInt() > 0 && column.type == "INTEGER";
-    column.required = info.getColumn(3).getInt() != 0 && info.getColumn(4).isNull() && !primaryKey;
-    columns.push_back(std::move(column));
-  }
-  return columns;
-}
-
 // A refusal of the export, in words for the user.
 Status Refused(const std::string& why) { return Status::Failure("This export cannot be imported: " + why); }
 
-// Writes the rows of one table from the export's objects; `extra` are keys the caller reads
-// itself, `fixed` columns it sets.
+// Writes the rows of one table from the export's objects, through its module's writer;
+// `extra` are keys the caller reads itself, `fixed` columns it sets.
 class TableWriter {
  public:
-  TableWriter(SQLite::Database& database, const char* table) : database_(database), table_(table) {
-    columns_ = ColumnsOf(database, table);
-  }
+  explicit TableWriter(store::RowWriter writer) : writer_(std::move(writer)) {}
 
   // `what` names the row for a refusal: "debt 3", "entry 12".
   Status Write(const ordered_json& object, const std::string& what, const std::set<std::string>& extra = {},
                const std::vector<std::pair<std::string, int64_t>>& fixed = {}) {
     if (!object.is_object()) return Refused(what + " is not a JSON object");
+    const std::vector<store::Column>& columns = writer_.columns();
     for (const auto& [key, value] : object.items()) {
       if (extra.count(key) > 0) continue;
-      const bool known = std::any_of(columns_.begin(), columns_.end(), [&](const Column& c) { return c.key == key; });
+      const bool known = std::any_of(columns.begin(), columns.end(), [&](const store::Column& c) { return KeyOf(c.name) == key; });
       if (!known) return Refused(what + " has a field \"" + key + "\" that no export holds");
     }
-    std::string names;
-    std::vector<std::pair<const Column*, const ordered_json*>> present;
-    for (const Column& column : columns_) {
-      const bool isFixed = std::any_of(fixed.begin(), fixed.end(), [&](const auto& f) { return f.first == column.name; });
-      if (isFixed) {
-        names += (names.empty() ? "`" : ",`") + column.name + "`";
-        present.push_back({&column, nullptr});
+    store::NamedValues row;
+    for (const store::Column& column : columns) {
+      const auto isFixed = std::find_if(fixed.begin(), fixed.end(), [&](const auto& f) { return f.first == column.name; });
+      if (isFixed != fixed.end()) {
+        store::Value value;
+        value.type = store::Value::Type::Integer;
+        value.integer = isFixed->second;
+        row.emplace_back(column.name, std::move(value));
         continue;
       }
-      const auto found = object.find(column.key);
+      const std::string key = KeyOf(column.name);
+      const auto found = object.find(key);
       if (found == object.end() || (found->is_null() && column.required)) {
-        if (column.required) return Refused(what + " lacks \"" + column.key + "\"");
+        if (column.required) return Refused(what + " lacks \"" + key + "\"");
         continue;
       }
-      names += (names.empty() ? "`" : ",`") + column.name + "`";
-      present.push_back({&column, &*found});
-    }
-    SQLite::Statement& insert = InsertFor(names, present.size());
-    insert.reset();
-    insert.clearBindings();
-    for (size_t i = 0; i < present.size(); ++i) {
-      const int index = static_cast<int>(i) + 1;
-      const Column& column = *present[i].first;
-      if (present[i].second == nullptr) {
-        for (const auto& [name, value] : fixed) {
-          if (name == column.name) insert.bind(index, value);
-        }
-        continue;
-      }
-      const ordered_json& value = *present[i].second;
-      if (value.is_null()) {
-        insert.bind(index);
-      } else if (column.type.find("INT") != std::string::npos) {
-        if (!value.is_number_integer()) return Refused(what + ": \"" + column.key + "\" is not a whole number");
-        insert.bind(index, value.get<int64_t>());
-      } else if (column.type == "BLOB") {
-        const std::optional<std::string> bytes = value.is_string() ? FromHex(value.get<std::string>()) : std::nullopt;
-        if (!bytes) return Refused(what + ": \"" + column.key + "\" is not hexadecimal bytes");
-        insert.bind(index, bytes->data(), static_cast<int>(bytes->size()));
-      } else {
-        if (!value.is_string()) return Refused(what + ": \"" + column.key + "\" is not text");
-        insert.bind(index, value.get<std::string>());
-      }
+      store::Value value;
+      if (Status read = ValueOf(*found, column, what, value); !read) return read;
+      row.emplace_back(column.name, std::move(value));
     }
     try {
-      insert.exec();
-    } catch (const SQLite::Exception& error) {
+      writer_.Write(row);
+    } catch (const store::StatementFailure& error) {
       return Refused(what + " does not fit the others (" + error.what() + ")");
     }
     return Status::Ok();
   }
 
  private:
-  SQLite::Statement& InsertFor(const std::string& names, size_t count) {
-    auto found = inserts_.find(names);
-    if (found != inserts_.end()) return *found->second;
-    std::string sql = "INSERT INTO `" + std::string(table_) + "` (" + names + ") VALUES (";
-    for (size_t i = 0; i < count; ++i) sql += i ? ",?" : "?";
-    sql += ")";
-    return *inserts_.emplace(names, std::make_unique<SQLite::Statement>(database_, sql)).first->second;
+  // A value of the document as its column takes it: whole numbers, hexadecimal bytes or text.
+  static Status ValueOf(const ordered_json& value, const store::Column& column, const std::string& what,
+                        store::Value& into) {
+    const std::string key = KeyOf(column.name);
+    if (value.is_null()) return Status::Ok();
+    if (column.type.find("INT") != std::string::npos) {
+      if (!value.is_number_integer()) return Refused(what + ": \"" + key + "\" is not a whole number");
+      into.type = store::Value::Type::Integer;
+      into.integer = value.get<int64_t>();
+    } else if (column.type == "BLOB") {
+      const std::optional<std::string> bytes = value.is_string() ? FromHex(value.get<std::string>()) : std::nullopt;
+      if (!bytes) return Refused(what + ": \"" + key + "\" is not hexadecimal bytes");
+      into.type = store::Value::Type::Blob;
+      into.bytes = *bytes;
+    } else {
+      if (!value.is_string()) return Refused(what + ": \"" + key + "\" is not text");
+      into.type = store::Value::Type::Text;
+      into.bytes = value.get<std::string>();
+    }
+    return Status::Ok();
   }
 
-  SQLite::Database& database_;
-  const char* table_;
-  std::vector<Column> columns_;
-  std::map<std::string, std::unique_ptr<SQLite::Statement>> inserts_;
+  store::RowWriter writer_;
 };
 
 const ordered_json* ArrayAt(const ordered_json& document, const char* key, Status& refusal) {
@@ -284,7 +208,7 @@ const ordered_json* ArrayAt(const ordered_json& document, const char* key, Statu
 }
 
 // The export's debts, entries and kept plans written into `database`; the debts' identities.
-Status FillDatabase(SQLite::Database& database, const ordered_json& document, Imported& imported) {
+Status FillDatabase(store::Connection& connection, const ordered_json& document, Imported& imported) {
   Status refusal = Status::Ok();
   const ordered_json* debts = ArrayAt(document, "debts", refusal);
   const ordered_json* entries = debts ? ArrayAt(document, "entries", refusal) : nullptr;
@@ -292,8 +216,7 @@ Status FillDatabase(SQLite::Database& database, const ordered_json& document, Im
   if (!plans) return refusal;
 
   std::set<int64_t> ids;
-  TableWriter debtWriter(database, kDebts);
-  SQLite::Statement setDate(database, debt::statements::kSetBalanceDate);
+  TableWriter debtWriter(debt::DebtWriter(connection));
   for (size_t i = 0; i < debts->size(); ++i) {
     const ordered_json& debt = (*debts)[i];
     const std::string what = "debt " + std::to_string(i + 1);
@@ -313,17 +236,14 @@ Status FillDatabase(SQLite::Database& database, const ordered_json& document, Im
       const base::StatusOr<std::string> checked = terms::StoredTerms(
           id, terms->dump(-1, ' ', false, ordered_json::error_handler_t::replace), today.year * 12 + today.month - 1);
       if (!checked.ok()) return Refused(what + ": " + checked.status().message());
-      if (checked.value() != "{}") debt::WriteTermsOf(database, id, checked.value());
+      if (checked.value() != "{}") debt::WriteTermsOf(connection, id, checked.value());
     }
     const auto date = debt.find("balanceDate");
     if (date == debt.end() || date->is_null()) continue;
     if (!date->is_string()) return Refused(what + ": \"balanceDate\" is not text");
-    setDate.reset();
-    setDate.bind(1, id);
-    setDate.bind(2, date->get<std::string>());
-    setDate.exec();
+    debt::SetBalanceDate(connection, id, date->get<std::string>());
   }
-  TableWriter entryWriter(database, kEntries);
+  TableWriter entryWriter(ledger::EntryWriter(connection));
   for (size_t i = 0; i < entries->size(); ++i) {
     const ordered_json& entry = (*entries)[i];
     const std::string what = "entry " + std::to_string(i + 1);
@@ -334,8 +254,8 @@ Status FillDatabase(SQLite::Database& database, const ordered_json& document, Im
     }
     if (Status written = entryWriter.Write(entry, what); !written) return written;
   }
-  TableWriter planWriter(database, kPlans);
-  TableWriter planDebtWriter(database, kPlanDebts);
+  TableWriter planWriter(plan::KeptPlanWriter(connection));
+  TableWriter planDebtWriter(plan::KeptPlanDebtWriter(connection));
   for (size_t i = 0; i < plans->size(); ++i) {
     const ordered_json& plan = (*plans)[i];
     const std::string what = "kept plan " + std::to_string(i + 1);
@@ -364,16 +284,18 @@ base::StatusOr<std::string> ExportDocument(const Places& places) {
     document["entries"] = ordered_json::array();
     document["keptPlans"] = ordered_json::array();
   } else {
-    debt::OpenedDatabase opened = debt::OpenDatabase(places.database, debt::WhenMissing::Fail);
+    store::Opened opened = store::Open(places.database, store::Version::Ledger, store::Access::Read);
     if (!opened.status) return Status::Failure("open " + places.database + ": " + opened.status.message());
-    try {
-      SQLite::Transaction reading(*opened.database, SQLite::TransactionBehavior::DEFERRED);
-      document["debts"] = DebtsOf(*opened.database);
-      document["entries"] = EntriesOf(*opened.database);
-      document["keptPlans"] = KeptPlansOf(*opened.database);
-    } catch (const SQLite::Exception& error) {
-      return Status::Failure("read " + places.database + ": " + error.what());
-    }
+    store::Connection& connection = *opened.connection;
+    const Status read = store::Guarded([&] {
+      store::Transaction reading(connection, store::Transaction::Kind::Read);
+      // A file that holds no debts' table is not the program's: it has nothing to export.
+      const bool ours = connection.HasTable("go_bills");
+      document["debts"] = ours ? DebtsOf(connection) : ordered_json::array();
+      document["entries"] = ours ? RowsOf(ledger::EntryRows(connection)) : ordered_json::array();
+      document["keptPlans"] = ours ? KeptPlansOf(connection) : ordered_json::array();
+    });
+    if (!read) return Status::Failure("read " + places.database + ": " + read.message());
   }
   base::StatusOr<std::string> notes = TextOf(places.notes);
   if (!notes.ok()) return notes.status();
@@ -421,19 +343,16 @@ base::StatusOr<Imported> ReadExport(std::string_view text) {
     if (!choices->is_object()) return Refused("its plan choices are not a JSON object");
     imported.choices = choices->dump(-1, ' ', false, ordered_json::error_handler_t::replace);
   }
-  try {
-    imported.database = std::make_shared<SQLite::Database>(":memory:", SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-    SQLite::Database& database = *imported.database;
-    SQLite::Transaction filling(database);
-    database.exec(debt::statements::kCreateGoBills);
-    database.exec(debt::statements::kCreateGoBillsIndex);
-    ledger::CreateLedgerTables(database);
-    plan::CreateKeptPlanTables(database);
-    if (Status filled = FillDatabase(database, document, imported); !filled) return filled;
-    filling.commit();
-  } catch (const SQLite::Exception& error) {
-    return Refused(error.what());
-  }
+  Status filled = Status::Ok();
+  const Status built = store::Guarded([&] {
+    const std::unique_ptr<store::Connection> connection = store::OpenInMemory();
+    store::Transaction filling(*connection, store::Transaction::Kind::Write);
+    filled = FillDatabase(*connection, document, imported);
+    if (filled) filling.Commit();
+    imported.database = connection->shared();
+  });
+  if (!built) return Refused(built.message());
+  if (!filled) return filled;
   return imported;
 }
 

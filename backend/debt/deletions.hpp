@@ -8,27 +8,13 @@
 #include <vector>
 
 #include "backend/debt/go_bill.hpp"
+#include "backend/store/rows.hpp"
 
 namespace debt {
 
-// One value of a stored row, as SQLite holds it.
-struct StoredValue {
-  enum class Type { Null, Integer, Real, Text, Blob };
-  Type type = Type::Null;
-  int64_t integer = 0;
-  double real = 0;
-  std::string bytes;  // text or blob
-
-  bool operator==(const StoredValue&) const = default;
-};
-
-// Rows of one table, with the names of their columns.
-struct StoredRows {
-  std::vector<std::string> columns;
-  std::vector<std::vector<StoredValue>> rows;
-
-  bool operator==(const StoredRows&) const = default;
-};
+// A value and rows as stored; see the store.
+using StoredValue = ::store::Value;
+using StoredRows = ::store::Rows;
 
 // What deleting a debt took out of the database, so that it can be put back: its row, its
 // balance date, its terms, its ledger entries (every column, in the order they were recorded) and the

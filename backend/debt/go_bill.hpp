@@ -5,9 +5,11 @@
 
 namespace debt {
 
-// One debt of the user. The four amounts are opaque text: only the page reads them as numbers.
+// One debt of the user, a row of go_bills. The four amounts and the rate are kept as the user
+// typed them: the page, the ledger and the planner read them by the page's leading-number
+// rule, and a text that reads as no number is stored and shown as it is.
 struct GoBill {
-  int64_t ID = 0;  // 0: no identity yet; the database store gives one on the first save
+  int64_t ID = 0;  // 0: no identity yet; the SQLite store gives one on the first save
   int64_t DueDay = 0;
   std::string Name;
   std::string DebtType;

@@ -7,12 +7,10 @@
 #include <string>
 #include <vector>
 
-#include <SQLiteCpp/Database.h>
-#include <SQLiteCpp/Statement.h>
-
 #include "backend/debt/deletions.hpp"
 #include "backend/debt/go_bill.hpp"
 #include "backend/debt/store.hpp"
+#include "backend/store/connection.hpp"
 #include "base/clock.hpp"
 #include "base/file_system.hpp"
 #include "base/status.hpp"
@@ -20,7 +18,8 @@
 namespace debt {
 
 // The SQLite debt database at `path`, table `go_bills`. Every function opens its own
-// connection and closes it before returning; the caller keeps calls from overlapping.
+// connection through the store, which brings the file up to the tables it needs, and closes
+// it before returning; the caller keeps calls from overlapping.
 
 // Runs once, right after the first load created the database and before it reads the rows.
 using FirstRun = std::function<void()>;
@@ -32,11 +31,9 @@ using FirstRun = std::function<void()>;
 base::StatusOr<std::vector<GoBill>> LoadSqliteDB(const std::string& path,
                                                     const FirstRun& firstRun = {});
 
-// Opens the database at `path` and creates the table and its index when missing; null when
-// that fails. A failed open is logged here; a failed creation is not, and `whyNot`, when
-// given, receives its reason.
-std::unique_ptr<SQLite::Database> CreateSQLiteStore(const std::string& path,
-                                                    std::string* whyNot = nullptr);
+// Opens the database at `path`, creating the file and the debts' table when missing; null,
+// with the failure logged, when that fails.
+std::unique_ptr<::store::Connection> CreateSQLiteStore(const std::string& path);
 
 // Upserts every record in one transaction, in list order, and writes the identities of the
 // rows into the records. A record that is new, or whose Total Amount now reads as another
@@ -61,20 +58,6 @@ base::StatusOr<int64_t> CountSQLiteEntries(const std::string& path, int64_t id);
 // its entries (with their own identities where those are still free) and its place in the
 // kept plans. Refused, with nothing written, when its identity is in use again.
 base::Status PutBackSQLiteDebt(const std::string& path, const DeletedDebt& deleted);
-
-// A column's value as stored, and a value bound to the parameter `index` of a statement.
-StoredValue ReadStoredValue(const SQLite::Column& column);
-void BindStoredValue(SQLite::Statement& statement, int index, const StoredValue& value);
-// Every row a query gives, with its columns' names.
-StoredRows ReadStoredRows(SQLite::Statement& query);
-
-// The debt in the first eight columns of a row of `kSelectAll`'s form.
-GoBill ReadRow(SQLite::Statement& row);
-
-// The row with identity `id` read through an open connection, or nothing; throws
-// SQLite::Exception when the table cannot be read.
-std::optional<GoBill> ReadSQLiteDebt(SQLite::Database& database, int64_t id);
-
 
 // What tells one state of the database file from another without opening it: the file's
 // identity, size and times, and SQLite's file change counter, which every committed write

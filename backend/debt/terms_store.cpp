@@ -1,19 +1,12 @@
 #include "backend/debt/terms_store.hpp"
 
-#include <SQLiteCpp/Statement.h>
-#include <SQLiteCpp/Transaction.h>
-
-#include "backend/debt/sqlite_connection.hpp"
-#include "backend/debt/sqlite_store.hpp"
+#include "backend/debt/debt_rows.hpp"
 #include "base/file_system.hpp"
 #include "base/log.hpp"
 
 namespace debt {
 namespace {
 
-constexpr const char* kCreateTerms =
-    "CREATE TABLE IF NOT EXISTS `debt_terms` (`debt_id` INTEGER PRIMARY KEY, `terms` TEXT NOT NULL)";
-constexpr const char* kTermsExist = "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'debt_terms'";
 constexpr const char* kSelectTerms = "SELECT `debt_id`,`terms` FROM `debt_terms` ORDER BY `debt_id`";
 constexpr const char* kSelectTermsOf = "SELECT `terms` FROM `debt_terms` WHERE `debt_id` = ?";
 constexpr const char* kSetTerms =
@@ -21,73 +14,58 @@ constexpr const char* kSetTerms =
     "excluded.`terms`";
 constexpr const char* kDeleteTerms = "DELETE FROM `debt_terms` WHERE `debt_id` = ?";
 
-bool TermsTableExists(SQLite::Database& database) {
-  SQLite::Statement query(database, kTermsExist);
-  return query.executeStep() && query.getColumn(0).getInt() > 0;
-}
-
-base::Status Failed(const std::string& what, const std::string& path, const std::string& reason) {
-  const std::string text = what + " " + path + ": " + reason;
+base::Status Failed(const std::string& what, const std::string& path, const base::Status& reason) {
+  const std::string text = what + " " + path + ": " + reason.message();
   base::LogError(text);
   return base::Status::Failure(text);
 }
 
 }  // namespace
 
-std::optional<std::string> ReadTermsOf(SQLite::Database& database, int64_t id) {
-  if (!TermsTableExists(database)) return std::nullopt;
-  SQLite::Statement query(database, kSelectTermsOf);
+std::optional<std::string> ReadTermsOf(::store::Connection& connection, int64_t id) {
+  if (!connection.HasTable("debt_terms")) return std::nullopt;
+  ::store::Statement query(connection, kSelectTermsOf);
   query.bind(1, id);
   if (!query.executeStep()) return std::nullopt;
   return query.getColumn(0).getString();
 }
 
-void WriteTermsOf(SQLite::Database& database, int64_t id, const std::optional<std::string>& terms) {
-  if (!terms) {
-    if (!TermsTableExists(database)) return;
-    SQLite::Statement remove(database, kDeleteTerms);
-    remove.bind(1, id);
-    remove.exec();
-    return;
-  }
-  database.exec(kCreateTerms);
-  SQLite::Statement set(database, kSetTerms);
-  set.bind(1, id);
-  set.bind(2, *terms);
-  set.exec();
+void WriteTermsOf(::store::Connection& connection, int64_t id, const std::optional<std::string>& terms) {
+  if (!terms && !connection.HasTable("debt_terms")) return;
+  ::store::Statement write(connection, terms ? kSetTerms : kDeleteTerms);
+  write.bind(1, id);
+  if (terms) write.bind(2, *terms);
+  write.exec();
 }
 
 base::StatusOr<std::map<int64_t, std::string>> ReadTermsFile(const std::string& path) {
   std::map<int64_t, std::string> terms;
   if (base::PathMissing(path)) return terms;
-  OpenedDatabase opened = OpenDatabase(path, WhenMissing::Fail);
-  if (!opened.status.ok()) return Failed("read the terms in", path, opened.status.message());
-  try {
-    SQLite::Transaction transaction(*opened.database, SQLite::TransactionBehavior::DEFERRED);
-    if (!TermsTableExists(*opened.database)) return terms;
-    SQLite::Statement query(*opened.database, kSelectTerms);
+  ::store::Opened opened = ::store::Open(path, ::store::Version::None, ::store::Access::Read);
+  if (!opened.status.ok()) return Failed("read the terms in", path, opened.status);
+  const base::Status read = ::store::Guarded([&] {
+    ::store::Transaction transaction(*opened.connection, ::store::Transaction::Kind::Read);
+    if (!opened.connection->HasTable("debt_terms")) return;
+    ::store::Statement query(*opened.connection, kSelectTerms);
     while (query.executeStep()) terms[query.getColumn(0).getInt64()] = query.getColumn(1).getString();
-  } catch (const SQLite::Exception& error) {
-    ReportFailedStatement(kSelectTerms, error.what());
-    return Failed("read the terms in", path, error.what());
-  }
+  });
+  if (!read.ok()) return Failed("read the terms in", path, read);
   return terms;
 }
 
 base::Status SaveTermsFile(const std::string& path, int64_t id, const std::optional<std::string>& terms) {
-  OpenedDatabase opened = OpenDatabase(path, WhenMissing::Fail);
-  if (!opened.status.ok()) return Failed("save the terms in", path, opened.status.message());
-  try {
-    SQLite::Transaction transaction(*opened.database, SQLite::TransactionBehavior::IMMEDIATE);
-    if (!ReadSQLiteDebt(*opened.database, id)) {
-      return base::Status::Failure("There is no debt with id " + std::to_string(id) + ".");
-    }
-    WriteTermsOf(*opened.database, id, terms);
-    transaction.commit();
-  } catch (const SQLite::Exception& error) {
-    ReportFailedStatement(kSetTerms, error.what());
-    return Failed("save the terms in", path, error.what());
-  }
+  ::store::Opened opened = ::store::Open(path, ::store::Version::Terms, ::store::Access::Write);
+  if (!opened.status.ok()) return Failed("save the terms in", path, opened.status);
+  bool known = true;
+  const base::Status saved = ::store::Guarded([&] {
+    ::store::Transaction transaction(*opened.connection, ::store::Transaction::Kind::Write);
+    known = ReadDebt(*opened.connection, id).has_value();
+    if (!known) return;
+    WriteTermsOf(*opened.connection, id, terms);
+    transaction.Commit();
+  });
+  if (!saved.ok()) return Failed("save the terms in", path, saved);
+  if (!known) return base::Status::Failure("There is no debt with id " + std::to_string(id) + ".");
   return base::Status::Ok();
 }
 

@@ -161,6 +161,17 @@ std::string EntryJson(const Entry& entry) {
   return out;
 }
 
+Answer EntriesAnswer(const base::StatusOr<std::vector<Entry>>& entries) {
+  if (!entries.ok()) return {"", entries.status()};
+  std::string out = "[";
+  for (const Entry& entry : entries.value()) {
+    if (out.size() > 1) out += ',';
+    out += EntryJson(entry);
+  }
+  out += ']';
+  return {out, base::Status::Ok()};
+}
+
 Answer BillAnswer(const base::StatusOr<debt::GoBill>& bill) {
   if (!bill.ok()) return {"", bill.status()};
   std::string out;
@@ -173,21 +184,13 @@ Answer BillAnswer(const base::StatusOr<debt::GoBill>& bill) {
 Payments::Payments(debt::Debt& debts, std::string database, Today today)
     : debts_(debts), database_(std::move(database)), today_(std::move(today)) {
   // A file that cannot take the tables yet gets them with its first entry.
-  (void)TablesReady();
-}
-
-base::Status Payments::TablesReady() {
-  if (tablesReady_) return base::Status::Ok();
-  const base::StatusOr<bool> ready = EnsureLedgerTables(database_);
-  if (ready.ok() && ready.value()) tablesReady_ = true;
-  return ready.status();
+  (void)EnsureLedgerTables(database_);
 }
 
 Answer Payments::Estimate(int64_t debtId, std::string on) {
   auto date = EntryDate(on, today_());
   if (auto* why = std::get_if<std::string>(&date)) return Refused(*why);
-  const bool ready = TablesReady().ok() && tablesReady_;
-  const base::StatusOr<ledger::Estimate> estimate = EstimateOn(database_, debtId, std::get<base::Date>(date), ready);
+  const base::StatusOr<ledger::Estimate> estimate = EstimateOn(database_, debtId, std::get<base::Date>(date));
   if (!estimate.ok()) return {"", estimate.status()};
   const ledger::Estimate& value = estimate.value();
   std::string out = "{\"from\":";
@@ -230,39 +233,29 @@ Answer Payments::Record(int64_t debtId, std::string amount, std::string paidOn) 
 
 Answer Payments::Posted(const Posting& posting) {
   const std::string createdAt = base::UtcTimestampNow();
-  const bool ready = TablesReady().ok() && tablesReady_;
-  return BillAnswer(debts_.ChangeStoredRecord(posting.debtId, [&] { return ledger::Post(database_, posting, createdAt, ready); }));
+  return BillAnswer(debts_.ChangeStoredRecord(posting.debtId, [&] { return ledger::Post(database_, posting, createdAt); }));
 }
 
 Answer Payments::SetBalanceDate(int64_t debtId, std::string on) {
   auto date = EntryDate(on, today_());
   if (auto* why = std::get_if<std::string>(&date)) return Refused(*why);
-  (void)TablesReady();
   return BillAnswer(debts_.ChangeStoredRecord(
       debtId, [&] { return SetBalanceDateOf(database_, debtId, std::get<base::Date>(date)); }));
 }
 
 Answer Payments::Undo(int64_t debtId) {
-  (void)TablesReady();
   return BillAnswer(debts_.ChangeStoredRecord(debtId, [&] { return UndoLatestEntry(database_, debtId); }));
 }
 
 Answer Payments::History(int64_t debtId) {
-  (void)TablesReady();
-  const base::StatusOr<std::vector<Entry>> entries =
-      EntriesOf(database_, debtId == 0 ? std::nullopt : std::optional<int64_t>(debtId));
-  if (!entries.ok()) return {"", entries.status()};
-  std::string out = "[";
-  for (const Entry& entry : entries.value()) {
-    if (out.size() > 1) out += ',';
-    out += EntryJson(entry);
-  }
-  out += ']';
-  return {out, base::Status::Ok()};
+  return EntriesAnswer(EntriesOf(database_, debtId == 0 ? std::nullopt : std::optional<int64_t>(debtId)));
+}
+
+Answer Payments::Latest() {
+  return EntriesAnswer(LatestEntries(database_));
 }
 
 Answer Payments::Progress() {
-  (void)TablesReady();
   const base::StatusOr<std::vector<MonthOwed>> months = OwedByMonth(database_);
   if (!months.ok()) return {"", months.status()};
   std::string out = "[";

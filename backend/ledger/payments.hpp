@@ -1,6 +1,5 @@
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -45,18 +44,17 @@ class Payments {
   std::pair<std::string, base::Status> Undo(int64_t debtId);
   // The debt's entries, newest first; with `debtId` 0 those of every debt.
   std::pair<std::string, base::Status> History(int64_t debtId);
+  // Every debt's latest entry (as History gives entries), one per debt that has any.
+  std::pair<std::string, base::Status> Latest();
   // The total owed at the end of each month with entries, from the first entry on.
   std::pair<std::string, base::Status> Progress();
 
  private:
   std::pair<std::string, base::Status> Posted(const Posting& posting);
-  // Makes sure of the ledger's tables until that has worked once.
-  base::Status TablesReady();
 
   debt::Debt& debts_;
   const std::string database_;
   const Today today_;
-  std::atomic<bool> tablesReady_{false};
 };
 
 }  // namespace ledger

@@ -1,55 +1,29 @@
 #include "backend/ledger/payments_store.hpp"
 
-#include <SQLiteCpp/Statement.h>
 #include <nlohmann/json.hpp>
-#include <SQLiteCpp/Transaction.h>
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <unordered_map>
 #include <utility>
 #include <variant>
 
-#include "backend/debt/sqlite_connection.hpp"
+#include "backend/debt/debt_rows.hpp"
 #include "backend/debt/sqlite_statements.hpp"
-#include "backend/debt/sqlite_store.hpp"
 #include "backend/debt/terms_store.hpp"
+#include "backend/store/connection.hpp"
 #include "base/clock.hpp"
 #include "base/log.hpp"
 
 namespace ledger {
 namespace {
 
-// The table as this version creates it; an older one gains the last four columns in place.
-constexpr const char* kCreateEntriesTable =
-    "CREATE TABLE IF NOT EXISTS `payments` (`id` INTEGER PRIMARY KEY, `debt_id` INTEGER NOT NULL, "
-    "`paid_on` TEXT NOT NULL, `amount` TEXT NOT NULL, `balance_before` TEXT NOT NULL, "
-    "`balance_after` TEXT NOT NULL, `created_at` TEXT NOT NULL, `kind` TEXT NOT NULL DEFAULT 'payment', "
-    "`interest` TEXT NOT NULL DEFAULT '0.00', `note` TEXT NOT NULL DEFAULT '', `known_before` TEXT DEFAULT NULL)";
-constexpr const char* kCreateEntriesIndex =
-    "CREATE INDEX IF NOT EXISTS `idx_payments_debt_id` ON `payments`(`debt_id`, `id`)";
-// `known_before` is the debt's balance date before the entry (NULL: it had none), which Undo
-// puts back.
-constexpr struct {
-  const char* name;
-  const char* add;
-} kNewerColumns[] = {
-    {"kind", "ALTER TABLE `payments` ADD COLUMN `kind` TEXT NOT NULL DEFAULT 'payment'"},
-    {"interest", "ALTER TABLE `payments` ADD COLUMN `interest` TEXT NOT NULL DEFAULT '0.00'"},
-    {"note", "ALTER TABLE `payments` ADD COLUMN `note` TEXT NOT NULL DEFAULT ''"},
-    {"known_before", "ALTER TABLE `payments` ADD COLUMN `known_before` TEXT DEFAULT NULL"},
-};
-constexpr const char* kEntriesColumns = "SELECT `name` FROM pragma_table_info('payments')";
-
 constexpr const char* kInsertEntry =
     "INSERT INTO `payments` (`debt_id`,`paid_on`,`amount`,`balance_before`,`balance_after`,`created_at`,`kind`,"
     "`interest`,`note`,`known_before`) VALUES (?,?,?,?,?,?,?,?,?,?)";
 constexpr const char* kLatestEntry =
-    
     "SELECT `id`,`debt_id`,`kind`,`paid_on`,`amount`,`interest`,`balance_before`,`balance_after`,`note`,`created_at`,`known_before` "
     "FROM `payments` WHERE `debt_id` = ? ORDER BY `id` DESC LIMIT 1";
 constexpr const char* kDeleteEntry = "DELETE FROM `payments` WHERE `id` = ?";
@@ -60,13 +34,15 @@ constexpr const char* kEntriesOfDebt =
 constexpr const char* kEveryEntry =
     "SELECT `id`,`debt_id`,`kind`,`paid_on`,`amount`,`interest`,`balance_before`,`balance_after`,`note`,`created_at` "
     "FROM `payments` ORDER BY `paid_on` DESC, `id` DESC";
+// The largest id of each debt's entries, found on the (debt_id, id) index.
+constexpr const char* kLatestOfEveryDebt =
+    "SELECT `id`,`debt_id`,`kind`,`paid_on`,`amount`,`interest`,`balance_before`,`balance_after`,`note`,`created_at` "
+    "FROM `payments` WHERE `id` IN (SELECT max(`id`) FROM `payments` GROUP BY `debt_id`) ORDER BY `debt_id`";
+constexpr const char* kEveryEntryAsStored = "SELECT * FROM `payments` ORDER BY `id`";
 constexpr const char* kEntryBalances =
     "SELECT `id`,`debt_id`,`paid_on`,`amount`,`balance_before`,`balance_after`,`kind` FROM `payments`";
 // As many rows as that, or fewer: what the lists are made room for at once.
 constexpr const char* kLargestPaymentId = "SELECT max(`id`) FROM `payments`";
-constexpr const char* kDebtTotals = "SELECT `id`,`total` FROM `go_bills`";
-constexpr const char* kGoBillsExists =
-    "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'go_bills'";
 
 // A refusal: the user's request cannot be done, and nothing was written.
 struct Refusal {
@@ -77,38 +53,30 @@ struct Refusal {
 template <typename Value>
 using Outcome = std::variant<Value, Refusal>;
 
-bool Exists(SQLite::Database& database, const char* countSql) {
-  SQLite::Statement query(database, countSql);
-  return query.executeStep() && query.getColumn(0).getInt() > 0;
-}
-
-// Runs `work` on a fresh connection to `path`. A database error is logged (the statement in
-// the database diagnostics, the reason in the levelled log) and becomes a failure naming
-// `operation`; a refusal becomes a failure with its own text, unlogged.
+// Runs `work` on a fresh connection to `path`, brought up to the ledger's tables. A database
+// error is logged (the statement in the database diagnostics, the reason in the levelled
+// log) and becomes a failure naming `operation`; a refusal becomes a failure with its own
+// text, unlogged.
 template <typename Value, typename Work>
-base::StatusOr<Value> OnDatabase(const std::string& path, std::string_view operation, Work&& work) {
-  debt::OpenedDatabase opened = debt::OpenDatabase(path, debt::WhenMissing::Fail);
-  std::string failure;
-  if (opened.status.ok()) {
-    const char* sql = "BEGIN";
-    try {
-      Outcome<Value> outcome = work(*opened.database, sql);
-      if (auto* refusal = std::get_if<Refusal>(&outcome)) return base::Status::Failure(std::move(refusal->text));
-      return std::get<Value>(std::move(outcome));
-    } catch (const SQLite::Exception& error) {
-      debt::ReportFailedStatement(sql, error.what());
-      failure = error.what();
-    }
-  } else {
-    failure = opened.status.message();
+base::StatusOr<Value> OnDatabase(const std::string& path, std::string_view operation, store::Access access,
+                                 Work&& work) {
+  store::Opened opened = store::Open(path, store::Version::Ledger, access);
+  std::optional<Outcome<Value>> outcome;
+  base::Status failed = opened.status;
+  if (failed.ok()) failed = store::Guarded([&] { outcome.emplace(work(*opened.connection)); });
+  if (failed.ok()) {
+    if (auto* refusal = std::get_if<Refusal>(&*outcome)) return base::Status::Failure(std::move(refusal->text));
+    return std::get<Value>(std::move(*outcome));
   }
   std::string text(operation);
-  text += " " + path + ": " + failure;
+  text += " " + path + ": " + failed.message();
   base::LogError(text);
   return base::Status::Failure(std::move(text));
 }
 
-Entry ReadEntry(SQLite::Statement& row) {
+}  // namespace
+
+Entry ReadEntry(store::Statement& row) {
   Entry entry;
   entry.id = row.getColumn(0).getInt64();
   entry.debtId = row.getColumn(1).getInt64();
@@ -123,19 +91,14 @@ Entry ReadEntry(SQLite::Statement& row) {
   return entry;
 }
 
+namespace {
+
 std::string Money(Cents cents) {
   std::string text = base::GroupedCentsText(cents);
   return cents < 0 ? "-$" + text.substr(1) : "$" + text;
 }
 
 Refusal UnknownDebt(int64_t debtId) { return {"There is no debt with id " + std::to_string(debtId) + "."}; }
-
-void WriteTotal(SQLite::Database& database, int64_t debtId, const std::string& total) {
-  SQLite::Statement update(database, debt::statements::kUpdateTotal);
-  update.bind(1, total);
-  update.bind(2, debtId);
-  update.exec();
-}
 
 // Amounts this store wrote look like -?digits.dd: read those straight away, anything else
 // (a file changed by hand) by the page's rule.
@@ -153,48 +116,17 @@ std::optional<Cents> StoredCents(const char* text) {
   return base::ReadCents(text);
 }
 
-// The ledger's tables and index, and the newer columns of a `payments` table from before.
-void CreateLedgerTables(SQLite::Database& database, const char*& sql) {
-  sql = kCreateEntriesTable;
-  database.exec(kCreateEntriesTable);
-  sql = kCreateEntriesIndex;
-  database.exec(kCreateEntriesIndex);
-  sql = kEntriesColumns;
-  std::vector<std::string> columns;
-  {
-    SQLite::Statement query(database, kEntriesColumns);
-    while (query.executeStep()) columns.push_back(query.getColumn(0).getString());
-  }
-  for (const auto& column : kNewerColumns) {
-    if (std::find(columns.begin(), columns.end(), column.name) != columns.end()) continue;
-    sql = column.add;
-    database.exec(column.add);
-  }
-  sql = debt::statements::kCreateBalanceDatesTable;
-  database.exec(debt::statements::kCreateBalanceDatesTable);
-}
-
-void SetBalanceDate(SQLite::Database& database, const char*& sql, int64_t debtId, const std::string& day) {
-  sql = debt::statements::kSetBalanceDate;
-  SQLite::Statement set(database, debt::statements::kSetBalanceDate);
-  set.bind(1, debtId);
-  set.bind(2, day);
-  set.exec();
-}
-
 // The intro of the debt's stored terms, through the last day of its last month; with whether
 // it defers its interest.
-std::optional<IntroTerm> IntroOf(SQLite::Database& database, const char*& sql, int64_t debtId, bool& deferred) {
-  sql = "SELECT `terms` FROM `debt_terms`";
-  const std::optional<std::string> terms = debt::ReadTermsOf(database, debtId);
+std::optional<IntroTerm> IntroOf(store::Connection& connection, int64_t debtId, bool& deferred) {
+  const std::optional<std::string> terms = debt::ReadTermsOf(connection, debtId);
   if (!terms) return std::nullopt;
   const nlohmann::json parsed = nlohmann::json::parse(*terms, nullptr, false);
   const auto intro = parsed.is_object() ? parsed.find("intro") : parsed.end();
   if (intro == parsed.end() || !intro->is_object() || !intro->contains("until") || !(*intro)["until"].is_string()) {
     return std::nullopt;
   }
-  const std::string until = (*intro)["until"].get<std::string>();
-  const std::optional<base::Date> first = ReadDate(until + "-01");
+  const std::optional<base::Date> first = ReadDate((*intro)["until"].get<std::string>() + "-01");
   if (!first) return std::nullopt;
   const auto rate = intro->find("rate");
   const std::string rateText = rate == intro->end() || !rate->is_string() ? "0" : rate->get<std::string>();
@@ -214,30 +146,13 @@ struct Standing {
 std::string Stopped(Kind kind) { return std::string("so it cannot take a ") + KindName(kind); }
 
 // The debt `debtId` and its interest up to `on`. `stopped` says what a total that is not a
-// number stops; `tablesReady` tells that the balance dates' table is there.
-Outcome<Standing> StandingOf(SQLite::Database& database, const char*& sql, int64_t debtId, const base::Date& on,
-                             const std::string& stopped, bool tablesReady) {
-  std::optional<debt::GoBill> bill;
-  std::optional<base::Date> from;
-  if (tablesReady) {
-    sql = debt::statements::kSelectOneWithBalanceDate;
-    SQLite::Statement query(database, debt::statements::kSelectOneWithBalanceDate);
-    query.bind(1, debtId);
-    if (query.executeStep()) {
-      bill = debt::ReadRow(query);
-      if (!query.getColumn(8).isNull()) from = ReadDate(query.getColumn(8).getString());
-    }
-  } else {
-    sql = debt::statements::kSelectOne;
-    bill = debt::ReadSQLiteDebt(database, debtId);
-    sql = debt::statements::kBalanceDatesTableExists;
-    if (bill && Exists(database, debt::statements::kBalanceDatesTableExists)) {
-      sql = debt::statements::kSelectBalanceDate;
-      SQLite::Statement known(database, debt::statements::kSelectBalanceDate);
-      known.bind(1, debtId);
-      if (known.executeStep()) from = ReadDate(known.getColumn(0).getString());
-    }
-  }
+// number stops.
+Outcome<Standing> StandingOf(store::Connection& connection, int64_t debtId, const base::Date& on,
+                             const std::string& stopped) {
+  std::optional<debt::DatedDebt> dated = debt::ReadDatedDebt(connection, debtId);
+  if (!dated) return UnknownDebt(debtId);
+  std::optional<debt::GoBill> bill = std::move(dated->bill);
+  const std::optional<base::Date> from = dated->balanceDate ? ReadDate(*dated->balanceDate) : std::nullopt;
   if (!bill) return UnknownDebt(debtId);
   const std::optional<Cents> balance = base::ReadCents(bill->Total);
   if (!balance) {
@@ -255,7 +170,7 @@ Outcome<Standing> StandingOf(SQLite::Database& database, const char*& sql, int64
     }
     estimate.days = base::DaysFrom(*estimate.from, on);
     bool deferred = false;
-    const std::optional<IntroTerm> intro = IntroOf(database, sql, debtId, deferred);
+    const std::optional<IntroTerm> intro = IntroOf(connection, debtId, deferred);
     estimate.interest = InterestOverDays(estimate.balance, *estimate.from, on, estimate.rate, intro, &estimate.rates);
     // A deferred intro's charge-back is the statement's to bring, in the month after it ends.
     const int afterIntro = intro ? intro->last.year * 12 + intro->last.month : -1;
@@ -364,40 +279,28 @@ Cents InterestOverDays(Cents balance, const base::Date& from, const base::Date& 
   return static_cast<Cents>((product + kDivisor / 2) / kDivisor);
 }
 
-void CreateLedgerTables(SQLite::Database& database) {
-  const char* sql = nullptr;
-  CreateLedgerTables(database, sql);
-}
-
 base::StatusOr<bool> EnsureLedgerTables(const std::string& path) {
-  return OnDatabase<bool>(path, "prepare the ledger in", [](SQLite::Database& database, const char*& sql) -> Outcome<bool> {
-    sql = "BEGIN IMMEDIATE";
-    SQLite::Transaction transaction(database, SQLite::TransactionBehavior::IMMEDIATE);
-    sql = kGoBillsExists;
-    if (!Exists(database, kGoBillsExists)) return false;
-    CreateLedgerTables(database, sql);
-    sql = "COMMIT";
-    transaction.commit();
-    return true;
-  });
+  return OnDatabase<bool>(path, "prepare the ledger in", store::Access::Write,
+                          [](store::Connection& connection) -> Outcome<bool> {
+                            return connection.Version() >= static_cast<int>(store::Version::Ledger);
+                          });
 }
 
-base::StatusOr<Estimate> EstimateOn(const std::string& path, int64_t debtId, const base::Date& on, bool tablesReady) {
-  return OnDatabase<Estimate>(path, "estimate the interest in", [&](SQLite::Database& database, const char*& sql) -> Outcome<Estimate> {
-    sql = "BEGIN";
-    SQLite::Transaction transaction(database, SQLite::TransactionBehavior::DEFERRED);
-    Outcome<Standing> standing = StandingOf(database, sql, debtId, on, "so no interest can be estimated on it", tablesReady);
+base::StatusOr<Estimate> EstimateOn(const std::string& path, int64_t debtId, const base::Date& on) {
+  return OnDatabase<Estimate>(path, "estimate the interest in", store::Access::Read,
+                              [&](store::Connection& connection) -> Outcome<Estimate> {
+    store::Transaction transaction(connection, store::Transaction::Kind::Read);
+    Outcome<Standing> standing = StandingOf(connection, debtId, on, "so no interest can be estimated on it");
     if (auto* refusal = std::get_if<Refusal>(&standing)) return std::move(*refusal);
     return std::get<Standing>(standing).estimate;
   });
 }
 
-base::StatusOr<debt::GoBill> Post(const std::string& path, const Posting& posting, const std::string& createdAt,
-                                  bool tablesReady) {
-  return OnDatabase<debt::GoBill>(path, "post an entry in", [&](SQLite::Database& database, const char*& sql) -> Outcome<debt::GoBill> {
-    sql = "BEGIN IMMEDIATE";
-    SQLite::Transaction transaction(database, SQLite::TransactionBehavior::IMMEDIATE);
-    Outcome<Standing> read = StandingOf(database, sql, posting.debtId, posting.on, Stopped(posting.kind), tablesReady);
+base::StatusOr<debt::GoBill> Post(const std::string& path, const Posting& posting, const std::string& createdAt) {
+  return OnDatabase<debt::GoBill>(path, "post an entry in", store::Access::Write,
+                                  [&](store::Connection& connection) -> Outcome<debt::GoBill> {
+    store::Transaction transaction(connection, store::Transaction::Kind::Write);
+    Outcome<Standing> read = StandingOf(connection, posting.debtId, posting.on, Stopped(posting.kind));
     if (auto* refusal = std::get_if<Refusal>(&read)) return std::move(*refusal);
     Standing& standing = std::get<Standing>(read);
     const Cents before = standing.estimate.balance;
@@ -407,13 +310,10 @@ base::StatusOr<debt::GoBill> Post(const std::string& path, const Posting& postin
     const Cents after = std::get<Cents>(applied);
     // What the row keeps as its amount: a statement's other changes, else what was paid or charged.
     const Cents amount = posting.kind == Kind::Statement ? after - (before + interest) : posting.amount;
-    if (!tablesReady) CreateLedgerTables(database, sql);
     const std::string afterText = base::CentsText(after);
-    sql = debt::statements::kUpdateTotal;
-    WriteTotal(database, posting.debtId, afterText);
-    sql = kInsertEntry;
-    SQLite::Statement insert(database, kInsertEntry);
     const std::string onText = base::DateText(posting.on);
+    debt::MoveTotal(transaction, posting.debtId, afterText, onText);
+    store::Statement insert(connection, kInsertEntry);
     insert.bind(1, posting.debtId);
     insert.bind(2, onText);
     insert.bind(3, base::CentsText(amount));
@@ -426,47 +326,37 @@ base::StatusOr<debt::GoBill> Post(const std::string& path, const Posting& postin
     if (standing.estimate.from) insert.bind(10, base::DateText(*standing.estimate.from));
     else insert.bind(10);
     insert.exec();
-    SetBalanceDate(database, sql, posting.debtId, onText);
-    sql = "COMMIT";
-    transaction.commit();
+    transaction.Commit();
     standing.bill.Total = afterText;
     return std::move(standing.bill);
   });
 }
 
 base::StatusOr<debt::GoBill> SetBalanceDateOf(const std::string& path, int64_t debtId, const base::Date& on) {
-  return OnDatabase<debt::GoBill>(path, "set a balance date in", [&](SQLite::Database& database, const char*& sql) -> Outcome<debt::GoBill> {
-    sql = "BEGIN IMMEDIATE";
-    SQLite::Transaction transaction(database, SQLite::TransactionBehavior::IMMEDIATE);
-    sql = debt::statements::kSelectOne;
-    std::optional<debt::GoBill> bill = debt::ReadSQLiteDebt(database, debtId);
+  return OnDatabase<debt::GoBill>(path, "set a balance date in", store::Access::Write,
+                                  [&](store::Connection& connection) -> Outcome<debt::GoBill> {
+    store::Transaction transaction(connection, store::Transaction::Kind::Write);
+    std::optional<debt::GoBill> bill = debt::ReadDebt(connection, debtId);
     if (!bill) return UnknownDebt(debtId);
-    CreateLedgerTables(database, sql);
-    sql = kHasEntries;
-    SQLite::Statement entries(database, kHasEntries);
+    store::Statement entries(connection, kHasEntries);
     entries.bind(1, debtId);
     if (entries.executeStep() && entries.getColumn(0).getInt64() > 0) {
       return Refusal{bill->Name + " has entries; its balance date follows them."};
     }
-    SetBalanceDate(database, sql, debtId, base::DateText(on));
-    sql = "COMMIT";
-    transaction.commit();
+    debt::SetBalanceDate(connection, debtId, base::DateText(on));
+    transaction.Commit();
     return *std::move(bill);
   });
 }
 
 base::StatusOr<debt::GoBill> UndoLatestEntry(const std::string& path, int64_t debtId) {
-  return OnDatabase<debt::GoBill>(path, "undo an entry in", [&](SQLite::Database& database, const char*& sql) -> Outcome<debt::GoBill> {
-    sql = "BEGIN IMMEDIATE";
-    SQLite::Transaction transaction(database, SQLite::TransactionBehavior::IMMEDIATE);
-    sql = debt::statements::kSelectOne;
-    std::optional<debt::GoBill> bill = debt::ReadSQLiteDebt(database, debtId);
+  return OnDatabase<debt::GoBill>(path, "undo an entry in", store::Access::Write,
+                                  [&](store::Connection& connection) -> Outcome<debt::GoBill> {
+    store::Transaction transaction(connection, store::Transaction::Kind::Write);
+    std::optional<debt::GoBill> bill = debt::ReadDebt(connection, debtId);
     if (!bill) return UnknownDebt(debtId);
     const Refusal nothingToUndo{"There is no entry of " + bill->Name + " to undo."};
-    sql = debt::statements::kPaymentsTableExists;
-    if (!Exists(database, debt::statements::kPaymentsTableExists)) return nothingToUndo;
-    sql = kLatestEntry;
-    SQLite::Statement latest(database, kLatestEntry);
+    store::Statement latest(connection, kLatestEntry);
     latest.bind(1, debtId);
     if (!latest.executeStep()) return nothingToUndo;
     const Entry entry = ReadEntry(latest);
@@ -480,22 +370,11 @@ base::StatusOr<debt::GoBill> UndoLatestEntry(const std::string& path, int64_t de
                      entry.paidOn + " (it is \"" + bill->Total + "\", not " + entry.balanceAfter + "), so that " +
                      NounOf(entry.kind) + " can no longer be undone."};
     }
-    sql = debt::statements::kUpdateTotal;
-    WriteTotal(database, debtId, entry.balanceBefore);
-    sql = kDeleteEntry;
-    SQLite::Statement remove(database, kDeleteEntry);
+    debt::MoveTotal(transaction, debtId, entry.balanceBefore, knownBefore);
+    store::Statement remove(connection, kDeleteEntry);
     remove.bind(1, entry.id);
     remove.exec();
-    if (knownBefore) {
-      SetBalanceDate(database, sql, debtId, *knownBefore);
-    } else if (Exists(database, debt::statements::kBalanceDatesTableExists)) {
-      sql = debt::statements::kDeleteBalanceDate;
-      SQLite::Statement forget(database, debt::statements::kDeleteBalanceDate);
-      forget.bind(1, debtId);
-      forget.exec();
-    }
-    sql = "COMMIT";
-    transaction.commit();
+    transaction.Commit();
     bill->Total = entry.balanceBefore;
     return *std::move(bill);
   });
@@ -503,90 +382,95 @@ base::StatusOr<debt::GoBill> UndoLatestEntry(const std::string& path, int64_t de
 
 base::StatusOr<std::vector<Entry>> EntriesOf(const std::string& path, std::optional<int64_t> debtId) {
   using Entries = std::vector<Entry>;
-  return OnDatabase<Entries>(path, "read the entries in", [&](SQLite::Database& database, const char*& sql) -> Outcome<Entries> {
-    sql = "BEGIN";
-    SQLite::Transaction transaction(database, SQLite::TransactionBehavior::DEFERRED);
-    if (debtId) {
-      sql = debt::statements::kSelectOne;
-      if (!debt::ReadSQLiteDebt(database, *debtId)) return UnknownDebt(*debtId);
-    }
+  return OnDatabase<Entries>(path, "read the entries in", store::Access::Read,
+                             [&](store::Connection& connection) -> Outcome<Entries> {
+    store::Transaction transaction(connection, store::Transaction::Kind::Read);
+    if (debtId && !debt::ReadDebt(connection, *debtId)) return UnknownDebt(*debtId);
     Entries entries;
-    sql = debt::statements::kPaymentsTableExists;
-    if (!Exists(database, debt::statements::kPaymentsTableExists)) return entries;
-    sql = debtId ? kEntriesOfDebt : kEveryEntry;
-    SQLite::Statement query(database, sql);
+    store::Statement query(connection, debtId ? kEntriesOfDebt : kEveryEntry);
     if (debtId) query.bind(1, *debtId);
     while (query.executeStep()) entries.push_back(ReadEntry(query));
     return entries;
   });
 }
 
+base::StatusOr<std::vector<Entry>> LatestEntries(const std::string& path) {
+  using Entries = std::vector<Entry>;
+  return OnDatabase<Entries>(path, "read the latest entries in", store::Access::Read,
+                             [&](store::Connection& connection) -> Outcome<Entries> {
+    store::Transaction transaction(connection, store::Transaction::Kind::Read);
+    Entries entries;
+    store::Statement query(connection, kLatestOfEveryDebt);
+    while (query.executeStep()) entries.push_back(ReadEntry(query));
+    return entries;
+  });
+}
+
+debt::StoredRows EntryRows(store::Connection& connection) {
+  store::Statement query(connection, kEveryEntryAsStored);
+  return store::ReadRows(query);
+}
+
+store::RowWriter EntryWriter(store::Connection& connection) { return store::RowWriter(connection, "payments"); }
+
+namespace {
+
+// One entry as the monthly totals need it.
+struct Step {
+  int64_t debtId;
+  uint32_t date;  // YYYYMMDD
+  Cents amount;
+  Cents before;
+  Cents after;
+  bool payment;
+};
+
+// The entries of known debts that read as this store writes them, in the order of recording
+// (the table's own order).
+std::vector<Step> StepsOf(store::Connection& connection,
+                          const std::unordered_map<int64_t, std::optional<Cents>>& balances) {
+  std::vector<Step> steps;
+  steps.reserve(static_cast<size_t>(std::clamp<int64_t>(connection.Integer(kLargestPaymentId), 0, 10'000'000)));
+  store::Statement query(connection, kEntryBalances);
+  while (query.executeStep()) {
+    const int64_t debtId = query.getColumn(1).getInt64();
+    const char* paidOn = query.getColumn(2).getText(nullptr);
+    const std::optional<base::Date> date = paidOn ? ReadDate(paidOn) : std::nullopt;
+    const char* amountText = query.getColumn(3).getText(nullptr);
+    const char* beforeText = query.getColumn(4).getText(nullptr);
+    const char* afterText = query.getColumn(5).getText(nullptr);
+    if (!date || !amountText || !beforeText || !afterText) continue;
+    const auto amount = StoredCents(amountText);
+    const auto before = StoredCents(beforeText);
+    const auto after = StoredCents(afterText);
+    if (!amount || !before || !after || !balances.contains(debtId)) continue;
+    const char* kind = query.getColumn(6).getText(nullptr);
+    steps.push_back({debtId, static_cast<uint32_t>(date->year * 10000 + date->month * 100 + date->day), *amount,
+                     *before, *after, !kind || std::strcmp(kind, "payment") == 0});
+  }
+  return steps;
+}
+
+}  // namespace
+
 base::StatusOr<std::vector<MonthOwed>> OwedByMonth(const std::string& path) {
   using Months = std::vector<MonthOwed>;
-  return OnDatabase<Months>(path, "read the entries in", [&](SQLite::Database& database, const char*& sql) -> Outcome<Months> {
-    struct Step {
-      int64_t debtId;
-      uint32_t date;  // YYYYMMDD
-      Cents amount;
-      Cents before;
-      Cents after;
-      bool payment;
-    };
-    sql = "BEGIN";
-    SQLite::Transaction transaction(database, SQLite::TransactionBehavior::DEFERRED);
+  return OnDatabase<Months>(path, "read the entries in", store::Access::Read,
+                            [&](store::Connection& connection) -> Outcome<Months> {
+    store::Transaction transaction(connection, store::Transaction::Kind::Read);
     Months months;
-    sql = debt::statements::kPaymentsTableExists;
-    if (!Exists(database, debt::statements::kPaymentsTableExists)) return months;
-    // Each debt's balance as last counted; a debt without payments keeps its total.
+    // Each debt's balance as last counted; a debt without entries keeps its total.
     std::unordered_map<int64_t, std::optional<Cents>> balances;
-    balances.reserve(1024);
-    sql = kDebtTotals;
-    SQLite::Statement totals(database, kDebtTotals);
-    while (totals.executeStep()) {
-      balances[totals.getColumn(0).getInt64()] = StoredCents(totals.getColumn(1).getText());
-    }
-    // In the order of recording (the table's own order), then sorted by date keeping that order
-    // within a day: the key is the date above the step's place.
-    std::vector<Step> steps;
-    std::vector<uint64_t> order;
-    sql = kLargestPaymentId;
     {
-      SQLite::Statement largest(database, kLargestPaymentId);
-      if (largest.executeStep() && largest.getColumn(0).getInt64() > 0) {
-        const auto expected = static_cast<size_t>(std::min<int64_t>(largest.getColumn(0).getInt64(), 10'000'000));
-        steps.reserve(expected);
-        order.reserve(expected);
-      }
+      store::Statement totals(connection, debt::statements::kSelectTotals);
+      while (totals.executeStep()) balances[totals.getColumn(0).getInt64()] = StoredCents(totals.getColumn(1).getText());
     }
-    // Through the C API: a hundred thousand rows of seven columns are read here, and a column
-    // read through the wrapper shares ownership of its statement each time.
-    sql = kEntryBalances;
-    sqlite3_stmt* prepared = nullptr;
-    if (sqlite3_prepare_v2(database.getHandle(), kEntryBalances, -1, &prepared, nullptr) != SQLITE_OK) {
-      throw SQLite::Exception(database.getHandle(), sqlite3_errcode(database.getHandle()));
-    }
-    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> query(prepared, sqlite3_finalize);
-    const auto text = [&](int column) { return reinterpret_cast<const char*>(sqlite3_column_text(prepared, column)); };
-    int stepped = SQLITE_ROW;
-    while ((stepped = sqlite3_step(prepared)) == SQLITE_ROW) {
-      const int64_t debtId = sqlite3_column_int64(prepared, 1);
-      const char* paidOn = text(2);
-      const std::optional<base::Date> date = paidOn ? ReadDate(paidOn) : std::nullopt;
-      const char* amountText = text(3);
-      const char* beforeText = text(4);
-      const char* afterText = text(5);
-      if (!date || !amountText || !beforeText || !afterText) continue;
-      const auto amount = StoredCents(amountText);
-      const auto before = StoredCents(beforeText);
-      const auto after = StoredCents(afterText);
-      // Only rows of known debts, as this store writes them.
-      if (!amount || !before || !after || !balances.contains(debtId)) continue;
-      const uint32_t day = static_cast<uint32_t>(date->year * 10000 + date->month * 100 + date->day);
-      order.push_back(uint64_t{day} << 32 | steps.size());
-      const char* kind = text(6);
-      steps.push_back({debtId, day, *amount, *before, *after, !kind || std::strcmp(kind, "payment") == 0});
-    }
-    if (stepped != SQLITE_DONE) throw SQLite::Exception(database.getHandle(), stepped);
+    const std::vector<Step> steps = StepsOf(connection, balances);
+    // Sorted by date keeping the order of recording within a day: the key is the date above
+    // the step's place.
+    std::vector<uint64_t> order;
+    order.reserve(steps.size());
+    for (size_t i = 0; i < steps.size(); ++i) order.push_back(uint64_t{steps[i].date} << 32 | i);
     std::sort(order.begin(), order.end());
     // Before its first entry, a debt with entries owed that entry's balance before.
     for (auto key = order.rbegin(); key != order.rend(); ++key) {

@@ -5,22 +5,21 @@
 #include <string>
 #include <vector>
 
+#include "backend/debt/deletions.hpp"
 #include "backend/debt/go_bill.hpp"
+#include "backend/store/connection.hpp"
 #include "base/clock.hpp"
 #include "base/money.hpp"
 #include "base/status.hpp"
 
-namespace SQLite {
-class Database;
-}
-
 namespace ledger {
 
-// The ledger's tables in the debt database at `path`, beside `go_bills`: `payments`, one row
-// per entry of any kind (its name is older than charges and statements), and `balance_dates`,
-// the day each debt's Total Amount was last known to be true. Every function opens its own
-// connection; a write changes a debt's `total`, its entries and its balance date in one
-// transaction, so a crash leaves all or none. Refusals and failures come back as failed
+// The ledger's entries in the debt database at `path`, beside `go_bills`: table `payments`,
+// one row per entry of any kind (its name is older than charges and statements). Every
+// function opens its own connection through the store, which brings the file up to the
+// ledger's tables; a write moves a debt's `total` and balance date through the debt side's
+// MoveTotal in the transaction that records or takes back the entry, so a crash leaves all
+// or none. Refusals and failures come back as failed
 // statuses whose text says why; failures of the database itself are logged too.
 
 using base::Cents;
@@ -117,25 +116,17 @@ Cents SimpleInterest(Cents balance, MicroPercent rate, int64_t days);
 Cents InterestOverDays(Cents balance, const base::Date& from, const base::Date& on, MicroPercent own,
                        const std::optional<IntroTerm>& intro, std::vector<RateDays>* rates = nullptr);
 
-// Creates the ledger's tables and index when the database holds `go_bills` but not them yet,
-// and gives a `payments` table from before charges and statements its newer columns; a
-// missing file or one without `go_bills` is left as it is. True when the tables are ready.
+// Brings the file up to the ledger's tables when it holds `go_bills`; a missing file or one
+// without `go_bills` is left as it is. True when the tables are ready.
 base::StatusOr<bool> EnsureLedgerTables(const std::string& path);
 
-// Creates the ledger's tables and index in an open database, as EnsureLedgerTables does.
-void CreateLedgerTables(SQLite::Database& database);
-
 // The interest the debt's balance earns from its balance date to `on`. Refused when the debt
-// is unknown, its total is not a number, or `on` is before its balance date. `tablesReady`
-// skips looking for the ledger's tables.
-base::StatusOr<Estimate> EstimateOn(const std::string& path, int64_t debtId, const base::Date& on,
-                                    bool tablesReady);
+// is unknown, its total is not a number, or `on` is before its balance date.
+base::StatusOr<Estimate> EstimateOn(const std::string& path, int64_t debtId, const base::Date& on);
 
 // Brings the debt's balance up to the posting's day with interest, applies the posting, and
-// records it; its day becomes the debt's balance date. `tablesReady` skips making sure of the
-// tables. Gives the debt as stored afterwards.
-base::StatusOr<debt::GoBill> Post(const std::string& path, const Posting& posting, const std::string& createdAt,
-                                  bool tablesReady);
+// records it; its day becomes the debt's balance date. Gives the debt as stored afterwards.
+base::StatusOr<debt::GoBill> Post(const std::string& path, const Posting& posting, const std::string& createdAt);
 
 // Sets the balance date of a debt that has no entries yet to `on`: the day its Total Amount
 // was true, from which the interest of its first entry counts. Refused when the debt is
@@ -151,6 +142,16 @@ base::StatusOr<debt::GoBill> UndoLatestEntry(const std::string& path, int64_t de
 // The entries of one debt (refused when it is unknown), or of every debt when `debtId` is
 // nothing; newest first (by date, then by order of recording).
 base::StatusOr<std::vector<Entry>> EntriesOf(const std::string& path, std::optional<int64_t> debtId);
+
+// Every debt's latest entry (the one Undo would take back), one per debt with entries, in
+// debt id order. One query for the whole list, so a page showing every debt's standing asks
+// once rather than once a debt.
+base::StatusOr<std::vector<Entry>> LatestEntries(const std::string& path);
+
+// Every entry with every column as stored, in the order of recording.
+debt::StoredRows EntryRows(store::Connection& connection);
+// The entries' table, for an import to write rows of every column into.
+store::RowWriter EntryWriter(store::Connection& connection);
 
 // The total owed at the end of each month with entries, oldest first. A debt with entries
 // counts its balance before its first entry until then and its balance after each entry from

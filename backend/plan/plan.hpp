@@ -35,8 +35,8 @@ struct Terms {
 };
 
 // How much of each month the answer's schedule carries: every column, or only the balances
-// (all a chart needs, a third of the text).
-enum class ScheduleDetail { Full, Balances };
+// (all a chart needs, a third of the text), or those as each debt's series (plan_summary.hpp).
+enum class ScheduleDetail { Full, Balances, Series };
 
 // What the page asks for; the debts come from the store.
 struct Request {

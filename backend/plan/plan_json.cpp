@@ -7,6 +7,7 @@
 
 #include "backend/plan/due_date.hpp"
 #include "backend/plan/plan_json.hpp"
+#include "backend/plan/plan_summary.hpp"
 #include "base/json_string.hpp"
 
 namespace plan {
@@ -229,8 +230,9 @@ base::Status ReadScheduleDetail(const json& request, Request& out) {
   const auto found = request.find("schedule");
   if (found == request.end() || found->is_null()) return base::Status::Ok();
   if (*found == "full") return base::Status::Ok();
-  if (*found != "balances") return Rejected("\"schedule\" must be \"full\" or \"balances\".");
-  out.schedule = ScheduleDetail::Balances;
+  if (*found == "series") out.schedule = ScheduleDetail::Series;
+  else if (*found == "balances") out.schedule = ScheduleDetail::Balances;
+  else return Rejected("\"schedule\" must be \"full\", \"balances\" or \"series\".");
   return base::Status::Ok();
 }
 
@@ -316,6 +318,7 @@ void AppendDebts(std::string& out, const Plan& plan) {
 }
 
 void AppendSchedule(std::string& out, const Plan& plan) {
+  if (plan.request.schedule == ScheduleDetail::Series) return AppendBalanceSeries(out, plan);
   const size_t width = plan.portfolio.debts.size();
   const bool full = plan.request.schedule == ScheduleDetail::Full;
   // Room for the whole schedule at once (a month's fields and about a dozen bytes an amount),

@@ -111,6 +111,7 @@ test('every bound operation is there, and exists before the page\'s own code run
       'debt.Debt.UpdateDebtItem',
       'ledger.Payments.Estimate',
       'ledger.Payments.History',
+      'ledger.Payments.Latest',
       'ledger.Payments.Post',
       'ledger.Payments.Progress',
       'ledger.Payments.Record',

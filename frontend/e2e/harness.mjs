@@ -82,13 +82,13 @@ function readUrl(child, stderr) {
   })
 }
 
-// Spawns `tallowin-devhost --port 0` with HOME set to `home`, or to a fresh temporary folder
-// (removed again by stop()). stop() sends SIGTERM and fails unless the host exits with 0.
-// stderr() gives what the host has written to its standard error so far.
-export async function startHost({ home } = {}) {
+// Spawns `tallowin-devhost --port 0` (and `args`) with HOME set to `home`, or to a fresh
+// temporary folder (removed again by stop()). stop() sends SIGTERM and fails unless the host
+// exits with 0. stderr() gives what the host has written to its standard error so far.
+export async function startHost({ home, args = [] } = {}) {
   const ownHome = !home
   if (ownHome) home = await makeTempHome()
-  const child = spawn(hostExecutable(), ['--port', '0'], {
+  const child = spawn(hostExecutable(), ['--port', '0', ...args], {
     env: { ...process.env, HOME: home },
     stdio: ['ignore', 'pipe', 'pipe'],
   })

@@ -1,5 +1,5 @@
-import { afterEach, describe, expect, it, vi } from 'vitest'
-import { flushPromises, mount } from '@vue/test-utils'
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
+import { enableAutoUnmount, flushPromises, mount } from '@vue/test-utils'
 import PayoffPlan from '../src/components/PayoffPlan.vue'
 import ThisMonth from '../src/components/ThisMonth.vue'
 import { calendarSummary, currentMonth } from '../src/composables/usePlan'
@@ -18,7 +18,15 @@ function figures(request, id) {
   return { minimumsOnly: { months, paid: '1750.66' }, in36: { payment: '35.66', paid: '1283.41' } }
 }
 
+// The card asks for its balances as each debt's series in cents (the native planner's own form).
 function answerFor(request) {
+  const { schedule, ...answer } = fullAnswerFor(request)
+  if (request.schedule !== 'series') return { ...answer, schedule }
+  const balances = answer.debts.map((_, i) => schedule.map((month) => Math.round(Number(month.balances[i]) * 100)))
+  return { ...answer, series: { months: schedule.length, balances } }
+}
+
+function fullAnswerFor(request) {
   return {
     strategy: request.strategy,
     budget: request.budget || '45.00',
@@ -77,7 +85,7 @@ function fakePlanner(saved = { strategy: 'avalanche', budget: '', order: [], ext
     Track: vi.fn(async () => JSON.stringify(planner.kept)),
   }
   // A ledger with no entries yet; a test that records payments puts in its own.
-  const ledger = { Progress: vi.fn(async () => '[]'), History: vi.fn(async () => '[]') }
+  const ledger = { Progress: vi.fn(async () => '[]'), History: vi.fn(async () => '[]'), Latest: vi.fn(async () => '[]') }
   // Each debt's own terms, kept with the debt.
   planner.terms = {
     stored: {},
@@ -96,9 +104,18 @@ const bills = [
   { id: 2, name: 'B', total: 50, interest: 0, monthlyMin: 5, monthlyActual: 25 },
 ]
 
+// A frame of the page: its animation frame callbacks, then a task (the plan's figures take
+// their first plan once "This month" has been drawn).
+const nextFrame = async () => {
+  if (vi.isFakeTimers()) vi.advanceTimersByTime(5)
+  else await new Promise((resolve) => setTimeout(resolve, 5))
+  await flushPromises()
+}
+
 async function mountCard(props = { bills }) {
   const wrapper = mount(PayoffPlan, { props, global: { plugins: [makeVuetify()] } })
   await flushPromises()
+  await nextFrame()
   return wrapper
 }
 
@@ -110,6 +127,12 @@ const blobText = (blob) => new Promise((resolve) => {
 
 const textOf = (wrapper, selector) => wrapper.get(selector).text().replace(/\s+/g, ' ')
 
+beforeEach(() => {
+  vi.stubGlobal('requestAnimationFrame', (callback) => setTimeout(callback))
+})
+// A card left mounted would go on answering a later test's backend (its frames, its save).
+enableAutoUnmount(afterEach)
+
 afterEach(() => {
   delete globalThis.backend
   vi.useRealTimers()
@@ -117,6 +140,21 @@ afterEach(() => {
 })
 
 describe('PayoffPlan', () => {
+  // The window closing within the save's pause: the change is saved as the card goes.
+  it('saves a change not saved yet when the card goes', async () => {
+    vi.useFakeTimers()
+    const planner = fakePlanner()
+    const wrapper = await mountCard()
+    await wrapper.get('.plan-budget input').setValue('70')
+    await flushPromises()
+    const saves = planner.SaveChoices.mock.calls.length
+    wrapper.unmount()
+    expect(planner.SaveChoices.mock.calls).toHaveLength(saves + 1)
+    expect(JSON.parse(planner.SaveChoices.mock.calls.at(-1)[0]).budget).toBe('70')
+    vi.advanceTimersByTime(1000)
+    expect(planner.SaveChoices.mock.calls).toHaveLength(saves + 1)
+  })
+
   // A comma-decimal format: the figures in it, the fields' sign after the number, typed
   // amounts sent as the planner reads them, and the calendar told how to write its amounts.
   it('follows the money format, in its figures, its fields and what it sends', async () => {
@@ -180,7 +218,7 @@ describe('PayoffPlan', () => {
     await flushPromises()
     expect(wrapper.find('.plan-refusal').exists()).toBe(false)
     expect(planner.requests.at(-1)).toEqual({
-      strategy: 'avalanche', budget: '60', extras: [], start: currentMonth(), schedule: 'balances',
+      strategy: 'avalanche', budget: '60', extras: [], start: currentMonth(), schedule: 'series',
     })
   })
 
@@ -209,7 +247,7 @@ describe('PayoffPlan', () => {
     await wrapper.findAll('button').find((button) => button.text() === 'Find budget').trigger('click')
     await flushPromises()
     const { schedule, ...shown } = planner.requests.at(-1)
-    expect(schedule).toBe('balances')
+    expect(schedule).toBe('series')
     expect(planner.BudgetFor).toHaveBeenCalledWith(JSON.stringify(shown), '2028-06')
     expect(textOf(wrapper, '.plan-solved')).toContain('A budget of $812.34 a month makes you debt-free by June 2028.')
     await wrapper.findAll('button').find((button) => button.text() === 'Use this budget').trigger('click')
@@ -232,7 +270,7 @@ describe('PayoffPlan', () => {
     const wrapper = await mountCard()
     await wrapper.get('.plan-budget input').setValue('60')
     await flushPromises()
-    expect(planner.requests.at(-1).schedule).toBe('balances')
+    expect(planner.requests.at(-1).schedule).toBe('series')
     await wrapper.get('.plan-export').trigger('click')
     await flushPromises()
     expect(planner.requests.at(-1)).toEqual({ strategy: 'avalanche', budget: '60', extras: [], start: currentMonth() })
@@ -348,6 +386,7 @@ describe('PayoffPlan', () => {
         return '{}'
       }),
       History: vi.fn(async (debtId) => JSON.stringify(stored.filter((payment) => payment.debtId === debtId).reverse())),
+      Latest: vi.fn(async () => JSON.stringify([...new Map(stored.map((entry) => [entry.debtId, entry])).values()])),
       Progress: vi.fn(async () => '[]'),
     }
     fakePlanner()
@@ -662,7 +701,7 @@ describe('PayoffPlan keeping a plan', () => {
     expect(planner.Keep).toHaveBeenCalledTimes(1)
     // The request of the plan shown, without the card's balances-only schedule.
     const { schedule, ...shown } = planner.requests.at(-1)
-    expect(schedule).toBe('balances')
+    expect(schedule).toBe('series')
     expect(JSON.parse(planner.Keep.mock.calls[0][0])).toEqual(shown)
     expect(textOf(wrapper, '.plan-kept-note')).toBe('The plan in force was kept on 2 January 2027.')
     // Kept today: no month of it has run through, and none of this month's payments is due yet.

@@ -69,7 +69,7 @@ describe('PlanChart', () => {
 
   it('stacks the debts, ends each band in the month it is paid off and draws the total of all', () => {
     const wrapper = mountChart(paidOff)
-    expect(heights(wrapper)).toEqual([[100, 60, 0], [150, 60, null], [150, null, null], [150, 60, 0]])
+    expect(heights(wrapper)).toEqual([[100, 60, 0], [150, 60], [150], [150, 60, 0]])
     expect(line(wrapper).props('data').datasets.slice(0, 3).map((dataset) => dataset.band))
       .toEqual([[100, 60, 0], [150, 60, 0], [150, 60, 0]])
     expect(line(wrapper).props('data').labels).toEqual(['2027-01', '2027-02', '2027-03'])
@@ -83,7 +83,7 @@ describe('PlanChart', () => {
     await wrapper.setProps({ answer: longer })
     await flushPromises()
     expect(line(wrapper).props('data').datasets[0].data).toBe(points)
-    expect(heights(wrapper)).toEqual([[100, 60, 30, 0], [150, 80, 30, null], [150, null, null, null], [150, 80, 30, 0]])
+    expect(heights(wrapper)).toEqual([[100, 60, 30, 0], [150, 80, 30], [150], [150, 80, 30, 0]])
     expect(line(wrapper).props('data').labels).toHaveLength(4)
     expect(line(wrapper).vm.chart.updates).toBe(1)
   })
@@ -93,12 +93,12 @@ describe('PlanChart', () => {
     const { chart } = line(wrapper).vm
     const { onClick } = line(wrapper).props('options').plugins.legend
     onClick(null, { datasetIndex: 0 }, { chart })
-    expect(heights(wrapper).slice(1)).toEqual([[50, 0, null], [50, null, null], [150, 60, 0]])
+    expect(heights(wrapper).slice(1)).toEqual([[50, 0], [50], [150, 60, 0]])
     await wrapper.setProps({ answer: { ...paidOff } })
     await flushPromises()
-    expect(heights(wrapper)[1]).toEqual([50, 0, null])
+    expect(heights(wrapper)[1]).toEqual([50, 0])
     onClick(null, { datasetIndex: 0 }, { chart })
-    expect(heights(wrapper)[1]).toEqual([150, 60, null])
+    expect(heights(wrapper)[1]).toEqual([150, 60])
     expect(chart.updates).toBe(3)
   })
 
@@ -119,7 +119,7 @@ describe('PlanChart', () => {
     expect(recorded().data.map((point) => point.y)).toEqual([null, 120.5, null])
     expect(recorded().spanGaps).toBe(true)
     // The bands and the total stay as they were, below it.
-    expect(heights(wrapper).slice(0, 4)).toEqual([[100, 60, 0], [150, 60, null], [150, null, null], [150, 60, 0]])
+    expect(heights(wrapper).slice(0, 4)).toEqual([[100, 60, 0], [150, 60], [150], [150, 60, 0]])
     await wrapper.setProps({ recorded: [{ month: '2027-02', owed: '100.00' }, { month: '2027-03', owed: '40.00' }] })
     expect(recorded().data.map((point) => point.y)).toEqual([null, 100, 40])
     await wrapper.setProps({ recorded: [{ month: '2020-01', owed: '1.00' }] })

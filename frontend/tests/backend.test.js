@@ -7,7 +7,7 @@ function fakeBackend() {
   return {
     debt: { Debt: object('RetrieveDebts', 'CreateDebtItem', 'UpdateDebtItem', 'DeleteDebtItem') },
     notes: { Note: object('ReadNotes', 'UpdateNotesBody') },
-    ledger: { Payments: object('Estimate', 'Post', 'Record', 'Undo', 'History', 'Progress'), Statements: object('Read') },
+    ledger: { Payments: object('Estimate', 'Post', 'Record', 'Undo', 'History', 'Latest', 'Progress'), Statements: object('Read') },
     plan: { Planner: object('Keep', 'Track') },
     backup: { Backups: object('List', 'Make', 'Restore', 'Export', 'Import', 'Deleted', 'UndoDelete', 'Problem') },
   }
@@ -34,6 +34,7 @@ describe('the bridge stubs', () => {
     ['ledger', 'Payments', 'Record', [7, '50.00', '2027-03-01']],
     ['ledger', 'Payments', 'Undo', [7]],
     ['ledger', 'Payments', 'History', [7]],
+    ['ledger', 'Payments', 'Latest', []],
     ['ledger', 'Payments', 'Progress', []],
     ['ledger', 'Statements', 'Read', [7, 'December.ofx', 'T0ZYSEVBREVSOjEwMA==', '{"dateOrder":"day/month"}']],
     ['plan', 'Planner', 'Keep', ['{"strategy":"avalanche"}']],
@@ -46,24 +47,24 @@ describe('the bridge stubs', () => {
     ['backup', 'Backups', 'Deleted', []],
     ['backup', 'Backups', 'UndoDelete', [7]],
     ['backup', 'Backups', 'Problem', []],
-  ])('%s.%s.%s passes its arguments in order and hands back the bridge promise', (space, type, operation, args) => {
+  ])('%s.%s.%s passes its arguments in order and answers what the bridge answers', async (space, type, operation, args) => {
     globalThis.backend = fakeBackend()
-    const answer = Promise.resolve(null)
+    const answer = { answered: operation }
     const calls = []
     globalThis.backend[space][type][operation] = (...received) => {
       calls.push(received)
-      return answer
+      return Promise.resolve(answer)
     }
-    expect(stubs[type][operation](...args)).toBe(answer)
+    await expect(stubs[type][operation](...args)).resolves.toBe(answer)
     expect(calls).toEqual([args])
     expect(calls[0]).toHaveLength(args.length)
   })
 
-  it('hand back the bridge promise itself, reaching backend at call time', () => {
+  it('answer the bridge\'s answer itself, reaching backend at call time', async () => {
     globalThis.backend = fakeBackend()
-    const answer = Promise.resolve([])
-    globalThis.backend.debt.Debt.RetrieveDebts = () => answer
-    expect(Debt.RetrieveDebts()).toBe(answer)
+    const answer = []
+    globalThis.backend.debt.Debt.RetrieveDebts = async () => answer
+    await expect(Debt.RetrieveDebts()).resolves.toBe(answer)
     globalThis.backend = fakeBackend()
     Debt.DeleteDebtItem(3)
     expect(globalThis.backend.debt.Debt.DeleteDebtItem).toHaveBeenCalledWith(3)

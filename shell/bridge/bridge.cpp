@@ -48,7 +48,15 @@ Bridge::~Bridge() = default;
 
 void Bridge::HandleMessage(std::string message, std::shared_ptr<AnswerSink> sink) {
   auto job = std::make_shared<Job>(Job{std::move(message), std::move(sink)});
-  if (!workers_.TryPost([this, job] { RunGuarded(*job); })) Refuse(*job, kBusy);
+  if (workers_.TryPost([this, job] { RunGuarded(*job); })) {
+    refusing_ = false;
+    return;
+  }
+  // A burst of calls past the queue's room is logged once, on its first refusal; the next
+  // call taken ends the burst.
+  if (!refusing_) base::tagged_log::Error("bridge: " + std::string(kBusy));
+  refusing_ = true;
+  Refuse(*job, kBusy);
 }
 
 void Bridge::RunGuarded(const Job& job) {
@@ -74,13 +82,11 @@ void Bridge::Run(const Job& job) {
   Deliver(job.sink, EncodeAnswer(call->id, Answer(*operation, *call)));
 }
 
-// Answers a call that could not be run at all with `why`, when it is a call.
+// Answers a call that could not be run at all with `why`, when it is a call (the caller logs).
 void Bridge::Refuse(const Job& job, std::string_view why) {
   std::string whyNot;
   if (const auto call = ParseCallMessage(job.message, whyNot)) {
-    Deliver(job.sink, EncodeAnswer(call->id, InternalError(std::string(why))));
-  } else {
-    base::tagged_log::Error("bridge: " + std::string(why));
+    Deliver(job.sink, EncodeAnswer(call->id, Outcome{"null", std::string(why)}));
   }
 }
 

@@ -31,7 +31,7 @@ inline constexpr std::string_view kBusy = "busy";
 // around it; calls run side by side, as many as there are workers), encodes the answer and
 // posts it through the executor, so the sink's Deliver runs on the main loop. Answers come
 // back in the order the calls finish. A call that finds the queue full is answered at once
-// with the error "busy" and never runs.
+// with the error "busy" and never runs; a run of such refusals is logged once.
 //
 // What gets no answer (logged at error level through the shell's log): a message that is not
 // such an object, and a method name that matches no operation. An operation that throws is
@@ -69,6 +69,7 @@ class Bridge {
   Executor& executor_;
   const std::string description_;
   const std::string runtimeScript_;
+  bool refusing_ = false;  // the last call was refused; touched on the main loop only
   WorkerPool workers_;  // last: joined before anything the calls use goes
 };
 

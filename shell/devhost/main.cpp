@@ -58,7 +58,10 @@ int Run(const devhost::Options& options) {
   // The same objects as the program's start-up, on the same files of the same HOME.
   app::BoundObjects objects;
   shell::MainLoopExecutor executor(g_main_context_default());
-  bridge::Bridge bridge(objects.Bindings(), executor);
+  bridge::BridgeCapacity capacity;
+  capacity.workers = options.bridgeWorkers.value_or(capacity.workers);
+  capacity.waitingCalls = options.bridgeWaiting.value_or(capacity.waitingCalls);
+  bridge::Bridge bridge(objects.Bindings(), executor, capacity);
   std::string token = devhost::NewRunToken();
   server::PageServer pages(server::BuiltInPageFiles(),
                            devhost::SocketMessagingScript(devhost::kSocketPath, token),

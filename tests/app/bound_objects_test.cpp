@@ -58,7 +58,7 @@ TEST_F(BoundObjectsTest, BindsEveryOperationOfTheSevenObjectsInOrder) {
                                              "backup.Backups.UndoDelete", "debt.Debt.CreateDebtItem", "debt.Debt.DeleteDebtItem",
                                              "debt.Debt.RetrieveDebts", "debt.Debt.UpdateDebtItem",
                                              "ledger.Payments.Estimate", "ledger.Payments.History",
-                                             "ledger.Payments.Post", "ledger.Payments.Progress",
+                                             "ledger.Payments.Latest", "ledger.Payments.Post", "ledger.Payments.Progress",
                                              "ledger.Payments.Record", "ledger.Payments.SetBalanceDate",
                                              "ledger.Payments.Undo", "ledger.Statements.Read",
                                              "notes.Note.ReadNotes", "notes.Note.Save", "notes.Note.UpdateNotesBody",

@@ -90,6 +90,11 @@ class Service {
     }
     released_.notify_all();
   }
+  // Calls wait in WaitForRelease again, until the next Release.
+  void Hold() {
+    std::lock_guard lock(mutex_);
+    release_ = false;
+  }
 
   // Two calls meet only when they run at the same time.
   std::string Meet() {
@@ -275,7 +280,8 @@ TEST(BridgeWorkers, CallsOnDifferentObjectsRunSideBySide) {
 }
 
 // With every worker busy and the queue full, a call is answered "busy" at once and never
-// runs; the calls already taken run to the end, and a later call is taken again.
+// runs; the calls already taken run to the end, and a later call is taken again. A run of
+// refusals is logged once, and the next run once more.
 TEST(BridgeWorkers, ACallThatFindsTheQueueFullIsAnsweredBusy) {
   Service service;
   QueueExecutor executor;
@@ -288,17 +294,33 @@ TEST(BridgeWorkers, ACallThatFindsTheQueueFullIsAnsweredBusy) {
   ASSERT_TRUE(service.AwaitWaiting(2));
   bridge.HandleMessage(Call("queued", "Put", R"([1,"queued"])"), sink);
   bridge.HandleMessage(Call("refused", "Put", R"([2,"refused"])"), sink);
-  ASSERT_TRUE(executor.RunUntil([&] { return sink->answers.size() == 1; }));
+  bridge.HandleMessage(Call("refused too", "Put", R"([3,"refused"])"), sink);
+  ASSERT_TRUE(executor.RunUntil([&] { return sink->answers.size() == 2; }));
   EXPECT_EQ(json::parse(sink->answers[0]), json::parse(R"({"id":"refused","result":null,"error":"busy"})"));
+  EXPECT_EQ(json::parse(sink->answers[1]), json::parse(R"({"id":"refused too","result":null,"error":"busy"})"));
   EXPECT_TRUE(service.Puts().empty());
+  EXPECT_EQ(log.Lines(), (std::vector<std::string>{"ERR | bridge: busy\n"}));
 
   service.Release();
-  ASSERT_TRUE(executor.RunUntil([&] { return sink->answers.size() == 4; }));
+  ASSERT_TRUE(executor.RunUntil([&] { return sink->answers.size() == 5; }));
   EXPECT_EQ(service.Puts(), (std::vector<std::pair<int64_t, std::string>>{{1, "queued"}}));
   bridge.HandleMessage(Call("later", "Echo", R"(["again"])"), sink);
-  ASSERT_TRUE(executor.RunUntil([&] { return sink->answers.size() == 5; }));
-  EXPECT_EQ(json::parse(sink->answers[4])["result"], "again");
-  EXPECT_EQ(log.Lines(), (std::vector<std::string>{"ERR | bridge: busy\n"}));
+  ASSERT_TRUE(executor.RunUntil([&] { return sink->answers.size() == 6; }));
+  EXPECT_EQ(json::parse(sink->answers[5])["result"], "again");
+
+  // A second run of refusals, after a call was taken: logged again.
+  service.Hold();
+  bridge.HandleMessage(Call("run3", "WaitForRelease", "[]"), sink);
+  ASSERT_TRUE(service.AwaitWaiting(1));
+  bridge.HandleMessage(Call("run4", "WaitForRelease", "[]"), sink);
+  ASSERT_TRUE(service.AwaitWaiting(2));
+  bridge.HandleMessage(Call("queued again", "Echo", R"(["q"])"), sink);
+  bridge.HandleMessage(Call("refused again", "Echo", R"(["r"])"), sink);
+  ASSERT_TRUE(executor.RunUntil([&] { return sink->answers.size() == 7; }));
+  EXPECT_EQ(json::parse(sink->answers[6])["error"], "busy");
+  service.Release();
+  ASSERT_TRUE(executor.RunUntil([&] { return sink->answers.size() == 10; }));
+  EXPECT_EQ(log.Lines(), (std::vector<std::string>{"ERR | bridge: busy\n", "ERR | bridge: busy\n"}));
 }
 
 // Ending the bridge waits for the running call and runs the queued one before it returns.

@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "backend/debt/legacy_import.hpp"
-#include "backend/debt/sqlite_connection.hpp"
+#include "backend/store/connection.hpp"
 #include "base/log.hpp"
 #include "tests/debt/db_helpers.hpp"
 #include "tests/support/log_capture.hpp"
@@ -395,10 +395,10 @@ TEST_F(SqliteStore, ASaveWaitsForALockHeldByAnotherConnectionAndReportsTheSlowSt
 TEST_F(SqliteStore, TheJournalGetsTheDatabaseFilesPrivateBits) {
   SKIP_ON_WINDOWS("mode bits");
   CreateDatabase();
-  debt::OpenedDatabase opened = debt::OpenDatabase(DatabaseFile(), debt::WhenMissing::Fail);
+  store::Opened opened = store::Open(DatabaseFile(), store::Version::None, store::Access::Write);
   ASSERT_TRUE(opened.status.ok());
-  SQLite::Transaction transaction(*opened.database);
-  opened.database->exec("INSERT INTO go_bills (name) VALUES ('x')");
+  SQLite::Transaction transaction(opened.connection->database());
+  opened.connection->Run("INSERT INTO go_bills (name) VALUES ('x')");
   EXPECT_MODE_BITS(DatabaseFile() + "-journal", 0600);
 }
 
@@ -406,11 +406,11 @@ TEST_F(SqliteStore, UnderUmaskZeroTheDatabaseAndItsJournalAreStillPrivate) {
   SKIP_ON_WINDOWS("mode bits");
   const mode_t previous = umask(0);
   CreateDatabase();
-  debt::OpenedDatabase opened = debt::OpenDatabase(DatabaseFile(), debt::WhenMissing::Fail);
+  store::Opened opened = store::Open(DatabaseFile(), store::Version::None, store::Access::Write);
   umask(previous);
   ASSERT_TRUE(opened.status.ok());
-  SQLite::Transaction transaction(*opened.database);
-  opened.database->exec("INSERT INTO go_bills (name) VALUES ('x')");
+  SQLite::Transaction transaction(opened.connection->database());
+  opened.connection->Run("INSERT INTO go_bills (name) VALUES ('x')");
   EXPECT_MODE_BITS(DatabaseFile(), 0600);
   EXPECT_MODE_BITS(DatabaseFile() + "-journal", 0600);
 }

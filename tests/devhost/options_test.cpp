@@ -39,5 +39,36 @@ TEST(ParseOptions, ReadsThePort) {
   }
 }
 
+// The bridge's capacity: both parts, each on its own, and what is out of range.
+TEST(ParseOptions, ReadsTheBridgeCapacity) {
+  struct Case {
+    std::vector<std::string> args;
+    bool valid;
+    std::optional<size_t> workers;
+    std::optional<size_t> waiting;
+  };
+  const Case cases[] = {
+      {{}, true, std::nullopt, std::nullopt},
+      {{"--bridge-workers", "1", "--bridge-waiting", "0"}, true, 1, 0},
+      {{"--bridge-waiting=3", "--port", "80"}, true, std::nullopt, 3},
+      {{"--bridge-workers=256"}, true, 256, std::nullopt},
+      {{"--bridge-workers", "0"}, false, std::nullopt, std::nullopt},
+      {{"--bridge-workers", "257"}, false, std::nullopt, std::nullopt},
+      {{"--bridge-waiting", "100001"}, false, std::nullopt, std::nullopt},
+      {{"--bridge-waiting", "-1"}, false, std::nullopt, std::nullopt},
+      {{"--bridge-waiting"}, false, std::nullopt, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    std::optional<Options> options = ParseOptions(c.args);
+    std::string shown;
+    for (const std::string& arg : c.args) shown += "[" + arg + "]";
+    ASSERT_EQ(options.has_value(), c.valid) << shown;
+    if (options) {
+      EXPECT_EQ(options->bridgeWorkers, c.workers) << shown;
+      EXPECT_EQ(options->bridgeWaiting, c.waiting) << shown;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace shell::devhost

@@ -216,6 +216,36 @@ TEST(Payments, HistoryIsNewestFirstWithEveryField) {
   EXPECT_EQ(home.payments.History(99).second.message(), "There is no debt with id 99.");
 }
 
+// Every debt's latest entry in one answer: the one recorded last (the one Undo takes back; of
+// two on one day the later); debts without entries have none; an undo brings back the one before.
+TEST(Payments, LatestGivesEachDebtsLastRecordedEntry) {
+  LedgerHome home;
+  EXPECT_EQ(home.payments.Latest().first, "[]");
+  const int64_t card = home.AddDebt("Card", "1000");
+  const int64_t loan = home.AddDebt("Loan", "90");
+  home.AddDebt("Untouched", "70");
+  for (const auto& [id, amount, date] : std::vector<std::tuple<int64_t, std::string, std::string>>{
+           {card, "100", "2027-01-10"}, {loan, "40", "2027-02-01"}, {card, "50", "2027-03-01"},
+           {card, "25", "2027-03-01"}}) {
+    ASSERT_TRUE(home.payments.Record(id, amount, date).second.ok());
+  }
+  ASSERT_TRUE(home.payments.Post(R"({"kind":"charge","debtId":2,"on":"2027-02-03","amount":"5"})").second.ok());
+  const auto latest = [&] {
+    std::vector<std::tuple<int64_t, std::string, std::string, std::string>> found;
+    for (const json& entry : json::parse(home.payments.Latest().first)) {
+      found.emplace_back(entry["debtId"], entry["kind"], entry["paidOn"], entry["amount"]);
+    }
+    return found;
+  };
+  using Found = std::vector<std::tuple<int64_t, std::string, std::string, std::string>>;
+  EXPECT_EQ(latest(), (Found{{card, "payment", "2027-03-01", "25.00"}, {loan, "charge", "2027-02-03", "5.00"}}));
+  // In History's form.
+  EXPECT_EQ(json::parse(home.payments.Latest().first)[0], json::parse(home.payments.History(card).first)[0]);
+  ASSERT_TRUE(home.payments.Undo(loan).second.ok());
+  ASSERT_TRUE(home.payments.Undo(card).second.ok());
+  EXPECT_EQ(latest(), (Found{{card, "payment", "2027-03-01", "50.00"}, {loan, "payment", "2027-02-01", "40.00"}}));
+}
+
 TEST(Payments, ProgressGivesTheTotalOwedAtTheEndOfEachMonthWithPayments) {
   LedgerHome home;
   const int64_t card = home.AddDebt("Card", "1000");
@@ -340,6 +370,7 @@ TEST(Payments, AnUnreadableDatabaseRefusesPaymentsWithItsReason) {
   const auto [answer, status] = home.payments.Record(card, "1", "2027-01-01");
   EXPECT_EQ(status.message(), home.database + " cannot be read: file is not a database");
   EXPECT_FALSE(home.payments.Progress().second.ok());
+  EXPECT_FALSE(home.payments.Latest().second.ok());
 }
 
 // Several pages record at once, each through its own bridge worker: none is lost and every

@@ -97,8 +97,8 @@ TEST(PlanRequest, BadRequestsAreRefusedWithWhatIsWrong) {
        "There are two budget changes from payment 2."},
       {R"({"terms":{"3":{"intro":{"rate":"0","until":"2027"}}}})", "The terms of debt 3: the intro's \"until\" must be a month written YYYY-MM."},
       {R"({"terms":{"3":{"intro":{"rate":"0","until":12}}}})", "The terms of debt 3: the intro's \"until\" must be a month written YYYY-MM."},
-      {R"({"schedule":"payments"})", "\"schedule\" must be \"full\" or \"balances\"."},
-      {R"({"schedule":true})", "\"schedule\" must be \"full\" or \"balances\"."},
+      {R"({"schedule":"payments"})", "\"schedule\" must be \"full\", \"balances\" or \"series\"."},
+      {R"({"schedule":true})", "\"schedule\" must be \"full\", \"balances\" or \"series\"."},
   };
   for (const auto& c : cases) {
     const auto [answer, status] = plan::PlanAnswer(TwoDebts(), c.request, kDecember2026);

@@ -2,7 +2,7 @@
 // and undoing one. After either, `changed` is called so that the debt list is
 // reloaded, as after an edit; the plan and this state follow the new list.
 import { ref, shallowRef, watch } from 'vue'
-import { fetchHistory, undoPayment } from '../services/payments'
+import { fetchLatest, undoPayment } from '../services/payments'
 
 // The page's own today, YYYY-MM-DD.
 export function todayText(now = new Date()) {
@@ -19,24 +19,37 @@ export function lastPaymentIn(history, month) {
 
 // `debtIds`: a getter of the ids of the month's rows; `month`: a getter of their month
 // (YYYY-MM); `changed`: called after a payment was recorded or undone.
+//
+// Every debt's latest entry comes in one call, whatever the number of rows; the rows and the
+// month are matched against it here, so new rows or a new month need no call at all.
 export function useMonthPayments(debtIds, month, changed) {
-  const paid = shallowRef(new Map())  // debt id -> its last payment, when it is this month's
+  const latest = shallowRef(null)  // debt id -> its latest entry; null until first read
   const problem = ref('')
-  let latest = 0
+  let asked = 0
 
+  // A read that fails keeps what was shown: a refusal is no proof that nothing was paid.
   async function refresh() {
-    const ids = debtIds()
-    const asked = ++latest
-    const found = new Map()
+    const mine = ++asked
     try {
-      const histories = await Promise.all(ids.map((id) => fetchHistory(id).catch(() => [])))
-      histories.forEach((history, at) => {
-        const payment = lastPaymentIn(history, month())
-        if (payment) found.set(ids[at], payment)
-      })
-    } finally {
-      if (asked === latest) paid.value = found
+      const entries = await fetchLatest()
+      if (mine === asked) latest.value = new Map(entries.map((entry) => [entry.debtId, entry]))
+    } catch (error) {
+      console.log('latest entries not read', error)
     }
+  }
+
+  // Replaced only when what it holds changes: a new plan of the same rows (a budget slider
+  // step) leaves it, and the rows' buttons, as they are.
+  const paid = shallowRef(new Map())  // debt id -> its last payment, when it is this month's
+  function match() {
+    const found = new Map()
+    const shown = month()
+    for (const id of latest.value ? debtIds() : []) {
+      const payment = lastPaymentIn(latest.value.has(id) ? [latest.value.get(id)] : [], shown)
+      if (payment) found.set(id, payment)
+    }
+    const same = found.size === paid.value.size && [...found].every(([id, payment]) => paid.value.get(id) === payment)
+    if (!same) paid.value = found
   }
 
   // After an entry was recorded elsewhere (the payment dialog): the list is to be reloaded.
@@ -55,8 +68,11 @@ export function useMonthPayments(debtIds, month, changed) {
     await changed()
   }
 
-  // Each source compared on its own: a getter answering a new array every time would read
-  // every row's history again on every new plan (each budget slider step).
-  watch([() => debtIds().join(), month], refresh)
+  // The first rows read the entries; later rows and months only match against them.
+  watch([() => debtIds().join(), month], () => {
+    if (latest.value) match()
+    else refresh()
+  })
+  watch(latest, match)
   return { paid, problem, refresh, recorded, undo }
 }

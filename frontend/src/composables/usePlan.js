@@ -1,9 +1,10 @@
 // The payoff plan card's state: the user's choices (saved natively and restored at start),
 // among them each debt's terms and the budget's changes, the native planner's latest answer,
 // the solver, and the exports (the plan as CSV, its payments as a calendar).
-import { computed, nextTick, ref, shallowRef, watch } from 'vue'
+import { computed, nextTick, onScopeDispose, ref, shallowRef, watch } from 'vue'
 import {
-  fetchBudgetFor, fetchCalendar, fetchPlan, fetchTrack, keepPlan, readChoices, readTerms, saveChoices, saveTerms,
+  fetchBudgetFor, fetchCalendar, fetchPlan, fetchPlanSeries, fetchTrack, keepPlan, readChoices, readTerms, saveChoices,
+  saveTerms,
 } from '../services/planner'
 import { fetchProgress } from '../services/payments'
 import { firstMinimumCents, planCsv, strategies, toCents } from '../helpers/planText'
@@ -182,7 +183,7 @@ export function usePlan(bills) {
       try {
         // The card shows balances only; the payments and interest of every month are
         // fetched when the plan is exported.
-        answer.value = await fetchPlan({ ...request(), schedule: 'balances' })
+        answer.value = await fetchPlanSeries(request())
         refusal.value = ''
       } catch (error) {
         answer.value = null
@@ -193,19 +194,29 @@ export function usePlan(bills) {
   }
 
   let saveTimer = null
+  let pendingSave = null
   function saveSoon() {
     clearTimeout(saveTimer)
     const choices = {
       strategy: strategy.value, budget: typedAmountText(budget.value), order: order.value, extras: extras.value,
       terms: keptTerms(), budgetSteps: budgetSteps.value,
     }
-    saveTimer = setTimeout(() => saveChoices(choices).catch((error) => console.log('plan choices not saved', error)),
-      saveDelayMs)
+    pendingSave = () => {
+      pendingSave = null
+      saveChoices(choices).catch((error) => console.log('plan choices not saved', error))
+    }
+    saveTimer = setTimeout(pendingSave, saveDelayMs)
   }
+  // A change not saved yet when the card goes (the window closing) is saved at once.
+  onScopeDispose(() => {
+    clearTimeout(saveTimer)
+    pendingSave?.()
+  })
 
   async function start() {
     // Choices read anew (after a restore or an import) are not saved back over the file.
     clearTimeout(saveTimer)
+    pendingSave = null
     restored.value = false
     try {
       // The choices first: reading them moves the terms an older file holds to the debts.
@@ -232,11 +243,12 @@ export function usePlan(bills) {
 
   onDataReplaced(start)
 
+  // Each choice is replaced whole when it changes: a budget step need not walk every debt's terms.
   watch([strategy, budget, order, extras, terms, budgetSteps], () => {
     if (!restored.value) return
     saveSoon()
     reload()
-  }, { deep: true })
+  })
   watch(bills, () => {
     if (!restored.value) return
     readProgress()

@@ -20,6 +20,12 @@ export async function fetchHistory(debtId) {
   return JSON.parse(await Payments.History(debtId))
 }
 
+// Every debt's latest entry (the one Undo takes back), one per debt that has entries, in
+// History's form.
+export async function fetchLatest() {
+  return JSON.parse(await Payments.Latest())
+}
+
 // Every debt's entries, newest first.
 export async function fetchAllPayments() {
   return JSON.parse(await Payments.History(0))

@@ -1,25 +1,34 @@
 // The page's road to the native planner and the debts' terms it plans under. Answers arrive
-// as JSON text and leave here as objects; refusals are plain texts and pass through untouched.
+// as JSON text and leave here as objects; refusals are plain texts and pass through untouched,
+// save "busy", which is retried.
 import { Terms } from './backend'
+import { retryBusy } from './busyRetry'
+import { withSchedule } from '../helpers/planSeries'
 
 function planner() {
   return globalThis.backend.plan.Planner
 }
 
 export async function fetchPlan(request) {
-  return JSON.parse(await planner().Plan(JSON.stringify(request)))
+  return JSON.parse(await retryBusy(() => planner().Plan(JSON.stringify(request))))
+}
+
+// The plan with its schedule's balances alone, sent as each debt's series (helpers/planSeries.js).
+export async function fetchPlanSeries(request) {
+  return withSchedule(await fetchPlan({ ...request, schedule: 'series' }))
 }
 
 // The smallest monthly budget that is debt-free by `month` ("YYYY-MM"): { budget, an amount
 // text, and stepsIgnored, true when the request's budget changes were left aside }.
 export async function fetchBudgetFor(request, month) {
-  const { budget, stepsIgnored = false } = JSON.parse(await planner().BudgetFor(JSON.stringify(request), month))
+  const answer = await retryBusy(() => planner().BudgetFor(JSON.stringify(request), month))
+  const { budget, stepsIgnored = false } = JSON.parse(answer)
   return { budget, stepsIgnored }
 }
 
 // The plan's payments as iCalendar text; `options` is { months, remindDays }.
 export async function fetchCalendar(request, options) {
-  return planner().Calendar(JSON.stringify(request), JSON.stringify(options))
+  return retryBusy(() => planner().Calendar(JSON.stringify(request), JSON.stringify(options)))
 }
 
 // Each debt's own terms, by debt id: { minimum, intro }, each part optional.
@@ -33,19 +42,19 @@ export async function saveTerms(debtId, terms) {
 }
 
 export async function readChoices() {
-  return JSON.parse(await planner().ReadChoices())
+  return JSON.parse(await retryBusy(() => planner().ReadChoices()))
 }
 
 export async function saveChoices(choices) {
-  await planner().SaveChoices(JSON.stringify(choices))
+  await retryBusy(() => planner().SaveChoices(JSON.stringify(choices)))
 }
 
 // Keeps the plan for `request` as the plan in force: { kept, start, months, debtFree }.
 export async function keepPlan(request) {
-  return JSON.parse(await planner().Keep(JSON.stringify(request)))
+  return JSON.parse(await retryBusy(() => planner().Keep(JSON.stringify(request))))
 }
 
 // The plan in force against the ledger, or null when none was kept.
 export async function fetchTrack() {
-  return JSON.parse(await planner().Track())
+  return JSON.parse(await retryBusy(() => planner().Track()))
 }
