@@ -74,8 +74,6 @@ base::StatusOr<Value> OnDatabase(const std::string& path, std::string_view opera
   return base::Status::Failure(std::move(text));
 }
 
-}  // namespace
-
 Entry ReadEntry(store::Statement& row) {
   Entry entry;
   entry.id = row.getColumn(0).getInt64();
@@ -90,8 +88,6 @@ Entry ReadEntry(store::Statement& row) {
   entry.createdAt = row.getColumn(9).getString();
   return entry;
 }
-
-namespace {
 
 std::string Money(Cents cents) {
   std::string text = base::GroupedCentsText(cents);
