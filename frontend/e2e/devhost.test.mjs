@@ -345,7 +345,13 @@ test('an accepted socket carries calls of any size; long answers are fetched onc
       // One that does not fit its lengths is dropped and logged; the socket goes on.
       socket.send('R99:1:{"id":"7"}', true)
       assert.deepEqual(await call('8', 'notes.Note.ReadNotes', []), { id: '8', result: bare, error: '' })
-      assert.match(host.stderr(), /ERR \| bridge: dropped a call message: a spliced call frame shorter than its lengths\n/)
+      // The host's standard error reaches this process through a pipe of its own, which may be
+      // read after the socket's answer: wait for the line rather than read it at once.
+      const dropped = /ERR \| bridge: dropped a call message: a spliced call frame shorter than its lengths\n/
+      for (let waited = 0; !dropped.test(host.stderr()) && waited < 10000; waited += 50) {
+        await new Promise((resolve) => setTimeout(resolve, 50))
+      }
+      assert.match(host.stderr(), dropped)
     } finally {
       socket.close()
     }
