@@ -7,8 +7,8 @@
 #include <thread>
 
 #include "app/bound_objects.hpp"
+#include "app/main_window_settings.hpp"
 #include "base/platform.hpp"
-#include "main_window_settings.hpp"
 #include "shell/desktop/shell.hpp"
 
 namespace {
@@ -58,7 +58,7 @@ int main() {
   base::Status status = base::Status::Ok();
   {
     AfterPaint afterPaint(objects);
-    status = shell::desktop::RunShell(kMainWindowSettings, [&objects] { return objects.Bindings(); },
+    status = shell::desktop::RunShell(app::kMainWindowSettings, [&objects] { return objects.Bindings(); },
                                       [&afterPaint] { afterPaint.Start(); });
   }
   if (!status) std::fprintf(stderr, "Error: %s\n", status.message().c_str());

@@ -398,7 +398,8 @@ void AppendNotices(std::string& out, const Plan& plan) {
 }
 
 // The first month's payments with the days they are due, in the order they fall due, and
-// their total: what the page lists as this month's payments.
+// their total: what the page lists as this month's payments. Its minimums, the least budget
+// the planner takes, set the page's budget slider.
 void AppendFirstMonth(std::string& out, const Plan& plan) {
   out += "\"firstMonth\":{\"date\":\"" + MonthText(plan.request.start) + "\",\"payments\":[";
   Cents total = 0;
@@ -414,6 +415,9 @@ void AppendFirstMonth(std::string& out, const Plan& plan) {
     total += payment.amount;
   }
   AppendAmount(out += "],", "total", total);
+  Cents minimums = 0;
+  for (const PlannedDebt& debt : plan.portfolio.debts) minimums += debt.balance > 0 ? FirstMonthOf(debt).minimum : 0;
+  AppendAmount(out += ',', "minimums", minimums);
   out += '}';
 }
 

@@ -2,7 +2,8 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { enableAutoUnmount, flushPromises, mount } from '@vue/test-utils'
 import PayoffPlan from '../src/components/PayoffPlan.vue'
 import ThisMonth from '../src/components/ThisMonth.vue'
-import { calendarSummary, currentMonth } from '../src/composables/usePlan'
+import { currentMonth } from '../src/composables/usePlanChoices'
+import { calendarSummary } from '../src/composables/usePlanExports'
 import { lastPaymentIn, todayText } from '../src/composables/useMonthPayments'
 import { makeVuetify } from '../src/plugins/vuetify'
 import { defaultMoneySetting, setMoneySetting } from '../src/helpers/money'
@@ -16,6 +17,13 @@ const summary = (months, debtFree, interest) => ({ months, debtFree, interest, p
 function figures(request, id) {
   const months = request.terms?.[id]?.minimum ? 88 : 11
   return { minimumsOnly: { months, paid: '1750.66' }, in36: { payment: '35.66', paid: '1283.41' } }
+}
+
+// The first month's minimums of the debts the plan holds: the bills' own below.
+function firstMinimums(request) {
+  const minimums = { 1: 10, 2: 5 }
+  const held = Object.keys(minimums).filter((id) => !request.terms?.[id]?.leftOut)
+  return held.reduce((sum, id) => sum + minimums[id], 0).toFixed(2)
 }
 
 // The card asks for its balances as each debt's series in cents (the native planner's own form).
@@ -47,6 +55,7 @@ function fullAnswerFor(request) {
         { id: 1, name: 'A', due: null, amount: '1055.00' },
       ],
       total: '1060.00',
+      minimums: firstMinimums(request),
     },
   }
 }
@@ -655,6 +664,23 @@ describe('PayoffPlan', () => {
     const wrapper = await mountCard()
     expect(textOf(wrapper, '.plan-budget-warning')).toBe(text)
     expect(wrapper.findAll('.plan-debts .plan-warning').map((warning) => warning.text())).not.toContain(text)
+  })
+
+  // The slider runs from the first month's minimums the planner answers. A budget it refuses,
+  // even the saved one at start, still gives them: the same question at the largest budget it
+  // reads, without the budget changes, answers them, so the slider leads back to a plan.
+  it('offers the budgets from the planner\'s first-month minimums, also when it refuses the budget', async () => {
+    const planner = fakePlanner({ strategy: 'avalanche', budget: '1', order: [], extras: [],
+      budgetSteps: [{ month: 7, budget: '1200.00' }] })
+    const wrapper = await mountCard()
+    const slider = () => wrapper.findComponent({ name: 'VSlider' })
+    expect(wrapper.find('.plan-refusal').exists()).toBe(true)
+    expect([slider().props('min'), slider().props('max')]).toEqual([15, 115])
+    expect(planner.requests.at(-1)).toMatchObject({ budget: '100000000000.00', budgetSteps: [], schedule: 'series' })
+    await wrapper.get('.plan-budget input').setValue('70')
+    await flushPromises()
+    expect(wrapper.find('.plan-refusal').exists()).toBe(false)
+    expect([slider().props('min'), slider().props('max')]).toEqual([15, 115])
   })
 
   it('plans again when the debts change', async () => {

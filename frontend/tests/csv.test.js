@@ -1,9 +1,22 @@
 import { afterEach, describe, expect, it } from 'vitest'
-import { debtsCsv } from '../src/helpers/csv'
+import { csvField, debtsCsv } from '../src/helpers/csv'
 import { defaultMoneySetting, setMoneySetting } from '../src/helpers/money'
 
 const debt = (fields) => ({ name: 'Loan', type: 'Other', total: 100, interest: 5, ...fields })
 const rowOf = (fields) => debtsCsv([debt(fields)]).split('\n')[1]
+
+describe('csvField', () => {
+  it.each([
+    ['plain', 'plain'],
+    ['a,b', '"a,b"'],
+    ['say "hi"', '"say ""hi"""'],
+    ['two\nlines', '"two\nlines"'],
+    ['cr\r', '"cr\r"'],
+    [12, '12'],
+  ])('quotes %j as RFC 4180 asks', (value, field) => {
+    expect(csvField(value)).toBe(field)
+  })
+})
 
 describe('debtsCsv', () => {
   it('writes the example list byte for byte', () => {

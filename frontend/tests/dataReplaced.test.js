@@ -68,15 +68,15 @@ describe('after a restore or an import', () => {
     vi.advanceTimersByTime(1000)
     await flushPromises()
     expect(planner.ReadChoices).toHaveBeenCalledTimes(2)
-    expect(plan.strategy.value).toBe('snowball')
-    expect(plan.budget.value).toBe('300.00')
-    expect(plan.terms.value).toEqual({ 9: { leftOut: true } })
+    expect(plan.choices.strategy.value).toBe('snowball')
+    expect(plan.choices.budget.value).toBe('300.00')
+    expect(plan.choices.terms.value).toEqual({ 9: { leftOut: true } })
     expect(JSON.parse(planner.Plan.mock.calls.at(-1)[0])).toMatchObject({ strategy: 'snowball', budget: '300.00' })
     expect(planner.Track).toHaveBeenCalledTimes(2)
     expect(payments.Progress).toHaveBeenCalledTimes(2)
     expect(planner.SaveChoices).toHaveBeenCalledTimes(saves)
 
-    plan.strategy.value = 'avalanche'  // the user's own change is saved, as before
+    plan.choices.strategy.value = 'avalanche'  // the user's own change is saved, as before
     await flushPromises()
     vi.advanceTimersByTime(1000)
     expect(JSON.parse(planner.SaveChoices.mock.calls.at(-1)[0]).strategy).toBe('avalanche')

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest'
 import { defaultMoneySetting, setMoneySetting } from '../src/helpers/money'
 import {
-  budgetStepText, chartLabel, compareRows, csvField, debtRows, dueDayText, durationText, firstMinimumCents, monthAfter,
+  budgetStepText, chartLabel, compareRows, debtRows, dueDayText, durationText, monthAfter,
   monthTitle, planCsv, planWarnings, statementTexts, summaryText,
 } from '../src/helpers/planText'
 
@@ -132,39 +132,12 @@ describe('plan texts', () => {
     expect(budgetStepText({ month: '2028-01', budget: '99.5' })).toBe('From January 2028: $99.50')
   })
 
-  // As the planner finds the first month's minimum, in cents.
-  it.each([
-    ['the fixed minimum', { total: 1000, interest: 12, monthlyMin: 25 }, undefined, 2500],
-    ['the fixed minimum, no more than is due', { total: 10, interest: 12, monthlyMin: 25 }, undefined, 1010],
-    ['2% or $25 where the floor decides', { total: 500, interest: 20, monthlyMin: 99 },
-      { minimum: { percent: '2', floor: '25', plusInterest: false } }, 2500],
-    ['3% of 1,015.00', { total: 1000, interest: 18, monthlyMin: 99 },
-      { minimum: { percent: '3', floor: '0', plusInterest: false } }, 3045],
-    ['1% plus interest', { total: 2000, interest: 24, monthlyMin: 99 },
-      { minimum: { percent: '1', floor: '25', plusInterest: true } }, 6040],
-    ['1% plus the intro interest of 0', { total: 2000, interest: 24, monthlyMin: 99 },
-      { minimum: { percent: '1', floor: '0', plusInterest: true }, intro: { rate: '0', months: 12 } }, 2000],
-  ])('takes %s as the first minimum', (_, bill, terms, cents) => {
-    expect(firstMinimumCents(bill, terms)).toBe(cents)
-  })
-
   it('gives the chart a label that states the summary', () => {
     expect(chartLabel(answer)).toBe(`Chart of each debt's balance month by month. ${summaryText(answer)}`)
   })
 })
 
 describe('debt-plan.csv', () => {
-  it.each([
-    ['plain', 'plain'],
-    ['a,b', '"a,b"'],
-    ['say "hi"', '"say ""hi"""'],
-    ['two\nlines', '"two\nlines"'],
-    ['cr\r', '"cr\r"'],
-    [12, '12'],
-  ])('quotes %j as RFC 4180 asks', (value, field) => {
-    expect(csvField(value)).toBe(field)
-  })
-
   it('has a header and one row per month and debt, each line ended by CRLF', () => {
     expect(planCsv(answer)).toBe(
       'Month,Date,Debt,Payment,Interest,Balance\r\n' +

@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { flushPromises, mount } from '@vue/test-utils'
 import DebtExport from '../src/components/DebtExport.vue'
 import { download, receiveSaveReport, savedText } from '../src/helpers/download'
-import { calendarSummary } from '../src/composables/usePlan'
+import { calendarSummary } from '../src/composables/usePlanExports'
 import { makeVuetify } from '../src/plugins/vuetify'
 
 // The desktop windows report what became of each download the page starts; the page says so.

@@ -1,11 +1,11 @@
-#include "shell/devhost/access.hpp"
+#include "devhost/access.hpp"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 
-namespace shell::devhost {
+namespace devhost {
 namespace {
 
 TEST(RunToken, IsSixtyFourHexDigitsAndNewEachTime) {
@@ -118,4 +118,4 @@ TEST(AccessPolicy, TokenScriptGoesOnlyToTheOwnSite) {
 }
 
 }  // namespace
-}  // namespace shell::devhost
+}  // namespace devhost

@@ -1,8 +1,8 @@
-#include "shell/devhost/options.hpp"
+#include "devhost/options.hpp"
 
 #include <gtest/gtest.h>
 
-namespace shell::devhost {
+namespace devhost {
 namespace {
 
 TEST(ParseOptions, ReadsThePort) {
@@ -71,4 +71,4 @@ TEST(ParseOptions, ReadsTheBridgeCapacity) {
 }
 
 }  // namespace
-}  // namespace shell::devhost
+}  // namespace devhost

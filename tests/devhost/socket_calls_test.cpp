@@ -1,4 +1,4 @@
-#include "shell/devhost/socket_calls.hpp"
+#include "devhost/socket_calls.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include "shell/bridge/call_decoder.hpp"
 #include "shell/bridge/json_reader.hpp"
 
-namespace shell::devhost {
+namespace devhost {
 namespace {
 
 std::string Frame(std::string_view prefix, std::string_view argument, std::string_view suffix) {
@@ -38,11 +38,11 @@ TEST(SplicedCallMessage, PutsTheArgumentBackAsAJsonStringInItsPlace) {
     std::string whyNot;
     const auto message = SplicedCallMessage(Frame(c.prefix, c.argument, c.suffix), whyNot);
     ASSERT_TRUE(message) << c.prefix << ": " << whyNot;
-    const auto call = bridge::ParseCallMessage(*message, whyNot);
+    const auto call = shell::bridge::ParseCallMessage(*message, whyNot);
     ASSERT_TRUE(call) << *message << ": " << whyNot;
     ASSERT_GT(call->params.size(), c.place) << *message;
-    ASSERT_EQ(call->params[c.place].kind, bridge::json::Kind::String) << *message;
-    EXPECT_EQ(bridge::json::DecodeString(call->params[c.place]), c.arrives) << *message;
+    ASSERT_EQ(call->params[c.place].kind, shell::bridge::json::Kind::String) << *message;
+    EXPECT_EQ(shell::bridge::json::DecodeString(call->params[c.place]), c.arrives) << *message;
     EXPECT_EQ(call->method, "a.B.C");
   }
 }
@@ -71,4 +71,4 @@ TEST(SplicedCallMessage, TakesTheExactLengthsAndLeavesTheRestAsSuffix) {
 }
 
 }  // namespace
-}  // namespace shell::devhost
+}  // namespace devhost

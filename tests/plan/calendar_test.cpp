@@ -99,9 +99,9 @@ TEST(PaymentsDue, TheAnswerCarriesTheFirstMonth) {
   EXPECT_EQ(answer["firstMonth"], json::parse(R"({"date":"2028-01","payments":[
       {"id":2,"name":"Phone","due":"2028-01-05","amount":"25.00"},
       {"id":1,"name":"Card","due":"2028-01-31","amount":"100.00"},
-      {"id":3,"name":"Gym","due":null,"amount":"50.00"}],"total":"175.00"})"));
+      {"id":3,"name":"Gym","due":null,"amount":"50.00"}],"total":"175.00","minimums":"175.00"})"));
   const json nothingOwed = json::parse(plan::EncodePlan(MadePlan({Bill(4, "Old", "0", "0", "10")}, 0)));
-  EXPECT_EQ(nothingOwed["firstMonth"], json::parse(R"({"date":"2028-01","payments":[],"total":"0.00"})"));
+  EXPECT_EQ(nothingOwed["firstMonth"], json::parse(R"({"date":"2028-01","payments":[],"total":"0.00","minimums":"0.00"})"));
 }
 
 // The calendar read back by libical.

@@ -253,6 +253,45 @@ TEST(PlanRequest, DefaultsAndAWarningInTheAnswer) {
   EXPECT_FALSE(answer["warnings"][1].contains("covers"));
 }
 
+// The first month's minimums the answer gives are the least budget the planner takes: the
+// interest (at the intro rate, if any) is added first, then the fixed minimum (no more than
+// is due) or the percent of the balance with its floor.
+TEST(PlanRequest, TheFirstMonthsMinimumsAreTheLeastBudget) {
+  const struct {
+    const char* name;
+    debt::GoBill bill;
+    const char* terms;
+    const char* minimums;
+  } cases[] = {
+      {"the fixed minimum", Bill(1, "A", "1000", "12", "25"), "{}", "25.00"},
+      {"the fixed minimum, no more than is due", Bill(1, "A", "10", "12", "25"), "{}", "10.10"},
+      {"2% or 25.00 where the floor decides", Bill(1, "A", "500", "20", "99"),
+       R"({"1":{"minimum":{"percent":"2","floor":"25","plusInterest":false}}})", "25.00"},
+      {"3% of 1,015.00", Bill(1, "A", "1000", "18", "99"),
+       R"({"1":{"minimum":{"percent":"3","floor":"0","plusInterest":false}}})", "30.45"},
+      {"1% plus interest", Bill(1, "A", "2000", "24", "99"),
+       R"({"1":{"minimum":{"percent":"1","floor":"25","plusInterest":true}}})", "60.40"},
+      {"1% plus the intro interest of 0", Bill(1, "A", "2000", "24", "99"),
+       R"({"1":{"minimum":{"percent":"1","floor":"0","plusInterest":true},"intro":{"rate":"0","months":12}}})",
+       "20.00"},
+  };
+  for (const auto& c : cases) {
+    const plan::Portfolio portfolio = plan::ReadPortfolio({c.bill, Bill(2, "Paid", "0", "0", "5")});
+    const std::string terms = std::string(R"(,"terms":)") + c.terms + "}";
+    // At the largest budget the planner reads, as the page asks after a refusal.
+    const auto [text, status] = plan::PlanAnswer(portfolio, R"({"budget":"100000000000.00","budgetSteps":[])" + terms, kDecember2026);
+    ASSERT_TRUE(status.ok()) << c.name << ": " << status.message();
+    const std::string minimums = json::parse(text)["firstMonth"]["minimums"];
+    EXPECT_EQ(minimums, c.minimums) << c.name;
+    // A cent less is refused, short of that sum.
+    const std::string less = plan::CentsText(*plan::ReadCents(minimums) - 1);
+    const auto [refused, shortStatus] = plan::PlanAnswer(portfolio, R"({"budget":")" + less + "\"" + terms, kDecember2026);
+    EXPECT_EQ(shortStatus.message(), "The budget of " + less + " is 0.01 short of the minimum payments, which add up to " +
+                                    minimums + ".")
+        << c.name;
+  }
+}
+
 TEST(BudgetFor, AnswersTheBudgetOrSaysWhatIsWrong) {
   const plan::Portfolio loan = plan::ReadPortfolio({Bill(1, "Loan", "10000.00", "12", "200.00")});
   EXPECT_EQ(plan::BudgetAnswer(loan, R"({"start":"2027-01"})", "2027-01", kDecember2026).first,

@@ -15,7 +15,7 @@
 #include <string_view>
 
 #include "app/bound_objects.hpp"
-#include "main_window_settings.hpp"
+#include "app/main_window_settings.hpp"
 #include "shell/gtk/app.hpp"
 #include "shell/gtk/page_downloads.hpp"
 
@@ -296,7 +296,7 @@ int main(int argc, char** argv) {
   }
   app::BoundObjects objects;
   const base::Status status =
-      shell::gtk::Run(kMainWindowSettings, [&objects] { return objects.Bindings(); }, hooks);
+      shell::gtk::Run(app::kMainWindowSettings, [&objects] { return objects.Bindings(); }, hooks);
   if (!status) std::fprintf(stderr, "Error: %s\n", status.message().c_str());
   return status ? 0 : 1;
 }

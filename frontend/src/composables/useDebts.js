@@ -3,6 +3,7 @@
 import { computed, ref, shallowRef } from 'vue'
 import { createBill, deleteBill, fetchBills, updateBill } from '../services/bills'
 import { changeFailureText, loadFailureText } from '../helpers/failures'
+import { latestOnly } from '../helpers/latestOnly'
 import { checkBackupProblem, checkBackupProblemAtStart } from './useBackupProblem'
 import { onDataReplaced } from './useDataReplaced'
 import { useDeleteUndo } from './useDeleteUndo'
@@ -21,7 +22,7 @@ export function useDebts() {
   const changeProblem = ref('')
   const problemOfKind = { load: loadProblem, change: changeProblem }
   // Reloads may overlap; only the answer of the latest one is shown.
-  let latestLoad = 0
+  const latestLoad = latestOnly()
 
   const problems = computed(() =>
     [
@@ -32,14 +33,14 @@ export function useDebts() {
 
   async function getDebts() {
     console.log('getDebts')
-    const load = ++latestLoad
+    const isLatest = latestLoad()
     try {
       const loaded = await fetchBills()
-      if (load !== latestLoad) return
+      if (!isLatest()) return
       bills.value = loaded
       loadProblem.value = ''
     } catch (reason) {
-      if (load === latestLoad) loadProblem.value = loadFailureText(reason)
+      if (isLatest()) loadProblem.value = loadFailureText(reason)
     }
   }
 

@@ -5,6 +5,7 @@ import { reactive, ref, watch } from 'vue'
 import { entryOf } from '../helpers/ledger'
 import { typingText } from '../helpers/money'
 import { estimateInterest, fetchHistory, postEntry, setBalanceDate } from '../services/payments'
+import { latestOnly } from '../helpers/latestOnly'
 import { todayText } from './useMonthPayments'
 
 // `posted(record)` is called with the debt's stored record after an entry is recorded.
@@ -18,30 +19,30 @@ export function useEntryForm(posted) {
   })
   // Whether the dialog was ever opened: it is fetched then, not at start-up.
   const opened = ref(false)
-  let asked = 0
+  const latestEstimate = latestOnly()
 
   async function estimate() {
-    const ask = ++asked
+    const isLatest = latestEstimate()
     try {
       const answer = await estimateInterest(form.debtId, form.on)
-      if (ask !== asked) return
+      if (!isLatest()) return
       form.estimate = answer
       form.interest = typingText(answer.interest)
       form.refusal = ''
     } catch (reason) {
-      if (ask !== asked) return
+      if (!isLatest()) return
       form.estimate = null
       form.refusal = String(reason)
       form.moveBalance = null
-      await offerToMoveBalance(ask)
+      await offerToMoveBalance(isLatest)
     }
   }
 
   // Only a debt without entries has a balance date that may move; its balance is its total.
-  async function offerToMoveBalance(ask) {
+  async function offerToMoveBalance(isLatest) {
     try {
       const [history, now] = await Promise.all([fetchHistory(form.debtId), estimateInterest(form.debtId, todayText())])
-      if (ask !== asked || history.length || !now.from || !(form.on < now.from)) return
+      if (!isLatest() || history.length || !now.from || !(form.on < now.from)) return
       form.moveBalance = { balance: now.balance, on: form.on }
     } catch (error) {
       console.log('balance date not read', error)

@@ -3,6 +3,7 @@
 // reloaded, as after an edit; the plan and this state follow the new list.
 import { ref, shallowRef, watch } from 'vue'
 import { fetchLatest, undoPayment } from '../services/payments'
+import { latestOnly } from '../helpers/latestOnly'
 
 // The page's own today, YYYY-MM-DD.
 export function todayText(now = new Date()) {
@@ -25,14 +26,14 @@ export function lastPaymentIn(history, month) {
 export function useMonthPayments(debtIds, month, changed) {
   const latest = shallowRef(null)  // debt id -> its latest entry; null until first read
   const problem = ref('')
-  let asked = 0
+  const latestRead = latestOnly()
 
   // A read that fails keeps what was shown: a refusal is no proof that nothing was paid.
   async function refresh() {
-    const mine = ++asked
+    const isLatest = latestRead()
     try {
       const entries = await fetchLatest()
-      if (mine === asked) latest.value = new Map(entries.map((entry) => [entry.debtId, entry]))
+      if (isLatest()) latest.value = new Map(entries.map((entry) => [entry.debtId, entry]))
     } catch (error) {
       console.log('latest entries not read', error)
     }

@@ -3,6 +3,7 @@
 import { ref } from 'vue'
 import { Note } from '../services/backend'
 import { notesSaveFailureText } from '../helpers/failures'
+import { latestOnly } from '../helpers/latestOnly'
 import { onDataReplaced } from './useDataReplaced'
 
 // The working copy. It is a plain text until the editor takes it over; from then on it is the
@@ -56,7 +57,7 @@ export function useNotes() {
   const userNotes = workingCopy()
   const autoSave = ref(false)
   const saveProblem = ref('')
-  let latestSave = 0
+  const latestSave = latestOnly()
 
   // The answer replaces the area only while the user has not changed it since `since` (the
   // count of edits when the call, or the save before it, started): what the user typed or
@@ -80,15 +81,15 @@ export function useNotes() {
     const edits = userNotes.edits()
     const changes = userNotes.changes()
     const text = userNotes.text()
-    const save = ++latestSave
+    const isLatest = latestSave()
     try {
       await Note.UpdateNotesBody(text)
     } catch (reason) {
       console.log('saving notes failed:', reason)
-      if (save === latestSave) saveProblem.value = notesSaveFailureText(reason)
+      if (isLatest()) saveProblem.value = notesSaveFailureText(reason)
       return
     }
-    if (save === latestSave) saveProblem.value = ''
+    if (isLatest()) saveProblem.value = ''
     await getNotes(edits, userNotes.changes() === changes ? text : null)
   }
 

@@ -1,6 +1,7 @@
 // What the page makes of the recorded payments: the payments CSV and the recorded total owed
 // beside the plan's months.
-import { amountHeader, csvField } from './planText'
+import { csvField } from './csv'
+import { amountHeader } from './planText'
 
 // debt-payments.csv: a header, then one row per ledger entry, oldest first, lines ended by
 // CRLF, quoted as the plan's CSV is. `payments` come newest first, as History answers; a debt's

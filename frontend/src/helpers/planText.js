@@ -1,5 +1,6 @@
 // The payoff plan in words and as a CSV file: the card's sentences, its tables' cells and
 // the debt-plan.csv text, all from the native planner's answer.
+import { csvField } from './csv'
 import { defaultMoneySetting, moneyFormat } from './money'
 import { moneyText } from './numbers'
 
@@ -159,20 +160,6 @@ export function budgetStepText(step) {
   return `From ${monthTitle(step.month)}: ${moneyText(Number(step.budget))}`
 }
 
-// What a debt's minimum is in the first month, in cents, under its terms (the planner's
-// rule, for the budget slider's lowest value): the interest at the intro rate, if any, is
-// added first; then the fixed minimum, or the percent of the balance with its floor.
-export function firstMinimumCents(bill, terms) {
-  const balance = toCents(bill.total)
-  const rate = terms?.intro ? Number(terms.intro.rate) || 0 : bill.interest
-  const interest = Math.round((balance * rate) / 1200)
-  const due = balance + interest
-  const rule = terms?.minimum
-  if (!rule) return Math.min(toCents(bill.monthlyMin), due)
-  const share = Math.round((due * Number(rule.percent)) / 100)
-  return Math.min(due, Math.max(toCents(rule.floor || 0), share + (rule.plusInterest ? interest : 0)))
-}
-
 function payoffText(start, month) {
   if (month === null) return 'Not within 100 years'
   if (month === 0) return 'Paid already'
@@ -182,12 +169,6 @@ function payoffText(start, month) {
 // The words the chart stands for, for those who cannot see it.
 export function chartLabel(answer) {
   return `Chart of each debt's balance month by month. ${summaryText(answer)}`
-}
-
-// RFC 4180: a field holding a comma, a quote or a line break is quoted, quotes doubled.
-export function csvField(value) {
-  const text = String(value)
-  return /[",\r\n]/.test(text) ? `"${text.replaceAll('"', '""')}"` : text
 }
 
 // The header of an amount column in the plain CSV files: the amounts are plain decimals, and

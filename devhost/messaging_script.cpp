@@ -1,10 +1,10 @@
-#include "shell/devhost/messaging_script.hpp"
+#include "devhost/messaging_script.hpp"
 
 #include <nlohmann/json.hpp>
 
-#include "shell/devhost/script_sources.hpp"
+#include "devhost/script_sources.hpp"
 
-namespace shell::devhost {
+namespace devhost {
 
 // The script file is a function expression; the call with the two values follows it.
 std::string SocketMessagingScript(std::string_view socketPath, std::string_view token) {
@@ -14,4 +14,4 @@ std::string SocketMessagingScript(std::string_view socketPath, std::string_view 
   return script;
 }
 
-}  // namespace shell::devhost
+}  // namespace devhost

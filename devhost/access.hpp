@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace shell::devhost {
+namespace devhost {
 
 // A fresh secret for one run of the host: 32 bytes from the kernel's CSPRNG, as 64 hex
 // digits. Throws std::system_error when the kernel gives no random bytes.
@@ -43,4 +43,4 @@ class AccessPolicy {
   std::string token_;
 };
 
-}  // namespace shell::devhost
+}  // namespace devhost

@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "app/bound_objects.hpp"
+#include "devhost/access.hpp"
+#include "devhost/loopback_server.hpp"
+#include "devhost/messaging_script.hpp"
+#include "devhost/options.hpp"
 #include "shell/bridge/bridge.hpp"
 #include "shell/common/main_loop_executor.hpp"
-#include "shell/devhost/access.hpp"
-#include "shell/devhost/loopback_server.hpp"
-#include "shell/devhost/messaging_script.hpp"
-#include "shell/devhost/options.hpp"
 #include "shell/server/page_files/built_in_page_files.hpp"
 #include "shell/server/page_server.hpp"
 

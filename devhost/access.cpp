@@ -1,4 +1,4 @@
-#include "shell/devhost/access.hpp"
+#include "devhost/access.hpp"
 
 #include <sys/random.h>
 
@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <system_error>
 
-namespace shell::devhost {
+namespace devhost {
 
 namespace {
 
@@ -81,4 +81,4 @@ bool AccessPolicy::MayReceiveToken(std::optional<std::string_view> host,
   return !fetchSite || *fetchSite == "same-origin" || *fetchSite == "none";
 }
 
-}  // namespace shell::devhost
+}  // namespace devhost

@@ -8,12 +8,12 @@
 #include <optional>
 #include <string>
 
+#include "devhost/access.hpp"
+#include "devhost/socket_answers.hpp"
 #include "shell/bridge/host.hpp"
-#include "shell/devhost/access.hpp"
-#include "shell/devhost/socket_answers.hpp"
 #include "shell/server/http.hpp"
 
-namespace shell::devhost {
+namespace devhost {
 
 // The HTTP side of the browser host: every request goes to the page server, except the
 // bridge socket, whose messages go to the bridge with a sink that answers on the same
@@ -22,9 +22,9 @@ namespace shell::devhost {
 // Main loop only.
 class LoopbackServer {
  public:
-  using PageHandler = std::function<server::Response(const server::Request&)>;
+  using PageHandler = std::function<shell::server::Response(const shell::server::Request&)>;
   using MessageHandler =
-      std::function<void(std::string message, std::shared_ptr<bridge::AnswerSink> sink)>;
+      std::function<void(std::string message, std::shared_ptr<shell::bridge::AnswerSink> sink)>;
 
   struct Paths {
     std::string tokenScript;  // the page server's path of the messaging script (the token's)
@@ -63,4 +63,4 @@ class LoopbackServer {
   SocketRegistry sockets_;
 };
 
-}  // namespace shell::devhost
+}  // namespace devhost

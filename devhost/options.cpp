@@ -1,8 +1,8 @@
-#include "shell/devhost/options.hpp"
+#include "devhost/options.hpp"
 
 #include <charconv>
 
-namespace shell::devhost {
+namespace devhost {
 
 namespace {
 
@@ -46,4 +46,4 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args) {
   return options;
 }
 
-}  // namespace shell::devhost
+}  // namespace devhost

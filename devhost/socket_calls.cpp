@@ -1,10 +1,10 @@
-#include "shell/devhost/socket_calls.hpp"
+#include "devhost/socket_calls.hpp"
 
 #include <charconv>
 
 #include "base/json_string.hpp"
 
-namespace shell::devhost {
+namespace devhost {
 namespace {
 
 // A decimal length ended by ':' at the front of `rest`, which it then leaves.
@@ -47,4 +47,4 @@ std::optional<std::string> SplicedCallMessage(std::string_view frame, std::strin
   return message;
 }
 
-}  // namespace shell::devhost
+}  // namespace devhost

@@ -1,10 +1,10 @@
-#include "shell/devhost/socket_answers.hpp"
+#include "devhost/socket_answers.hpp"
 
 #include <utility>
 
-#include "shell/devhost/access.hpp"
+#include "devhost/access.hpp"
 
-namespace shell::devhost {
+namespace devhost {
 
 SocketRegistry::~SocketRegistry() {
   // Dropping a connection may emit "closed", whose handler calls Remove: empty the map first.
@@ -52,4 +52,4 @@ std::optional<std::string> SocketRegistry::TakeLongAnswer(std::string_view name)
   return text;
 }
 
-}  // namespace shell::devhost
+}  // namespace devhost

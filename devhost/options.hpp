@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace shell::devhost {
+namespace devhost {
 
 inline constexpr unsigned kMostBridgeWorkers = 256;
 inline constexpr unsigned kMostBridgeWaiting = 100000;
@@ -27,4 +27,4 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args);
 inline constexpr const char* kUsage =
     "usage: tallowin-devhost [--port N] [--bridge-workers N] [--bridge-waiting N]   (port 0 picks a free port)\n";
 
-}  // namespace shell::devhost
+}  // namespace devhost

@@ -11,7 +11,7 @@
 
 #include "shell/bridge/host.hpp"
 
-namespace shell::devhost {
+namespace devhost {
 
 // Where the page fetches a long answer: this path and the answer's secret name.
 inline constexpr std::string_view kAnswersPath = "/__bridge/answers/";
@@ -49,7 +49,7 @@ class SocketRegistry {
 };
 
 // The answer sink of one socket. Holds no GLib object, so the last copy may die on any thread.
-class SocketAnswerSink : public bridge::AnswerSink {
+class SocketAnswerSink : public shell::bridge::AnswerSink {
  public:
   SocketAnswerSink(SocketRegistry& registry, uint64_t id) : registry_(registry), id_(id) {}
   void Deliver(const std::string& answerJson) override { registry_.Send(id_, answerJson); }
@@ -59,4 +59,4 @@ class SocketAnswerSink : public bridge::AnswerSink {
   uint64_t id_;
 };
 
-}  // namespace shell::devhost
+}  // namespace devhost

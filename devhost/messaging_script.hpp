@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-namespace shell::devhost {
+namespace devhost {
 
 // Where the host's page opens its bridge socket (beside the page server's reserved paths).
 inline constexpr std::string_view kSocketPath = "/__bridge/socket";
@@ -14,4 +14,4 @@ inline constexpr std::string_view kSocketPath = "/__bridge/socket";
 // runtime's receive function as it stands.
 std::string SocketMessagingScript(std::string_view socketPath, std::string_view token);
 
-}  // namespace shell::devhost
+}  // namespace devhost

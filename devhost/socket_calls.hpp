@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace shell::devhost {
+namespace devhost {
 
 // A call whose longest text argument the page sends as bare UTF-8 rather than inside its JSON,
 // so that the page neither escapes nor converts megabytes twice (see socket_messaging.js).
@@ -21,4 +21,4 @@ inline constexpr char kSplicedCallMark = 'R';
 // UTF-8 become U+FFFD, as the page's own conversion would have made them.
 std::optional<std::string> SplicedCallMessage(std::string_view frame, std::string& whyNot);
 
-}  // namespace shell::devhost
+}  // namespace devhost

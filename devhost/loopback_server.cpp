@@ -1,12 +1,12 @@
-#include "shell/devhost/loopback_server.hpp"
+#include "devhost/loopback_server.hpp"
 
 #include <utility>
 
 #include "base/tagged_log.hpp"
-#include "shell/devhost/socket_calls.hpp"
+#include "devhost/socket_calls.hpp"
 #include "shell/server/request_path.hpp"
 
-namespace shell::devhost {
+namespace devhost {
 
 namespace {
 
@@ -22,8 +22,8 @@ std::string_view QueryString(SoupServerMessage* message) {
   return query ? query : "";
 }
 
-server::Request ToRequest(SoupServerMessage* message) {
-  server::Request request;
+shell::server::Request ToRequest(SoupServerMessage* message) {
+  shell::server::Request request;
   request.method = soup_server_message_get_method(message);
   // libsoup hands the path over decoded; the page server, like the window's, takes it as
   // the request line has it, so "%3F" must not turn into the start of a query.
@@ -43,7 +43,7 @@ server::Request ToRequest(SoupServerMessage* message) {
   return request;
 }
 
-void SendResponse(SoupServerMessage* message, const server::Response& response) {
+void SendResponse(SoupServerMessage* message, const shell::server::Response& response) {
   soup_server_message_set_status(message, static_cast<guint>(response.status),
                                  response.reason.empty() ? nullptr : response.reason.c_str());
   SoupMessageHeaders* headers = soup_server_message_get_response_headers(message);
@@ -74,7 +74,7 @@ struct SocketContext {
   LoopbackServer* host;
   SocketRegistry* sockets;
   uint64_t id;
-  std::shared_ptr<bridge::AnswerSink> sink;
+  std::shared_ptr<shell::bridge::AnswerSink> sink;
 };
 
 }  // namespace
@@ -135,12 +135,12 @@ void LoopbackServer::OnSocket(SoupServer*, SoupServerMessage*, const char*,
 // Whether the page server takes `path` for the token script: it cleans the path first, so
 // "//__bridge/messaging.js" names the script as well.
 bool LoopbackServer::NamesTokenScript(const std::string& path) const {
-  server::CleanPath clean = server::CleanRequestPath(path);
+  shell::server::CleanPath clean = shell::server::CleanRequestPath(path);
   return !clean.finalSlash && "/" + clean.name == paths_.tokenScript;
 }
 
 void LoopbackServer::ServePage(SoupServerMessage* message) {
-  server::Request request = ToRequest(message);
+  shell::server::Request request = ToRequest(message);
   if (request.path.starts_with(kAnswersPath)) {
     ServeLongAnswer(message, std::string_view(request.path).substr(kAnswersPath.size()));
     return;
@@ -223,4 +223,4 @@ void LoopbackServer::Adopt(SoupWebsocketConnection* connection) {
                    context);
 }
 
-}  // namespace shell::devhost
+}  // namespace devhost
