@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "backend/backup/backups.hpp"
+#include "backend/backup/replace_journal.hpp"
 #include "backend/debt/debt.hpp"
 #include "backend/debt/go_bill_json.hpp"
 #include "backend/ledger/payments.hpp"
@@ -26,7 +27,17 @@ namespace app {
 
 // To give the page another object: build it here (owned by a member of BoundObjects) and
 // bind its operations in Bindings(), after the ones before it.
-BoundObjects::BoundObjects() : BoundObjects(std::make_shared<debt::Deletions>()) {}
+namespace {
+
+// A restore or an import that a crash cut short is finished before anything reads the files.
+std::shared_ptr<debt::Deletions> AfterReplacementsFinished() {
+  backup::FinishReplacing(backup::DefaultPlaces());
+  return std::make_shared<debt::Deletions>();
+}
+
+}  // namespace
+
+BoundObjects::BoundObjects() : BoundObjects(AfterReplacementsFinished()) {}
 
 BoundObjects::BoundObjects(std::shared_ptr<debt::Deletions> deletions)
     : debt_(debt::NewDebt("debt", deletions)),

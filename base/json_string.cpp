@@ -87,4 +87,34 @@ std::string ToValidUtf8(std::string_view text) {
   return out;
 }
 
+namespace {
+
+std::string WithThousands(size_t count) {
+  std::string digits = std::to_string(count);
+  for (size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
+  return digits;
+}
+
+}  // namespace
+
+std::string QuotedForRefusal(std::string_view text) {
+  constexpr size_t kShown = 80;
+  size_t characters = 0;
+  size_t cut = text.size();
+  for (size_t i = 0; i < text.size();) {
+    if (characters == kShown && cut == text.size()) cut = i;
+    const size_t length = Utf8SequenceLength(text, i);
+    i += length == 0 ? 1 : length;
+    ++characters;
+  }
+  std::string out;
+  if (characters <= kShown) {
+    AppendJsonString(out, text);
+    return out;
+  }
+  AppendJsonString(out, text.substr(0, cut));
+  out.insert(out.size() - 1, "...");
+  return out + " (" + WithThousands(characters) + " characters)";
+}
+
 }  // namespace base

@@ -1,5 +1,5 @@
-# tallowin_add_fuzz_target(<name> SOURCES <files...> LIBRARIES <targets...>
-#                          [SECONDS <n> SEEDS <folder>])
+# tallowin_add_fuzz_target(<name> SOURCES <files...> LIBRARIES <targets...> [LINK <flags...>]
+#                          [SECONDS <n> [SEEDS <folder>]])
 #
 # A libFuzzer target built with clang++ (AddressSanitizer and UBSan) apart from the main
 # build, whose compiler may differ: the fuzz entry point and its helpers in SOURCES, plus
@@ -7,8 +7,8 @@
 # fuzz_<name> writes <current binary dir>/fuzz/<name>. With SECONDS it is built with the
 # rest and CTest runs it for that long (the test fuzz.<name>), starting from the files in
 # SEEDS (relative to the current source folder) and keeping what it learns in
-# <current binary dir>/fuzz/<name>-corpus. Without clang++, or in a build that leaves
-# fuzzers out (TALLOWIN_FUZZ_TARGETS), it is left out.
+# <current binary dir>/fuzz/<name>-corpus. LINK adds the system libraries the sources need.
+# Without clang++, or in a build that leaves fuzzers out (TALLOWIN_FUZZ_TARGETS), it is left out.
 find_program(TALLOWIN_CLANGXX clang++)
 
 # Appends to `out` the sources of `target` and of the tallowin libraries it links, each
@@ -44,7 +44,7 @@ function(tallowin_add_fuzz_target name)
   if(NOT TALLOWIN_CLANGXX OR NOT TALLOWIN_FUZZ_TARGETS)
     return()
   endif()
-  cmake_parse_arguments(PARSE_ARGV 1 fuzz "" "SECONDS;SEEDS" "SOURCES;LIBRARIES")
+  cmake_parse_arguments(PARSE_ARGV 1 fuzz "" "SECONDS;SEEDS" "SOURCES;LIBRARIES;LINK")
   set(sources)
   foreach(source IN LISTS fuzz_SOURCES)
     cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
@@ -57,8 +57,8 @@ function(tallowin_add_fuzz_target name)
   set(binary ${CMAKE_CURRENT_BINARY_DIR}/fuzz/${name})
   add_custom_command(
     OUTPUT ${binary}
-    COMMAND ${TALLOWIN_CLANGXX} -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined
-      -I${CMAKE_SOURCE_DIR} ${sources} -o ${binary}
+    COMMAND ${TALLOWIN_CLANGXX} -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -Wno-unknown-warning-option
+      -I${CMAKE_SOURCE_DIR} ${sources} -o ${binary} ${fuzz_LINK}
     DEPENDS ${sources}
     COMMENT "Building the ${name} fuzz target with clang++"
     VERBATIM)
@@ -69,7 +69,10 @@ function(tallowin_add_fuzz_target name)
   add_custom_target(fuzz_${name} ALL DEPENDS ${binary})
   set(corpus ${CMAKE_CURRENT_BINARY_DIR}/fuzz/${name}-corpus)
   file(MAKE_DIRECTORY ${corpus})
-  cmake_path(ABSOLUTE_PATH fuzz_SEEDS BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} OUTPUT_VARIABLE seeds)
+  set(seeds)
+  if(fuzz_SEEDS)
+    cmake_path(ABSOLUTE_PATH fuzz_SEEDS BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} OUTPUT_VARIABLE seeds)
+  endif()
   # New inputs go to the corpus folder, the seeds are only read; a crash's input is written
   # beside the binary.
   add_test(NAME fuzz.${name}

@@ -13,12 +13,14 @@
 #include <system_error>
 #include <thread>
 
+#include "backend/backup/replace_journal.hpp"
 #include "backend/debt/sqlite_statements.hpp"
 #include "backend/store/connection.hpp"
 #include "backend/plan/planner.hpp"
 #include "base/atomic_file.hpp"
 #include "base/file_system.hpp"
 #include "base/home.hpp"
+#include "base/json_tree.hpp"
 
 namespace backup {
 namespace {
@@ -123,27 +125,13 @@ Status FillBackup(const Places& places, const std::string& temporary, Manifest& 
   const ordered_json written = {{"made", manifest.made},       {"reason", manifest.reason},
                                 {"debts", manifest.debts},     {"entries", manifest.entries},
                                 {"notesBytes", manifest.notesBytes}, {"integrity", manifest.integrity}};
-  if (Status saved = base::WriteFileAtomically(FolderPath(temporary, kManifestFile), written.dump()); !saved) return saved;
+  if (Status saved = base::WriteFileAtomically(FolderPath(temporary, kManifestFile), base::json::Dump(written)); !saved) return saved;
   base::FlushFolder(temporary);
   return Status::Ok();
 }
 
 // Replaces the file at `target` with the backup's copy at `copy`, or removes it when the
 // backup has none.
-Status PutFileInPlace(const std::string& copy, const std::string& target) {
-  if (base::PathMissing(copy)) {
-    if (base::PathMissing(target) || base::RemoveFile(target)) return Status::Ok();
-    return Status::Failure("cannot remove " + target);
-  }
-  std::string contents;
-  if (Status read = base::ReadWholeFile(copy, contents); !read) return read;
-  const std::string folder = base::FolderOf(target);
-  if (!folder.empty()) {
-    if (Status made = base::CreatePrivateFolders(folder); !made) return made;
-  }
-  return base::WriteFileAtomically(target, contents);
-}
-
 // Whether SQLite can still read the file at `path` as a database.
 bool ReadsAsDatabase(const std::string& path) {
   store::Opened opened = store::Open(path, store::Version::None, store::Access::Read);
@@ -264,7 +252,7 @@ base::StatusOr<Listed> MakeBackup(const Places& places, std::string_view reason,
 base::StatusOr<Manifest> ReadManifest(const std::string& path) {
   std::string text;
   if (Status read = base::ReadWholeFile(FolderPath(path, kManifestFile), text); !read) return read;
-  const nlohmann::json read = nlohmann::json::parse(text, nullptr, false);
+  const nlohmann::json read = base::json::ReadTree<nlohmann::json>(text, base::json::kRequestBytes);
   const auto textOf = [&](const char* key) {
     return read.contains(key) && read[key].is_string() ? read[key].get<std::string>() : std::string();
   };
@@ -324,6 +312,13 @@ Status CheckBackup(const std::string& path) {
   if (!manifest.ok()) return Status::Failure("its manifest cannot be read (" + manifest.status().message() + ")");
   const std::string database = FolderPath(path, kDatabaseFile);
   if (!base::RegularFileSize(database)) return Status::Failure("it holds no debt.db");
+  for (const std::string_view name : {kNotesFile, kChoicesFile}) {
+    std::string text;
+    const std::string file = FolderPath(path, name);
+    if (!base::PathMissing(file) && !base::ReadWholeFile(file, text)) {
+      return Status::Failure("its " + std::string(name) + " cannot be read");
+    }
+  }
   try {
     SQLite::Database copy(database, SQLite::OPEN_READONLY);
     const std::string integrity = IntegrityOf(copy);
@@ -338,14 +333,21 @@ Status CheckBackup(const std::string& path) {
 }
 
 Status PutInPlace(const std::string& path, const Places& places) {
+  // Every file of the backup is read before anything is replaced.
+  std::optional<std::string> files[2];
+  const std::string_view names[2] = {kNotesFile, kChoicesFile};
+  for (int i = 0; i < 2; ++i) {
+    const std::string file = FolderPath(path, names[i]);
+    if (base::PathMissing(file)) continue;
+    files[i].emplace();
+    if (Status read = base::ReadWholeFile(file, *files[i]); !read) return read;
+  }
   try {
     SQLite::Database copy(FolderPath(path, kDatabaseFile), SQLite::OPEN_READONLY);
-    if (Status copied = CopyIntoDatabaseFile(copy, places.database); !copied) return copied;
+    return ReplaceTogether(places, copy, files[0], files[1]);
   } catch (const SQLite::Exception& error) {
     return SqliteFailure("restore " + places.database, error);
   }
-  if (Status notes = PutFileInPlace(FolderPath(path, kNotesFile), places.notes); !notes) return notes;
-  return PutFileInPlace(FolderPath(path, kChoicesFile), places.choices);
 }
 
 }  // namespace backup

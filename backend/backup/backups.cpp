@@ -7,6 +7,7 @@
 #include <system_error>
 #include <vector>
 
+#include "backend/backup/import_check.hpp"
 #include "backend/backup/keeping.hpp"
 #include "backend/backup/transfer.hpp"
 #include "backend/debt/go_bill_json.hpp"
@@ -97,11 +98,11 @@ Answer Backups::Make() {
 
 Answer Backups::Restore(std::string name) {
   if (LeavesTheFolder(name)) {
-    return {"", Refusal("\"" + base::ToValidUtf8(name) +
-                        "\" is not the name of a backup: it leads out of the backups folder. Nothing was restored.")};
+    return {"", Refusal(base::QuotedForRefusal(name) +
+                        " is not the name of a backup: it leads out of the backups folder. Nothing was restored.")};
   }
   if (!IsBackupName(name)) {
-    return {"", Refusal("There is no backup named \"" + base::ToValidUtf8(name) + "\". Nothing was restored.")};
+    return {"", Refusal("There is no backup named " + base::QuotedForRefusal(name) + ". Nothing was restored.")};
   }
   std::string answer;
   base::Status refused = base::Status::Ok();
@@ -146,6 +147,11 @@ Answer Backups::Import(std::string text) {
   text.clear();
   text.shrink_to_fit();
   if (!imported.ok()) return {"", imported.status()};
+  const std::tm now = clock_();
+  if (base::Status checked = CheckImported(*imported.value().database, {now.tm_year + 1900, now.tm_mon + 1, now.tm_mday});
+      !checked) {
+    return {"", checked};
+  }
   std::string answer;
   base::Status refused = base::Status::Ok();
   debts_.ChangeStore([&] {

@@ -7,6 +7,8 @@
 #include <set>
 #include <vector>
 
+#include "backend/backup/export_stream.hpp"
+#include "backend/backup/replace_journal.hpp"
 #include "backend/debt/debt_rows.hpp"
 #include "backend/ledger/payments_store.hpp"
 #include "backend/debt/terms_store.hpp"
@@ -16,6 +18,8 @@
 #include "base/atomic_file.hpp"
 #include "base/file_system.hpp"
 #include "base/home.hpp"
+#include "base/json_string.hpp"
+#include "base/json_tree.hpp"
 
 namespace backup {
 namespace {
@@ -135,10 +139,11 @@ class TableWriter {
                const std::vector<std::pair<std::string, int64_t>>& fixed = {}) {
     if (!object.is_object()) return Refused(what + " is not a JSON object");
     const std::vector<store::Column>& columns = writer_.columns();
-    for (const auto& [key, value] : object.items()) {
+    for (const auto& item : object.items()) {
+      const std::string& key = item.key();  // a name a lambda can take, for clang++ 14 too
       if (extra.count(key) > 0) continue;
       const bool known = std::any_of(columns.begin(), columns.end(), [&](const store::Column& c) { return KeyOf(c.name) == key; });
-      if (!known) return Refused(what + " has a field \"" + key + "\" that no export holds");
+      if (!known) return Refused(what + " has a field " + base::QuotedForRefusal(key) + " that no export holds");
     }
     store::NamedValues row;
     for (const store::Column& column : columns) {
@@ -207,28 +212,56 @@ const ordered_json* ArrayAt(const ordered_json& document, const char* key, Statu
   return &*found;
 }
 
-// The export's debts, entries and kept plans written into `database`; the debts' identities.
-Status FillDatabase(store::Connection& connection, const ordered_json& document, Imported& imported) {
-  Status refusal = Status::Ok();
-  const ordered_json* debts = ArrayAt(document, "debts", refusal);
-  const ordered_json* entries = debts ? ArrayAt(document, "entries", refusal) : nullptr;
-  const ordered_json* plans = entries ? ArrayAt(document, "keptPlans", refusal) : nullptr;
-  if (!plans) return refusal;
+// The export's debts, entries and kept plans written into the database one row at a time, as
+// they are read; the first fault is kept and the rows after it are passed over.
+class RowFiller {
+ public:
+  explicit RowFiller(store::Connection& connection)
+      : connection_(connection), debtWriter_(debt::DebtWriter(connection)), entryWriter_(ledger::EntryWriter(connection)),
+        planWriter_(plan::KeptPlanWriter(connection)), planDebtWriter_(plan::KeptPlanDebtWriter(connection)) {}
 
-  std::set<int64_t> ids;
-  TableWriter debtWriter(debt::DebtWriter(connection));
-  for (size_t i = 0; i < debts->size(); ++i) {
-    const ordered_json& debt = (*debts)[i];
-    const std::string what = "debt " + std::to_string(i + 1);
-    if (!debt.is_object() || !debt.contains("id") || !debt["id"].is_number_integer() || debt["id"].get<int64_t>() <= 0) {
-      return Refused(what + " has no id above 0");
+  void Row(const std::string& list, size_t index, const ordered_json& row) {
+    if (!refusal_) return;
+    const Status written = store::Guarded([&] {
+      if (list == "debts") refusal_ = Debt(index, row);
+      else if (list == "entries") refusal_ = Entry(index, row);
+      else refusal_ = Plan(index, row);
+    });
+    if (!written) refusal_ = Refused(written.message());
+  }
+
+  // The lists all there, every entry's debt among the debts; the counts.
+  Status Finish(const ordered_json& document, Imported& imported) {
+    Status refusal = Status::Ok();
+    const ordered_json* debts = ArrayAt(document, "debts", refusal);
+    const ordered_json* entries = debts ? ArrayAt(document, "entries", refusal) : nullptr;
+    const ordered_json* plans = entries ? ArrayAt(document, "keptPlans", refusal) : nullptr;
+    if (!plans) return refusal;
+    if (!refusal_) return refusal_;
+    for (const auto& [index, debtId] : entriesBeforeTheirDebts_) {
+      if (ids_.count(debtId) == 0) return UnknownDebt(index, debtId);
     }
-    const int64_t id = debt["id"].get<int64_t>();
-    if (!ids.insert(id).second) return Refused(what + " has the id " + std::to_string(id) + ", which another debt has too");
+    imported.debts = static_cast<int64_t>(ids_.size());
+    imported.entries = entries_;
+    return Status::Ok();
+  }
+
+ private:
+  static Status UnknownDebt(size_t index, int64_t debtId) {
+    return Refused("entry " + std::to_string(index + 1) + " names the debt " + std::to_string(debtId) +
+                   ", which the export does not hold");
+  }
+
+  Status Debt(size_t index, const ordered_json& debt) {
+    const std::string what = "debt " + std::to_string(index + 1);
+    const std::optional<int64_t> readId = debt.is_object() && debt.contains("id") ? base::json::IdOf(debt["id"]) : std::nullopt;
+    if (!readId) return Refused(what + " has no id from 1 to 9223372036854775807");
+    const int64_t id = *readId;
+    if (!ids_.insert(id).second) return Refused(what + " has the id " + std::to_string(id) + ", which another debt has too");
     for (const char* key : {"dueDay", "name", "type", "total", "monthlyMin", "monthlyActual", "interest"}) {
       if (!debt.contains(key)) return Refused(what + " lacks \"" + key + "\"");
     }
-    if (Status written = debtWriter.Write(debt, what, {"balanceDate", "terms"}); !written) return written;
+    if (Status written = debtWriter_.Write(debt, what, {"balanceDate", "terms"}); !written) return written;
     if (const auto terms = debt.find("terms"); terms != debt.end() && !terms->is_null()) {
       if (!terms->is_object()) return Refused(what + ": \"terms\" is not an object");
       // Checked as the planner checks a debt's terms; an intro is dated by its last month.
@@ -236,42 +269,78 @@ Status FillDatabase(store::Connection& connection, const ordered_json& document,
       const base::StatusOr<std::string> checked = terms::StoredTerms(
           id, terms->dump(-1, ' ', false, ordered_json::error_handler_t::replace), today.year * 12 + today.month - 1);
       if (!checked.ok()) return Refused(what + ": " + checked.status().message());
-      if (checked.value() != "{}") debt::WriteTermsOf(connection, id, checked.value());
+      if (checked.value() != "{}") debt::WriteTermsOf(connection_, id, checked.value());
     }
     const auto date = debt.find("balanceDate");
-    if (date == debt.end() || date->is_null()) continue;
+    if (date == debt.end() || date->is_null()) return Status::Ok();
     if (!date->is_string()) return Refused(what + ": \"balanceDate\" is not text");
-    debt::SetBalanceDate(connection, id, date->get<std::string>());
+    debt::SetBalanceDate(connection_, id, date->get<std::string>());
+    return Status::Ok();
   }
-  TableWriter entryWriter(ledger::EntryWriter(connection));
-  for (size_t i = 0; i < entries->size(); ++i) {
-    const ordered_json& entry = (*entries)[i];
-    const std::string what = "entry " + std::to_string(i + 1);
+
+  // An entry read before any debt is looked for again once every debt is read.
+  Status Entry(size_t index, const ordered_json& entry) {
     if (entry.is_object() && entry.contains("debtId") && entry["debtId"].is_number_integer() &&
-        ids.count(entry["debtId"].get<int64_t>()) == 0) {
-      return Refused(what + " names the debt " + std::to_string(entry["debtId"].get<int64_t>()) +
-                     ", which the export does not hold");
+        ids_.count(entry["debtId"].get<int64_t>()) == 0) {
+      if (ids_.empty()) entriesBeforeTheirDebts_.emplace_back(index, entry["debtId"].get<int64_t>());
+      else return UnknownDebt(index, entry["debtId"].get<int64_t>());
     }
-    if (Status written = entryWriter.Write(entry, what); !written) return written;
+    ++entries_;
+    return entryWriter_.Write(entry, "entry " + std::to_string(index + 1));
   }
-  TableWriter planWriter(plan::KeptPlanWriter(connection));
-  TableWriter planDebtWriter(plan::KeptPlanDebtWriter(connection));
-  for (size_t i = 0; i < plans->size(); ++i) {
-    const ordered_json& plan = (*plans)[i];
-    const std::string what = "kept plan " + std::to_string(i + 1);
+
+  Status Plan(size_t index, const ordered_json& plan) {
+    const std::string what = "kept plan " + std::to_string(index + 1);
     if (!plan.is_object() || !plan.contains("id") || !plan["id"].is_number_integer()) return Refused(what + " has no id");
     if (!plan.contains("debts") || !plan["debts"].is_array()) return Refused(what + " has no list of debts");
-    if (Status written = planWriter.Write(plan, what, {"debts"}); !written) return written;
+    if (Status written = planWriter_.Write(plan, what, {"debts"}); !written) return written;
     const int64_t planId = plan["id"].get<int64_t>();
     for (size_t j = 0; j < plan["debts"].size(); ++j) {
       const std::string debtWhat = "debt " + std::to_string(j + 1) + " of " + what;
-      if (Status written = planDebtWriter.Write(plan["debts"][j], debtWhat, {}, {{"plan_id", planId}}); !written) {
+      if (Status written = planDebtWriter_.Write(plan["debts"][j], debtWhat, {}, {{"plan_id", planId}}); !written) {
         return written;
       }
     }
+    return Status::Ok();
   }
-  imported.debts = static_cast<int64_t>(debts->size());
-  imported.entries = static_cast<int64_t>(entries->size());
+
+  store::Connection& connection_;
+  TableWriter debtWriter_, entryWriter_, planWriter_, planDebtWriter_;
+  std::set<int64_t> ids_;
+  std::vector<std::pair<size_t, int64_t>> entriesBeforeTheirDebts_;
+  int64_t entries_ = 0;
+  Status refusal_ = Status::Ok();
+};
+
+// The document's format and version, its notes and choices.
+Status ReadDescription(const ordered_json& document, Imported& imported) {
+  const auto format = document.is_object() ? document.find("format") : document.end();
+  if (!document.is_object() || format == document.end() || !format->is_string()) {
+    return Status::Failure("This file is not a Tallowin export: it does not say it is one.");
+  }
+  if (format->get<std::string>() != kExportFormat) {
+    return Status::Failure("This file is not a Tallowin export: its format is " +
+                           base::QuotedForRefusal(format->get<std::string>()) + ", not \"" + std::string(kExportFormat) + "\".");
+  }
+  const auto version = document.find("version");
+  if (version == document.end() || !version->is_number_integer() || version->get<int64_t>() < 1) {
+    return Status::Failure("This export has no version Tallowin knows.");
+  }
+  if (version->get<int64_t>() > kExportVersion) {
+    return Status::Failure("This export is of version " + std::to_string(version->get<int64_t>()) +
+                           ", made by a newer Tallowin; this one reads version " + std::to_string(kExportVersion) +
+                           ". Update Tallowin to import it.");
+  }
+  const auto notes = document.find("notes");
+  if (notes != document.end() && !notes->is_null()) {
+    if (!notes->is_string()) return Refused("its notes are not text");
+    imported.notes = notes->get<std::string>();
+  }
+  const auto choices = document.find("choices");
+  if (choices != document.end() && !choices->is_null()) {
+    if (!choices->is_object()) return Refused("its plan choices are not a JSON object");
+    imported.choices = choices->dump(-1, ' ', false, ordered_json::error_handler_t::replace);
+  }
   return Status::Ok();
 }
 
@@ -302,69 +371,43 @@ base::StatusOr<std::string> ExportDocument(const Places& places) {
   document["notes"] = std::move(notes).value();
   base::StatusOr<std::string> choices = TextOf(places.choices);
   if (!choices.ok()) return choices.status();
-  ordered_json parsed = ordered_json::parse(choices.value(), nullptr, false);
+  ordered_json parsed = base::json::ReadTree<ordered_json>(choices.value(), base::json::kRequestBytes);
   document["choices"] = parsed.is_object() ? std::move(parsed) : ordered_json(nullptr);
   return document.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
 }
 
+// The rows go into a database in memory as they are read, so that the document's tree never
+// holds them all.
 base::StatusOr<Imported> ReadExport(std::string_view text) {
-  ordered_json document;
-  try {
-    document = ordered_json::parse(text);
-  } catch (const ordered_json::parse_error& error) {
-    return Status::Failure("This file is not a Tallowin export: it is not JSON (it breaks off or goes wrong at byte " +
-                           std::to_string(error.byte) + ").");
-  }
-  const auto format = document.is_object() ? document.find("format") : document.end();
-  if (!document.is_object() || format == document.end() || !format->is_string()) {
-    return Status::Failure("This file is not a Tallowin export: it does not say it is one.");
-  }
-  if (format->get<std::string>() != kExportFormat) {
-    return Status::Failure("This file is not a Tallowin export: its format is \"" + format->get<std::string>() +
-                           "\", not \"" + std::string(kExportFormat) + "\".");
-  }
-  const auto version = document.find("version");
-  if (version == document.end() || !version->is_number_integer() || version->get<int64_t>() < 1) {
-    return Status::Failure("This export has no version Tallowin knows.");
-  }
-  if (version->get<int64_t>() > kExportVersion) {
-    return Status::Failure("This export is of version " + std::to_string(version->get<int64_t>()) +
-                           ", made by a newer Tallowin; this one reads version " + std::to_string(kExportVersion) +
-                           ". Update Tallowin to import it.");
-  }
   Imported imported;
-  const auto notes = document.find("notes");
-  if (notes != document.end() && !notes->is_null()) {
-    if (!notes->is_string()) return Refused("its notes are not text");
-    imported.notes = notes->get<std::string>();
-  }
-  const auto choices = document.find("choices");
-  if (choices != document.end() && !choices->is_null()) {
-    if (!choices->is_object()) return Refused("its plan choices are not a JSON object");
-    imported.choices = choices->dump(-1, ' ', false, ordered_json::error_handler_t::replace);
-  }
-  Status filled = Status::Ok();
+  Status read = Status::Ok();
   const Status built = store::Guarded([&] {
     const std::unique_ptr<store::Connection> connection = store::OpenInMemory();
     store::Transaction filling(*connection, store::Transaction::Kind::Write);
-    filled = FillDatabase(*connection, document, imported);
-    if (filled) filling.Commit();
+    RowFiller filler(*connection);
+    base::json::Fault fault = base::json::Fault::None;
+    size_t stoppedAt = 0;
+    const ordered_json document = ReadDocumentByRows(
+        text, base::json::kDocumentBytes, {"debts", "entries", "keptPlans"},
+        [&](const std::string& list, size_t index, const ordered_json& row) { filler.Row(list, index, row); }, fault,
+        stoppedAt);
+    if (fault != base::json::Fault::None) {
+      read = Status::Failure("This file is not a Tallowin export: it " + base::json::FaultText(fault, base::json::kDocumentBytes) +
+                             (stoppedAt > 0 ? " (it breaks off or goes wrong at byte " + std::to_string(stoppedAt) + ")" : "") + ".");
+      return;
+    }
+    read = ReadDescription(document, imported);
+    if (read) read = filler.Finish(document, imported);
+    if (read) filling.Commit();
     imported.database = connection->shared();
   });
   if (!built) return Refused(built.message());
-  if (!filled) return filled;
+  if (!read) return read;
   return imported;
 }
 
 Status PutImportInPlace(const Imported& imported, const Places& places) {
-  if (Status copied = CopyIntoDatabaseFile(*imported.database, places.database); !copied) return copied;
-  if (Status notes = base::WriteFileAtomically(places.notes, imported.notes); !notes) return notes;
-  if (!imported.choices) {
-    if (base::PathMissing(places.choices) || base::RemoveFile(places.choices)) return Status::Ok();
-    return Status::Failure("cannot remove " + places.choices);
-  }
-  if (Status folder = base::CreatePrivateFolders(base::FolderOf(places.choices)); !folder) return folder;
-  return base::WriteFileAtomically(places.choices, *imported.choices);
+  return ReplaceTogether(places, *imported.database, imported.notes, imported.choices);
 }
 
 }  // namespace backup

@@ -34,8 +34,8 @@ struct Imported {
 // Reads an export; a refusal says what is wrong with it in words for the user.
 base::StatusOr<Imported> ReadExport(std::string_view text);
 
-// Replaces the data at `places` with the import: the database in one transaction, then the
-// notes and the choices, each atomically.
+// Replaces the data at `places` with the import: the database, the notes and the choices
+// together (ReplaceTogether).
 base::Status PutImportInPlace(const Imported& imported, const Places& places);
 
 }  // namespace backup

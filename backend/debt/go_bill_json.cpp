@@ -5,6 +5,7 @@
 
 #include "backend/debt/json_text.hpp"
 #include "base/ascii.hpp"
+#include "base/json_reader.hpp"
 #include "base/json_string.hpp"
 
 namespace debt {
@@ -110,6 +111,11 @@ template <typename Record, size_t N>
 Decoded<Record> DecodeList(std::string_view text, const Field<Record> (&fields)[N]) {
   Decoded<Record> decoded;
   Json document;
+  bool tooDeep = false;
+  if (!base::json::ScanDocument(text, &tooDeep) && tooDeep) {
+    decoded.status = base::Status::Failure("json: the document " + base::json::FaultText(base::json::Fault::TooDeep, 0));
+    return decoded;
+  }
   try {
     document = Json::parse(PrepareJsonText(text));
   } catch (const Json::exception& error) {

@@ -8,6 +8,7 @@
 #include "backend/debt/go_bill_json.hpp"
 #include "backend/ledger/payments_store.hpp"
 #include "base/json_string.hpp"
+#include "base/json_tree.hpp"
 #include "base/log.hpp"
 #include "base/money.hpp"
 
@@ -21,11 +22,7 @@ constexpr size_t kMaxNoteCharacters = 200;
 
 Answer Refused(std::string text) { return {"", base::Status::Failure(std::move(text))}; }
 
-std::string Quoted(std::string_view text) {
-  std::string out;
-  base::AppendJsonString(out, text);
-  return out;
-}
+std::string Quoted(std::string_view text) { return base::QuotedForRefusal(text); }
 
 // An amount read by the page's leading-number rule, to the cent; nothing when it is not a
 // number. One too large for any balance reads as one cent more than the largest, which the
@@ -83,7 +80,11 @@ std::variant<std::optional<std::string>, std::string> TextField(const json& entr
 
 // The entry's JSON read into a posting, or the reason it cannot be.
 std::variant<Posting, std::string> ReadPosting(const std::string& text, const base::Date& today) {
-  const json entry = json::parse(text, nullptr, false);
+  base::json::Fault fault = base::json::Fault::None;
+  const json entry = base::json::ReadTree<json>(text, base::json::kRequestBytes, fault);
+  if (fault == base::json::Fault::TooLarge || fault == base::json::Fault::TooDeep) {
+    return "The entry " + base::json::FaultText(fault, base::json::kRequestBytes) + ".";
+  }
   if (entry.is_discarded() || !entry.is_object()) return std::string("The entry is not a JSON object.");
   Posting posting;
   const auto kind = entry.find("kind");
@@ -92,8 +93,12 @@ std::variant<Posting, std::string> ReadPosting(const std::string& text, const ba
   if (!known) return "The kind " + Quoted(kindName) + " is not one of payment, charge or statement.";
   posting.kind = *known;
   const auto debtId = entry.find("debtId");
-  if (debtId == entry.end() || !debtId->is_number_integer()) return std::string("The entry names no debt (\"debtId\").");
-  posting.debtId = debtId->get<int64_t>();
+  if (debtId == entry.end() || !debtId->is_number()) return std::string("The entry names no debt (\"debtId\").");
+  const std::optional<int64_t> id = base::json::IdOf(*debtId);
+  if (!id) {
+    return "The entry's \"debtId\" " + debtId->dump() + " is not a debt's id (a whole number from 1 to 9223372036854775807).";
+  }
+  posting.debtId = *id;
   std::optional<std::string> fields[4];
   const char* names[4] = {"on", posting.kind == Kind::Statement ? "balance" : "amount", "interest", "note"};
   for (int i = 0; i < 4; ++i) {

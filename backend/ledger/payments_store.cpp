@@ -15,6 +15,7 @@
 #include "backend/debt/terms_store.hpp"
 #include "backend/store/connection.hpp"
 #include "base/clock.hpp"
+#include "base/json_string.hpp"
 #include "base/log.hpp"
 
 namespace ledger {
@@ -94,7 +95,10 @@ std::string Money(Cents cents) {
   return cents < 0 ? "-$" + text.substr(1) : "$" + text;
 }
 
-Refusal UnknownDebt(int64_t debtId) { return {"There is no debt with id " + std::to_string(debtId) + "."}; }
+Refusal UnknownDebt(int64_t debtId) {
+  if (debtId <= 0) return {std::to_string(debtId) + " is not a debt's id (a whole number from 1 to 9223372036854775807)."};
+  return {"There is no debt with id " + std::to_string(debtId) + "."};
+}
 
 // Amounts this store wrote look like -?digits.dd: read those straight away, anything else
 // (a file changed by hand) by the page's rule.
@@ -129,7 +133,7 @@ std::optional<IntroTerm> IntroOf(store::Connection& connection, int64_t debtId, 
   deferred = intro->value("deferred", false);
   const std::chrono::year_month_day_last last{std::chrono::year(first->year) / std::chrono::month(first->month) /
                                               std::chrono::last};
-  return IntroTerm{ReadRate(rateText), {first->year, first->month, static_cast<int>(unsigned(last.day()))}};
+  return IntroTerm{ReadRate(rateText).value_or(0), {first->year, first->month, static_cast<int>(unsigned(last.day()))}};
 }
 
 // The debt as stored, with the interest its balance earns up to the day asked about.
@@ -152,12 +156,17 @@ Outcome<Standing> StandingOf(store::Connection& connection, int64_t debtId, cons
   if (!bill) return UnknownDebt(debtId);
   const std::optional<Cents> balance = base::ReadCents(bill->Total);
   if (!balance) {
-    return Refusal{"The Total Amount of " + bill->Name + " (\"" + bill->Total + "\") is not a number, " + stopped +
+    return Refusal{"The Total Amount of " + bill->Name + " (" + base::QuotedForRefusal(bill->Total) + ") is not a number, " + stopped +
                    ". Edit the debt to give it one."};
+  }
+  const std::optional<MicroPercent> rate = ReadRate(bill->Interest);
+  if (!rate) {
+    return Refusal{"The Interest Rate of " + bill->Name + " (" + base::QuotedForRefusal(bill->Interest) +
+                   ") is above 10,000% a year, " + stopped + ". Edit the debt to give it one."};
   }
   Estimate estimate;
   estimate.balance = *balance;
-  estimate.rate = ReadRate(bill->Interest);
+  estimate.rate = *rate;
   estimate.from = from;
   if (estimate.from) {
     if (on < *estimate.from) {
@@ -243,10 +252,11 @@ std::optional<Kind> KindNamed(std::string_view name) {
   return std::nullopt;
 }
 
-MicroPercent ReadRate(std::string_view text) {
+std::optional<MicroPercent> ReadRate(std::string_view text) {
   constexpr MicroPercent kMaxRate = 10'000'000'000;  // 10,000% a year
-  const std::optional<int64_t> rate = base::ScaledValue(base::ReadLeadingNumber(text), 6, kMaxRate);
-  return rate && *rate > 0 ? *rate : 0;
+  const base::LeadingNumber number = base::ReadLeadingNumber(text);
+  if (number.kind == base::LeadingNumber::Kind::NotANumber || number.negative) return 0;
+  return base::ScaledValue(number, 6, kMaxRate);
 }
 
 Cents SimpleInterest(Cents balance, MicroPercent rate, int64_t days) {

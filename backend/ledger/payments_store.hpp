@@ -103,8 +103,9 @@ struct Estimate {
 std::optional<base::Date> ReadDate(std::string_view text);
 
 // The rate of a debt's Interest field, read by the page's leading-number rule; 0 when it is
-// not a number, is 0 or less, or is beyond 10,000% a year.
-MicroPercent ReadRate(std::string_view text);
+// not a number or is 0 or less; nothing when it is beyond 10,000% a year, the planner's
+// ceiling too.
+std::optional<MicroPercent> ReadRate(std::string_view text);
 
 // Simple daily interest: balance x rate / 100 x days / 365, rounded half up to the cent; 0 for
 // a balance of 0 or less, a rate of 0, or no days.

@@ -11,6 +11,7 @@
 #include "backend/ledger/statement_csv.hpp"
 #include "backend/ledger/statement_ofx.hpp"
 #include "backend/ledger/statement_qif.hpp"
+#include "base/json_tree.hpp"
 
 namespace ledger {
 namespace {
@@ -69,7 +70,7 @@ std::string Extension(std::string_view fileName) {
 // The user's choices; a text saying what is wrong when they are not such an object.
 std::variant<ReadChoices, std::string> ChoicesOf(const std::string& text) {
   if (text.size() > kMaxChoices) return std::string("The choices for reading the file are too long.");
-  const nlohmann::json parsed = nlohmann::json::parse(text, nullptr, false);
+  const nlohmann::json parsed = base::json::ReadTree<nlohmann::json>(text, kMaxChoices);
   if (!parsed.is_object()) return std::string("The choices for reading the file are not a JSON object.");
   ReadChoices choices;
   if (const auto order = parsed.find("dateOrder"); order != parsed.end() && !order->is_null()) {

@@ -14,6 +14,7 @@
 
 #include "backend/plan/due_date.hpp"
 #include "backend/plan/plan_json.hpp"
+#include "base/json_tree.hpp"
 
 namespace plan {
 namespace {
@@ -195,7 +196,7 @@ std::string CalendarDescription(const Plan& plan, size_t leftOut) {
 }  // namespace
 
 base::Status ReadCalendarOptions(std::string_view text, CalendarOptions& options) {
-  const json read = json::parse(text, nullptr, false);
+  const json read = base::json::ReadTree<json>(text, base::json::kRequestBytes);
   if (read.is_discarded() || !read.is_object()) {
     return base::Status::Failure("The calendar options are not a JSON object.");
   }

@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "backend/plan/plan_json.hpp"
+#include "base/json_tree.hpp"
 
 namespace plan {
 namespace {
@@ -275,7 +276,7 @@ std::string TrackAnswer(const KeptPlan& plan, const std::vector<debt::GoBill>& s
                  {"completed", std::move(completed)},
                  {"thisMonth", ThisMonthJson(plan, tracked, today)},
                  {"earlier", EarlierJson(plan, earlier)}};
-  return answer.dump();
+  return base::json::Dump(answer);
 }
 
 }  // namespace plan

@@ -71,6 +71,8 @@ std::string Blob(Cents start, const std::vector<Cents>& balances) {
   return bytes;
 }
 
+}  // namespace
+
 std::vector<Cents> FromBlob(Cents start, const void* data, int size) {
   const auto* bytes = static_cast<const unsigned char*>(data);
   std::vector<Cents> balances;
@@ -91,6 +93,8 @@ std::vector<Cents> FromBlob(Cents start, const void* data, int size) {
   }
   return balances;
 }
+
+namespace {
 
 int64_t InsertPlanRow(store::Connection& connection, const KeptPlan& plan) {
   store::Statement insert(connection, kInsertPlan);

@@ -51,6 +51,9 @@ struct KeptPlanSummary {
   bool inForce = false;
 };
 
+// The month-end balances a `balances` blob holds, from the debt's balance when kept.
+std::vector<Cents> FromBlob(Cents start, const void* data, int size);
+
 // Keeps `plan` as the plan in force in the database at `path` (which must hold `go_bills`),
 // bringing the file up to the kept plans' tables first; all in one transaction. Gives its id.
 base::StatusOr<int64_t> KeepPlan(const std::string& path, const KeptPlan& plan);

@@ -9,6 +9,7 @@
 #include "backend/plan/plan_json.hpp"
 #include "backend/plan/plan_summary.hpp"
 #include "base/json_string.hpp"
+#include "base/json_tree.hpp"
 
 namespace plan {
 namespace {
@@ -170,7 +171,7 @@ base::Status ReadTerms(const json& request, Request& out) {
   if (!found->is_object()) return Rejected("\"terms\" must be an object keyed by debt id.");
   for (const auto& [key, value] : found->items()) {
     const std::optional<int64_t> id = IdKey(key);
-    if (!id) return Rejected("The terms are keyed by debt id: \"" + key + "\" is not a whole number.");
+    if (!id) return Rejected("The terms are keyed by debt id: " + base::QuotedForRefusal(key) + " is not a whole number.");
     const std::string where = "The terms of debt " + key + ": ";
     if (!value.is_object()) return Rejected(where + "they must be an object.");
     Terms terms;
@@ -424,7 +425,11 @@ void AppendFirstMonth(std::string& out, const Plan& plan) {
 }  // namespace
 
 base::Status ReadRequest(std::string_view text, MonthIndex currentMonth, Request& out) {
-  const json request = json::parse(text, nullptr, false);
+  base::json::Fault fault = base::json::Fault::None;
+  const json request = base::json::ReadTree<json>(text, base::json::kRequestBytes, fault);
+  if (fault == base::json::Fault::TooLarge || fault == base::json::Fault::TooDeep) {
+    return Rejected("The request " + base::json::FaultText(fault, base::json::kRequestBytes) + ".");
+  }
   if (request.is_discarded() || !request.is_object()) return Rejected("The request is not a JSON object.");
   out = Request{};
   out.start = currentMonth;

@@ -6,14 +6,15 @@
 #include <ctime>
 
 #include "backend/debt/terms_store.hpp"
+#include "backend/ledger/payments_store.hpp"
 #include "backend/plan/calendar.hpp"
 #include "backend/plan/debt_terms.hpp"
 #include "backend/plan/kept.hpp"
-#include "backend/ledger/payments_store.hpp"
 #include "backend/plan/plan_json.hpp"
 #include "base/atomic_file.hpp"
 #include "base/file_system.hpp"
 #include "base/home.hpp"
+#include "base/json_tree.hpp"
 #include "base/local_time.hpp"
 #include "base/log.hpp"
 
@@ -138,7 +139,7 @@ std::pair<std::string, base::Status> Planner::Keep(std::string requestText) {
                  {"start", MonthText(request.start)},
                  {"months", made.run.months ? json(*made.run.months) : json(nullptr)},
                  {"debtFree", made.run.months ? json(MonthText(request.start + *made.run.months - 1)) : json(nullptr)}};
-  return {answer.dump(), base::Status::Ok()};
+  return {base::json::Dump(answer), base::Status::Ok()};
 }
 
 std::pair<std::string, base::Status> Planner::Track() {
@@ -184,12 +185,12 @@ std::pair<std::string, base::Status> Planner::ReadChoices() {
   std::lock_guard lock(choicesMutex_);
   const std::string path = ChoicesPath();
   std::string contents;
-  if (!base::ReadWholeFile(path, contents)) return {DefaultChoices().dump(), base::Status::Ok()};
-  json saved = json::parse(contents, nullptr, false);
+  if (!base::ReadWholeFile(path, contents)) return {base::json::Dump(DefaultChoices()), base::Status::Ok()};
+  json saved = base::json::ReadTree<json>(contents, base::json::kRequestBytes);
   if (saved.is_discarded() || !saved.is_object()) {
     if (!damageLogged_) base::LogError("plan choices " + path + " are damaged; the defaults are used");
     damageLogged_ = true;
-    return {DefaultChoices().dump(), base::Status::Ok()};
+    return {base::json::Dump(DefaultChoices()), base::Status::Ok()};
   }
   if (const std::optional<std::time_t> written = base::ModifiedTime(path); written && DateChoices(saved, MonthOf(*written))) {
     const std::string first = MonthText(MonthOf(*written));
@@ -209,13 +210,16 @@ std::pair<std::string, base::Status> Planner::ReadChoices() {
   for (const auto& [key, value] : DefaultChoices().items()) {
     if (saved.contains(key) && saved[key].type() == value.type()) choices[key] = saved[key];
   }
-  return {choices.dump(), base::Status::Ok()};
+  return {base::json::Dump(choices), base::Status::Ok()};
 }
 
 base::Status Planner::SaveChoices(std::string choices) {
-  if (!json::accept(choices) || !json::parse(choices).is_object()) {
-    return base::Status::Failure("The choices are not a JSON object.");
+  base::json::Fault fault = base::json::Fault::None;
+  const json read = base::json::ReadTree<json>(choices, base::json::kRequestBytes, fault);
+  if (fault == base::json::Fault::TooLarge || fault == base::json::Fault::TooDeep) {
+    return base::Status::Failure("The choices " + base::json::FaultText(fault, base::json::kRequestBytes, true) + ".");
   }
+  if (!read.is_object()) return base::Status::Failure("The choices are not a JSON object.");
   std::lock_guard lock(choicesMutex_);
   const std::string path = ChoicesPath();
   base::Status saved = base::CreatePrivateFolders(base::FolderOf(path));

@@ -6,6 +6,8 @@
 #include "base/atomic_file.hpp"
 #include "base/file_system.hpp"
 #include "base/home.hpp"
+#include "base/json_string.hpp"
+#include "base/json_tree.hpp"
 #include "base/log.hpp"
 
 namespace settings {
@@ -24,7 +26,7 @@ std::string Joined(const ordered_json& texts) {
   return joined;
 }
 
-std::string Quoted(const std::string& text) { return ordered_json(text).dump(); }
+std::string Quoted(const std::string& text) { return base::QuotedForRefusal(text); }
 
 // The settings object's money format, or an empty object when it has none of the right kind.
 ordered_json MoneyFormatOf(const ordered_json& settings) {
@@ -67,17 +69,21 @@ std::pair<std::string, base::Status> Settings::Read() {
   const std::string path = SettingsPath();
   std::string contents;
   if (!base::ReadWholeFile(path, contents)) return {kDefaultSettings, base::Status::Ok()};
-  const ordered_json money = MoneyFormatOf(ordered_json::parse(contents, nullptr, false));
+  const ordered_json money = MoneyFormatOf(base::json::ReadTree<ordered_json>(contents, base::json::kRequestBytes));
   if (money.empty() || !RefusalOf(money).empty()) {
     if (!damageLogged_) base::LogError("settings " + path + " are damaged; the defaults are used");
     damageLogged_ = true;
     return {kDefaultSettings, base::Status::Ok()};
   }
-  return {money.dump(), base::Status::Ok()};
+  return {base::json::Dump(money), base::Status::Ok()};
 }
 
 base::Status Settings::Save(std::string settings) {
-  const ordered_json money = MoneyFormatOf(ordered_json::parse(settings, nullptr, false));
+  base::json::Fault fault = base::json::Fault::None;
+  const ordered_json money = MoneyFormatOf(base::json::ReadTree<ordered_json>(settings, base::json::kRequestBytes, fault));
+  if (fault == base::json::Fault::TooLarge || fault == base::json::Fault::TooDeep) {
+    return base::Status::Failure("The settings " + base::json::FaultText(fault, base::json::kRequestBytes, true) + ".");
+  }
   if (money.empty()) {
     return base::Status::Failure("The settings are not a JSON object with a currency and a number format.");
   }
@@ -87,7 +93,7 @@ base::Status Settings::Save(std::string settings) {
   std::lock_guard lock(mutex_);
   const std::string path = SettingsPath();
   base::Status saved = base::CreatePrivateFolders(base::FolderOf(path));
-  if (saved) saved = base::WriteFileAtomically(path, money.dump());
+  if (saved) saved = base::WriteFileAtomically(path, base::json::Dump(money));
   if (!saved) base::LogError(saved.message());
   else damageLogged_ = false;
   return saved;

@@ -6,11 +6,13 @@
 #include <vector>
 
 #include "shell/bridge/binding_table.hpp"
-#include "shell/bridge/json_reader.hpp"
+#include "base/json_reader.hpp"
 
 // The bridge's wire format, apart from the threads: reading a call message, decoding its
 // arguments for an operation, writing an answer.
 namespace shell::bridge {
+
+namespace json = base::json;
 
 // A call as it arrived. `params` points into the message text, which must outlive it.
 struct CallMessage {

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "backend/backup/keeping.hpp"
+#include "backend/backup/replace_journal.hpp"
 #include "backend/debt/terms_store.hpp"
 #include "tests/backup/backup_fixture.hpp"
 #include "tests/support/log_capture.hpp"
@@ -193,6 +194,9 @@ TEST_F(BackupsTest, RestoreRefusesWhatItCannotRestoreAndChangesNothing) {
       {"2027-03-15T11-30-12/../2027-03-15T09-30-12", "is not the name of a backup: it leads out of the backups folder."},
       {"C:\\Users", "is not the name of a backup: it leads out of the backups folder."},
       {"", "\"\" is not the name of a backup: it leads out of the backups folder."},
+      {std::string(100'000, '.'), "\"" + std::string(80, '.') + "...\" (100,000 characters) is not the name of a backup"},
+      {"2027-03-15T09-30-12" + std::string(100'000, '9'),
+       "There is no backup named \"2027-03-15T09-30-12" + std::string(61, '9') + "...\" (100,019 characters)."},
   };
   for (const auto& c : cases) {
     const auto [answer, status] = h_.backups.Restore(c.name);
@@ -413,6 +417,60 @@ TEST_F(BackupsTest, RestoreReplacesADatabaseThatCannotBeReadAnyMore) {
   EXPECT_EQ(base::RegularFileSize(h_.places.database + ".damaged"), uint64_t{8192});
   EXPECT_EQ(json::parse(answer)["before"], nullptr);
   EXPECT_NE(h_.backups.Problem().first, "null");
+}
+
+// A backup whose notes cannot be read is refused before anything is replaced or backed up.
+TEST_F(BackupsTest, ABackupWhoseFilesCannotAllBeReadIsRefusedBeforeAnythingIsReplaced) {
+  h_.AddDebt("Card", "1000.00");
+  h_.WriteNotes("then");
+  ASSERT_TRUE(h_.backups.Make().second.ok());
+  const std::string backup = base::JoinPath(h_.places.folder, "2027-03-15T09-30-12");
+  ASSERT_TRUE(base::RemoveFile(base::JoinPath(backup, "debt-notes.txt")));
+  std::filesystem::create_directory(base::NativePath(base::JoinPath(backup, "debt-notes.txt")));
+  h_.AddDebt("Car", "10");
+  h_.WriteNotes("now");
+  const auto debtsBefore = RowsOf(h_.places.database, "go_bills");
+  const json listBefore = h_.List();
+  h_.now = LocalAt(kToday, 11);
+  const auto [answer, status] = h_.backups.Restore("2027-03-15T09-30-12");
+  EXPECT_EQ(status.message(),
+            "The backup 2027-03-15T09-30-12 is damaged: its debt-notes.txt cannot be read. Nothing was restored.");
+  EXPECT_EQ(RowsOf(h_.places.database, "go_bills"), debtsBefore);
+  EXPECT_EQ(h_.Notes(), "now");
+  EXPECT_EQ(h_.List(), listBefore);
+}
+
+// A start finishes a replacement whose journal was written, and forgets one cut short before.
+TEST_F(BackupsTest, AStartFinishesAReplacementItsJournalNamesAndDropsOneWithoutJournal) {
+  h_.AddDebt("Card", "1000.00");
+  h_.WriteNotes("old notes");
+  h_.WriteChoices(R"({"budget":"1"})");
+  ASSERT_TRUE(h_.backups.Make().second.ok());
+  h_.AddDebt("Car", "10");
+  const auto debtsThen = RowsOf(h_.places.database, "go_bills");
+  const std::string backup = base::JoinPath(h_.places.folder, "2027-03-15T09-30-12");
+  const auto stage = [&] {
+    std::filesystem::copy_file(base::NativePath(base::JoinPath(backup, "debt.db")),
+                               base::NativePath(h_.places.database + ".incoming"));
+    ASSERT_TRUE(base::WriteFileAtomically(h_.places.notes + ".incoming", "new notes"));
+  };
+  stage();  // cut short before its journal: the old files stay
+  backup::FinishReplacing(h_.places);
+  EXPECT_EQ(RowsOf(h_.places.database, "go_bills"), debtsThen);
+  EXPECT_EQ(h_.Notes(), "old notes");
+  EXPECT_FALSE(base::PathExists(h_.places.database + ".incoming"));
+  EXPECT_FALSE(base::PathExists(h_.places.notes + ".incoming"));
+
+  stage();  // cut short after it: the new files are put in place, the choices removed
+  ASSERT_TRUE(base::WriteFileAtomically(backup::JournalPath(h_.places),
+                                        "tallowin replacement 1\ndatabase " + h_.places.database + "\nfile " +
+                                            h_.places.notes + "\nremove " + h_.places.choices + "\n"));
+  backup::FinishReplacing(h_.places);
+  EXPECT_EQ(RowsOf(h_.places.database, "go_bills").size(), 1u);
+  EXPECT_EQ(h_.Notes(), "new notes");
+  EXPECT_EQ(h_.Choices(), "(none)");
+  EXPECT_FALSE(base::PathExists(backup::JournalPath(h_.places)));
+  EXPECT_FALSE(base::PathExists(h_.places.database + ".incoming"));
 }
 
 }  // namespace

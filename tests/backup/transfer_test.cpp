@@ -5,6 +5,7 @@
 
 #include "backend/plan/planner.hpp"
 #include "backend/debt/terms_store.hpp"
+#include "base/money.hpp"
 #include "tests/backup/backup_fixture.hpp"
 #include "tests/support/log_capture.hpp"
 
@@ -88,6 +89,24 @@ TEST_F(TransferTest, ExportThenImportThenExportGivesTheSameDocument) {
   EXPECT_NE(planner.Track().first, "null");
 }
 
+// An edited total is an entry, a correction up or down; an export of it imports as it was.
+TEST_F(TransferTest, CorrectionsAreExportedAndImported) {
+  BackupHome from;
+  const int64_t card = from.AddDebt("Card", "2000.00");
+  for (const char* total : {"2100.00", "1900.50"}) {
+    ASSERT_TRUE(from.debts->UpdateDebtItem(card, 5, total, "25", "50", "12", "Card", "Credit Card").ok());
+  }
+  const std::string document = from.backups.Export().first;
+  const json entries = json::parse(document)["entries"];
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[1]["kind"], "correction");
+  EXPECT_EQ(entries[1]["amount"], "-199.50");
+  BackupHome to;
+  const auto [answer, status] = to.backups.Import(document);
+  ASSERT_TRUE(status.ok()) << status.message();
+  EXPECT_EQ(to.backups.Export().first, document);
+}
+
 TEST_F(TransferTest, AnEmptyHomeExportsAnEmptyDocumentThatImports) {
   BackupHome from;
   const std::string document = from.backups.Export().first;
@@ -131,7 +150,9 @@ TEST_F(TransferTest, ImportRefusesWhatIsNoExportOfThisVersionAndChangesNothing) 
        "This export cannot be imported: entry 2 names the debt 2, which the export does not hold"},
       {withDocument([](json& d) { d.erase("debts"); }), "This export cannot be imported: it has no \"debts\""},
       {withDocument([](json& d) { d["entries"] = "none"; }), "This export cannot be imported: its \"entries\" is not a list"},
-      {withDocument([](json& d) { d["debts"][0]["id"] = 0; }), "This export cannot be imported: debt 1 has no id above 0"},
+      {withDocument([](json& d) { d["debts"][0]["id"] = 0; }), "This export cannot be imported: debt 1 has no id from 1 to 9223372036854775807"},
+      {withDocument([](json& d) { d["debts"][0]["id"] = 9223372036854775808u; }),
+       "This export cannot be imported: debt 1 has no id from 1 to 9223372036854775807"},
       {withDocument([](json& d) { d["debts"][2]["id"] = 1; }),
        "This export cannot be imported: debt 3 has the id 1, which another debt has too"},
       {withDocument([](json& d) { d["debts"][0]["total"] = 12.5; }),
@@ -165,6 +186,99 @@ TEST_F(TransferTest, ImportRefusesWhatIsNoExportOfThisVersionAndChangesNothing) 
   EXPECT_EQ(h.backups.Export().first, before);
   EXPECT_EQ(h.List(), json::array());
   EXPECT_EQ(h.Debts().size(), 3u);
+}
+
+// What an export means is checked as the operations check what they are given; the first
+// fault refuses the whole document, naming the item, and nothing changes.
+TEST_F(TransferTest, ImportRefusesADocumentWhoseEntriesDatesOrPlansMeanNothingAndChangesNothing) {
+  BackupHome h;
+  Fill(h, "my notes");
+  const std::string good = h.backups.Export().first;
+  const auto withDocument = [&](const std::function<void(json&)>& change) {
+    json document = json::parse(good);
+    change(document);
+    return document.dump();
+  };
+  const auto nested = [&](size_t depth) {
+    return "{\"deep\":" + std::string(depth, '[') + std::string(depth, ']') + "," + good.substr(1);
+  };
+  const std::string hugeDate(1 << 20, '2');
+  const struct {
+    std::string text;
+    std::string refusal;
+  } cases[] = {
+      {nested(50'000), "This file is not a Tallowin export: it nests deeper than 64 levels."},
+      {nested(1'000'000), "This file is not a Tallowin export: it nests deeper than 64 levels."},
+      {withDocument([](json& d) { d["entries"][1]["paidOn"] = "2027-02-30"; }),
+       "This export cannot be imported: Entry 1 of Car 🚗 loan: 2027-02-30 is not a date."},
+      {withDocument([&](json& d) { d["entries"][1]["paidOn"] = hugeDate; }),
+       "This export cannot be imported: Entry 1 of Car 🚗 loan: \"" + std::string(80, '2') +
+           "...\" (1,048,576 characters) is not a date."},
+      {withDocument([](json& d) { d["entries"][1]["paidOn"] = "1899-12-31"; }), "Entry 1 of Car 🚗 loan: 1899-12-31 is not a date."},
+      {withDocument([](json& d) { d["entries"][2]["paidOn"] = "2027-03-16"; }), "Entry 2 of Car 🚗 loan: 2027-03-16 is after today."},
+      {withDocument([](json& d) { d["entries"][0]["kind"] = "refund"; }),
+       ": its kind \"refund\" is not one of payment, charge, statement or correction."},
+      {withDocument([](json& d) { d["entries"][0]["amount"] = "abc"; }), ": its amount \"abc\" is not an amount."},
+      {withDocument([](json& d) { d["entries"][1]["interest"] = "-1.00"; }), "Entry 1 of Car 🚗 loan: its interest is below 0."},
+      {withDocument([](json& d) { d["entries"][1]["balanceAfter"] = "9000.00"; }),
+       "Entry 1 of Car 🚗 loan: its balance after, 9000.00, is not what its balance before, amount and interest make (9124.00)."},
+      {withDocument([](json& d) {
+         // Its own figures still add up: 8000.00 + interest + amount = 8900.00.
+         const auto interest = base::ReadCents(d["entries"][2]["interest"].get<std::string>());
+         d["entries"][2]["balanceBefore"] = "8000.00";
+         d["entries"][2]["amount"] = base::CentsText(90000 - *interest);
+       }),
+       "Entry 2 of Car 🚗 loan: its balance before, 8000.00, is not the balance after the entry before it (9124.00)."},
+      {withDocument([](json& d) { d["entries"][1]["note"] = std::string(201, 'n'); }),
+       "Entry 1 of Car 🚗 loan: its note has more than 200 characters."},
+      {withDocument([](json& d) { d["debts"][1]["balanceDate"] = "9999-12-31"; }),
+       "The balance date of Car 🚗 loan: 9999-12-31 is after today."},
+      {withDocument([](json& d) {
+         d["debts"][1]["balanceDate"] = nullptr;
+         d["debts"][1]["total"] = "5.00";
+       }),
+       "The entries of Car 🚗 loan: they end at 8900.00, not at its Total Amount \"5.00\"."},
+      {withDocument([](json& d) { d["debts"][1]["balanceDate"] = "2027-01-01"; }),
+       "The balance date of Car 🚗 loan: it is missing or before its latest entry."},
+      {withDocument([](json& d) { d["keptPlans"][0]["start"] = "0000-01"; }), "Kept plan 1: its start \"0000-01\" is not a month."},
+      {withDocument([](json& d) { d["keptPlans"][0]["keptOn"] = "2027-13-01"; }),
+       "Kept plan 1: the day it was kept, 2027-13-01 is not a date."},
+      {withDocument([](json& d) { d["keptPlans"][0]["budget"] = "lots"; }), "Kept plan 1: its budget \"lots\" is not an amount."},
+      {withDocument([](json& d) { d["keptPlans"][0]["scheduledMonths"] = 5000; }),
+       "Kept plan 1: its schedule is not 0 to 1,200 months long."},
+      {withDocument([](json& d) { d["keptPlans"][0]["debts"][1]["balances"] = "ffffffffffffffff7f"; }),
+       "Debt 2 of Kept plan 1: its balances are damaged."},
+      {withDocument([](json& d) { d["keptPlans"][0]["debts"][1]["startBalance"] = "-5.00"; }),
+       "Debt 2 of Kept plan 1: its start balance \"-5.00\" is not an amount."},
+      {withDocument([](json& d) { d["keptPlans"][0]["request"] = std::string((1 << 20) + 1, ' '); }),
+       "Kept plan 1: its request is larger than 1 MiB."},
+  };
+  const std::string before = h.backups.Export().first;
+  for (const auto& c : cases) {
+    const auto [answer, status] = h.backups.Import(c.text);
+    EXPECT_FALSE(status.ok()) << c.refusal;
+    EXPECT_NE(status.message().find(c.refusal), std::string::npos)
+        << "wanted: " << c.refusal << "\n   got: " << status.message().substr(0, 300);
+    EXPECT_EQ(answer, "");
+  }
+  // An overflowing number is refused with the import's own text.
+  std::string overflowing = good;
+  overflowing.replace(overflowing.find("\"version\":1"), 11, "\"version\":1e999");
+  EXPECT_EQ(h.backups.Import(overflowing).second.message(), "This file is not a Tallowin export: it is not JSON.");
+  EXPECT_EQ(h.backups.Export().first, before);
+  EXPECT_EQ(h.List(), json::array());
+}
+
+TEST_F(TransferTest, AnEscapedLoneSurrogateInTheNotesIsImportedAsTheReplacementCharacter) {
+  BackupHome from;
+  Fill(from, "x");
+  std::string document = from.backups.Export().first;
+  const std::string notes = "\"notes\":\"x\"";
+  document.replace(document.find(notes), notes.size(), "\"notes\":\"caf\\ud800 \\udc00!\"");
+  BackupHome to;
+  const auto [answer, status] = to.backups.Import(document);
+  ASSERT_TRUE(status.ok()) << status.message();
+  EXPECT_EQ(to.Notes(), "caf\xef\xbf\xbd \xef\xbf\xbd!");
 }
 
 }  // namespace

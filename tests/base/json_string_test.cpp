@@ -66,4 +66,15 @@ TEST(ToValidUtf8, KeepsValidTextAndReplacesEachBadByte) {
   EXPECT_EQ(base::ToValidUtf8(std::string("\0", 1)), std::string("\0", 1));
 }
 
+TEST(QuotedForRefusal, QuotesAtMostEightyCharactersAndCountsTheRest) {
+  EXPECT_EQ(base::QuotedForRefusal("2027-02-30"), "\"2027-02-30\"");
+  EXPECT_EQ(base::QuotedForRefusal(std::string(80, 'x')), "\"" + std::string(80, 'x') + "\"");
+  EXPECT_EQ(base::QuotedForRefusal(std::string(1'048'576, '2')),
+            "\"" + std::string(80, '2') + "...\" (1,048,576 characters)");
+  // Characters, not bytes: 81 euro signs are cut after the 80th, never inside one.
+  std::string euros;
+  for (int i = 0; i < 81; ++i) euros += "\xe2\x82\xac";
+  EXPECT_EQ(base::QuotedForRefusal(euros), "\"" + euros.substr(0, 240) + "...\" (81 characters)");
+}
+
 }  // namespace

@@ -138,9 +138,16 @@ INSTANTIATE_TEST_SUITE_P(
         MessageCase{R"( { "params" : [1,[2]] , "method":"a.B.c", "id":"x-2", "extra":{} } )", true, "x-2", "a.B.c", 2},
         MessageCase{R"({"id":"1","id":"2","method":"m","params":[],"params":[null]})", true, "2", "m", 1},
         MessageCase{R"({"\u0069d":"\u00e9","method":"a.B.c","params":[]})", true, "\xc3\xa9", "a.B.c", 0},
-        MessageCase{"{\"id\":\"1\",\"method\":\"a.B.c\",\"params\":[" + std::string(10000, '[') +
-                        std::string(10000, ']') + "]}",
+        // The call itself and its list of parameters are two of the 64 levels outside JSON may have.
+        MessageCase{"{\"id\":\"1\",\"method\":\"a.B.c\",\"params\":[" + std::string(62, '[') +
+                        std::string(62, ']') + "]}",
                     true, "1", "a.B.c", 1},
+        MessageCase{"{\"id\":\"1\",\"method\":\"a.B.c\",\"params\":[" + std::string(63, '[') +
+                        std::string(63, ']') + "]}",
+                    false},
+        MessageCase{"{\"id\":\"1\",\"method\":\"a.B.c\",\"params\":[" + std::string(1'000'000, '[') +
+                        std::string(1'000'000, ']') + "]}",
+                    false},
         MessageCase{"", false}, MessageCase{"not json", false}, MessageCase{"{", false},
         MessageCase{"[1]", false}, MessageCase{"\"text\"", false}, MessageCase{"null", false},
         MessageCase{R"({"id":"1","method":"a.B.c","params":[]} trailing)", false},

@@ -1,5 +1,6 @@
 #include "tests/bridge/call_message_check.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -19,11 +20,19 @@ enum class Reference { Parsed, Refused, OutOfReach };
 
 // The reference reading, or why there is none. Its refusals of invalid UTF-8 and of escaped
 // lone surrogates (which the bridge repairs) and of numbers past double range (which the
-// bridge reads as text) are out of its reach.
+// bridge reads as text) are out of its reach. A message nested deeper than the limit of
+// outside JSON is no call.
 Reference ReadReference(std::string_view message, json& document) {
   if (message.starts_with("\xef\xbb\xbf")) return Reference::OutOfReach;  // it skips a BOM
   try {
-    document = json::parse(message.begin(), message.end());
+    size_t depth = 0;
+    document = json::parse(message.begin(), message.end(), [&](int at, json::parse_event_t event, json&) {
+      if (event == json::parse_event_t::object_start || event == json::parse_event_t::array_start) {
+        depth = std::max(depth, static_cast<size_t>(at) + 1);
+      }
+      return true;
+    });
+    if (depth > base::json::kMaxDepth) return Reference::Refused;
     return Reference::Parsed;
   } catch (const json::out_of_range&) {
     return Reference::OutOfReach;

@@ -4,8 +4,8 @@
 
 #include <string>
 
+#include "base/json_reader.hpp"
 #include "shell/bridge/call_decoder.hpp"
-#include "shell/bridge/json_reader.hpp"
 
 namespace devhost {
 namespace {
@@ -41,8 +41,8 @@ TEST(SplicedCallMessage, PutsTheArgumentBackAsAJsonStringInItsPlace) {
     const auto call = shell::bridge::ParseCallMessage(*message, whyNot);
     ASSERT_TRUE(call) << *message << ": " << whyNot;
     ASSERT_GT(call->params.size(), c.place) << *message;
-    ASSERT_EQ(call->params[c.place].kind, shell::bridge::json::Kind::String) << *message;
-    EXPECT_EQ(shell::bridge::json::DecodeString(call->params[c.place]), c.arrives) << *message;
+    ASSERT_EQ(call->params[c.place].kind, base::json::Kind::String) << *message;
+    EXPECT_EQ(base::json::DecodeString(call->params[c.place]), c.arrives) << *message;
     EXPECT_EQ(call->method, "a.B.C");
   }
 }

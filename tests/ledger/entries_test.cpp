@@ -277,6 +277,22 @@ TEST(Entries, RefusalsSayWhyAndWriteNothing) {
       {R"({"kind":"charge","debtId":DEBT,"on":"2027-03-01","amount":"5","note":[7]})",
        "The entry's \"note\" must be a text."},
       {R"([1,2])", "The entry is not a JSON object."},
+      {R"({"kind":"charge","debtId":9223372036854775808,"on":"2027-03-01","amount":"5"})",
+       "The entry's \"debtId\" 9223372036854775808 is not a debt's id (a whole number from 1 to 9223372036854775807)."},
+      {R"({"kind":"charge","debtId":18446744073709551615,"on":"2027-03-01","amount":"5"})",
+       "The entry's \"debtId\" 18446744073709551615 is not a debt's id (a whole number from 1 to 9223372036854775807)."},
+      {R"({"kind":"charge","debtId":-1,"on":"2027-03-01","amount":"5"})",
+       "The entry's \"debtId\" -1 is not a debt's id (a whole number from 1 to 9223372036854775807)."},
+      {R"({"kind":"charge","debtId":0,"on":"2027-03-01","amount":"5"})",
+       "The entry's \"debtId\" 0 is not a debt's id (a whole number from 1 to 9223372036854775807)."},
+      {R"({"kind":"charge","debtId":DEBT,"on":")" + std::string(1 << 19, '2') + R"(","amount":"5"})",
+       "The date \"" + std::string(80, '2') + "...\" (524,288 characters) is not a date written YYYY-MM-DD."},
+      {R"({"kind":"charge","debtId":DEBT,"on":"2027-03-01","amount":1e999})", "The entry is not a JSON object."},
+      {R"({"kind":"charge","debtId":DEBT,"on":"2027-03-01","x":)" + std::string(1000, '[') + std::string(1000, ']') + "}",
+       "The entry nests deeper than 64 levels."},
+      {R"({"kind":"charge","debtId":DEBT,"on":"2027-03-01","x":)" + std::string(1'000'000, '[') +
+           std::string(1'000'000, ']') + "}",
+       "The entry is larger than 1 MiB."},
       {R"({"kind":"charge",)", "The entry is not a JSON object."},
   };
   for (const auto& c : cases) {
@@ -291,6 +307,35 @@ TEST(Entries, RefusalsSayWhyAndWriteNothing) {
     EXPECT_EQ(BalanceDateInFile(loan.database, loan.car), "2027-01-15");
     EXPECT_EQ(loan.debts->RetrieveDebts().value()[0].Total, "13400");
   }
+}
+
+// Ids outside 1..2^63-1 are refused as such; a rate past the ceiling is refused, never read
+// as 0; an escaped lone surrogate in a note is kept as U+FFFD.
+TEST(Entries, IdsRatesAndNotesFromOutsideAreReadAsTheySay) {
+  test_support::LogCapture quiet;
+  CarLoan loan;
+  const std::string refusal = " is not a debt's id (a whole number from 1 to 9223372036854775807).";
+  EXPECT_EQ(loan.payments.Undo(-1).second.message(), "-1" + refusal);
+  EXPECT_EQ(loan.payments.Estimate(0, "2027-02-15").second.message(), "0" + refusal);
+  EXPECT_EQ(loan.payments.History(-7).second.message(), "-7" + refusal);
+  EXPECT_EQ(loan.payments.Record(INT64_MIN, "5", "2027-02-15").second.message(), std::to_string(INT64_MIN) + refusal);
+
+  const int64_t wild = loan.AddDebt("Wild", "500", "20000");
+  for (const std::string& message :
+       {loan.payments.Estimate(wild, "2027-02-15").second.message(),
+        loan.payments.Post(R"({"kind":"charge","debtId":)" + std::to_string(wild) + R"(,"on":"2027-02-15","amount":"5"})")
+            .second.message()}) {
+    EXPECT_TRUE(message.starts_with("The Interest Rate of Wild (\"20000\") is above 10,000% a year, ")) << message;
+  }
+  EXPECT_EQ(PaymentRowsInFile(loan.database, wild), 0);
+
+  const auto [answer, status] =
+      loan.Post({{"kind", "charge"}, {"on", "2027-02-15"}, {"amount", "5"}, {"note", "x"}});
+  ASSERT_TRUE(status.ok());
+  std::string raw = R"({"kind":"charge","debtId":DEBT,"on":"2027-02-16","amount":"5","note":"caf\ud800!"})";
+  raw.replace(raw.find("DEBT"), 4, std::to_string(loan.car));
+  ASSERT_TRUE(loan.payments.Post(raw).second.ok());
+  EXPECT_EQ(json::parse(loan.payments.History(loan.car).first)[0]["note"], "caf\xef\xbf\xbd!");
 }
 
 // The debt service dates a balance when the debt is created and when its total is edited to

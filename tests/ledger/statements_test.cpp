@@ -126,6 +126,8 @@ TEST_F(StatementsTest, RefusesWithAShortTextAndWritesNothing) {
       {visa_, "a.csv", "Date,Amount\n", R"({"columns":{"date":"first"}})",
        "The column chosen for the date is not a column of the file."},
       {visa_, "a.csv", "Date,Amount\n", R"({"columns":[0]})", "The columns chosen are not a JSON object."},
+      {visa_, "a.qif", "!Type:CCard\n", "{\"x\":" + std::string(500, '[') + std::string(500, ']') + "}",
+       "The choices for reading the file are not a JSON object."},
   };
   for (const auto& [debt, name, bytes, choices, text] : cases) {
     SCOPED_TRACE(name + " " + choices);

@@ -276,6 +276,45 @@ TEST_F(KeptPlanTest, KeptBalancesComeBackExactly) {
 
 // The planned balance of a month: the kept balance before the plan starts, the schedule's in
 // it, nothing once paid off (trailing zeros are not kept).
+// A request over 1 MiB, or nested past the limit, is refused and nothing is kept.
+TEST_F(KeptPlanTest, ARequestTooLargeOrTooDeepIsNotKept) {
+  AddDebt("Visa", "1000.00", "100.00");
+  const struct {
+    std::string request;
+    const char* refusal;
+  } cases[] = {
+      {R"({"budget":"150.00","x":")" + std::string(10 << 20, ' ') + "\"}", "The request is larger than 1 MiB."},
+      {R"({"budget":"150.00","x":")" + std::string((1 << 20) - 25, ' ') + "\"}", "The request is larger than 1 MiB."},
+      {R"({"budget":"150.00","x":)" + std::string(60'000, '[') + std::string(60'000, ']') + "}",
+       "The request nests deeper than 64 levels."},
+      {R"({"budget":1e999})", "The request is not a JSON object."},
+  };
+  for (const auto& c : cases) {
+    const auto [answer, status] = planner_.Keep(c.request);
+    EXPECT_EQ(status.message(), c.refusal);
+    EXPECT_EQ(answer, "");
+  }
+  EXPECT_EQ(planner_.Track().first, "null");
+  EXPECT_TRUE(planner_.Keep(R"({"budget":"150.00","x":")" + std::string((1 << 20) - 26, ' ') + "\"}").second.ok());
+}
+
+// A name that is not UTF-8 in the file is answered as U+FFFD, as RetrieveDebts answers it.
+TEST_F(KeptPlanTest, TrackRepairsANameThatIsNotUtf8) {
+  const int64_t id = AddDebt("Visa", "1000.00", "100.00");
+  ASSERT_TRUE(planner_.Keep(R"({"budget":"150.00","start":"2027-01"})").second.ok());
+  {
+    SQLite::Database database(path_, SQLite::OPEN_READWRITE);
+    SQLite::Statement rename(database, "UPDATE go_bills SET name = CAST(X'61FF62' AS TEXT) WHERE id = ?");
+    rename.bind(1, id);
+    rename.exec();
+  }
+  std::unique_ptr<debt::Debt> reopened = debt::NewDebt("debt");
+  plan::Planner planner{*reopened, path_, [this] { return today_; }};
+  const auto [text, status] = planner.Track();
+  ASSERT_TRUE(status.ok()) << status.message();
+  EXPECT_EQ(json::parse(text)["debts"][0]["name"], "a\xef\xbf\xbd" "b");
+}
+
 TEST(PlannedBalance, ReadsTheScheduleAndWhatLiesAroundIt) {
   const plan::KeptDebt paid{1, "A", 300, {200, 100}};
   const plan::KeptDebt negative{2, "B", -5, {}};

@@ -152,4 +152,51 @@ TEST_F(PlannerTest, SavesThatCannotBeMadeAreRefused) {
   EXPECT_FALSE(planner_.SaveChoices("{}").ok());
 }
 
+// Nested past the limit (the depth that once crashed every later read, and far more), too
+// large, or holding an escaped lone surrogate.
+std::string NestedChoices(size_t depth) {
+  return "{\"terms\":{\"1\":" + std::string(depth, '[') + std::string(depth, ']') + "}}";
+}
+
+TEST_F(PlannerTest, ChoicesNestedTooDeepOrTooLargeAreRefusedAndWhatWasSavedStays) {
+  ASSERT_TRUE(planner_.SaveChoices(R"({"budget":"12"})").ok());
+  const struct {
+    std::string choices;
+    const char* refusal;
+  } cases[] = {
+      {NestedChoices(60'000), "The choices nest deeper than 64 levels."},
+      {NestedChoices(1'000'000), "The choices are larger than 1 MiB."},
+      {"{\"notes\":\"" + std::string(1 << 20, 'x') + "\"}", "The choices are larger than 1 MiB."},
+      {"{\"budget\":1e999}", "The choices are not a JSON object."},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(planner_.SaveChoices(c.choices).message(), c.refusal);
+    EXPECT_EQ(json::parse(planner_.ReadChoices().first)["budget"], "12");
+  }
+  // Nesting within the limit is kept and read back.
+  ASSERT_TRUE(planner_.SaveChoices(NestedChoices(60)).ok());
+  EXPECT_EQ(json::parse(planner_.ReadChoices().first)["terms"]["1"], json::parse(std::string(60, '[') + std::string(60, ']')));
+}
+
+TEST_F(PlannerTest, AChoicesFileNestedTooDeepReadsAsTheDefaultsLoggedOnceAndLeftInPlace) {
+  std::filesystem::create_directories(base::NativePath(base::FolderOf(DefaultPath())));
+  for (const size_t depth : {size_t{60'000}, size_t{1'000'000}}) {
+    const std::string deep = NestedChoices(depth);
+    std::ofstream(DefaultPath(), std::ios::binary | std::ios::trunc) << deep;
+    plan::Planner fresh(*debts_);
+    test_support::LogCapture log;
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(json::parse(fresh.ReadChoices().first)["terms"], json::object());
+    EXPECT_EQ(log.Messages(base::LogLevel::Error).size(), 1u);
+    std::ifstream file(DefaultPath(), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), deep);
+  }
+}
+
+TEST_F(PlannerTest, AnEscapedLoneSurrogateInTheChoicesIsKeptAsTheReplacementCharacter) {
+  ASSERT_TRUE(planner_.SaveChoices(R"({"budget":"a\ud800b"})").ok());
+  EXPECT_EQ(json::parse(planner_.ReadChoices().first)["budget"], "a\xef\xbf\xbd" "b");
+  ASSERT_TRUE(planner_.SaveChoices("{\"budget\":\"a\xff" "b\"}").ok());
+  EXPECT_EQ(json::parse(planner_.ReadChoices().first)["budget"], "a\xef\xbf\xbd" "b");
+}
+
 }  // namespace

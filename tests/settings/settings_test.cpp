@@ -154,4 +154,44 @@ TEST_F(SettingsTest, SavesThatCannotBeMadeAreRefused) {
   EXPECT_FALSE(settings_.Save(R"({"currency":"EUR","locale":"de-DE"})").ok());
 }
 
+std::string NestedSettings(size_t depth) {
+  return R"({"currency":"EUR","locale":"de-DE","x":)" + std::string(depth, '[') + std::string(depth, ']') + "}";
+}
+
+TEST_F(SettingsTest, SettingsNestedTooDeepOrTooLargeAreRefusedAndNothingIsWritten) {
+  ASSERT_TRUE(settings_.Save(R"({"currency":"GBP","locale":"en-GB"})").ok());
+  const std::string kept = FileText();
+  const struct {
+    std::string settings;
+    const char* refusal;
+  } cases[] = {
+      {NestedSettings(60'000), "The settings nest deeper than 64 levels."},
+      {NestedSettings(1'000'000), "The settings are larger than 1 MiB."},
+      {R"({"currency":"EUR","locale":"de-DE","x":")" + std::string(1 << 20, 'x') + "\"}",
+       "The settings are larger than 1 MiB."},
+      {R"({"currency":"EUR","locale":"de-DE","x":1e999})",
+       "The settings are not a JSON object with a currency and a number format."},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(settings_.Save(c.settings).message(), c.refusal);
+    EXPECT_EQ(FileText(), kept);
+  }
+  // A long currency is quoted only in part.
+  const base::Status refused = settings_.Save(R"({"currency":")" + std::string(100'000, 'Q') + R"(","locale":"x"})");
+  EXPECT_TRUE(refused.message().starts_with("The currency \"" + std::string(80, 'Q') + "...\" (100,000 characters) is not offered"))
+      << refused.message().substr(0, 200);
+}
+
+TEST_F(SettingsTest, ASettingsFileNestedTooDeepReadsAsTheDefaultsLoggedOnceAndLeftInPlace) {
+  for (const size_t depth : {size_t{60'000}, size_t{1'000'000}}) {
+    const std::string deep = NestedSettings(depth);
+    WriteFile(deep);
+    settings::Settings fresh;
+    test_support::LogCapture log;
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(fresh.Read().first, kDefault);
+    EXPECT_EQ(log.Messages(base::LogLevel::Error).size(), 1u);
+    EXPECT_EQ(FileText(), deep);
+  }
+}
+
 }  // namespace

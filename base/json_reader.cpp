@@ -1,11 +1,12 @@
-#include "shell/bridge/json_reader.hpp"
+#include "base/json_reader.hpp"
 
+#include <algorithm>
 #include <limits>
 
 #include "base/ascii.hpp"
 #include "base/utf8.hpp"
 
-namespace shell::bridge::json {
+namespace base::json {
 namespace {
 
 constexpr std::string_view kReplacement = "\xef\xbf\xbd";
@@ -202,6 +203,71 @@ void DecodeEscape(std::string_view text, size_t& pos, std::string& out) {
 
 }  // namespace
 
+std::string FaultText(Fault fault, size_t maxBytes, bool plural) {
+  const std::string is = plural ? "are" : "is";
+  switch (fault) {
+    case Fault::None: break;
+    case Fault::TooLarge: {
+      const bool mebibytes = maxBytes >= (size_t{1} << 20);
+      return is + " larger than " + std::to_string(mebibytes ? maxBytes >> 20 : maxBytes >> 10) +
+             (mebibytes ? " MiB" : " KiB");
+    }
+    case Fault::TooDeep: return std::string(plural ? "nest" : "nests") + " deeper than " + std::to_string(kMaxDepth) + " levels";
+    case Fault::NotJson: return is + " not JSON";
+  }
+  return "";
+}
+
+Fault CheckDocument(std::string_view text, size_t maxBytes, std::string& repaired, size_t* stoppedAt) {
+  repaired.clear();
+  if (text.size() > maxBytes) return Fault::TooLarge;
+  bool tooDeep = false;
+  if (!ScanDocument(text, &tooDeep, stoppedAt)) {
+    if (tooDeep && stoppedAt) *stoppedAt = 0;
+    return tooDeep ? Fault::TooDeep : Fault::NotJson;
+  }
+  if (stoppedAt) *stoppedAt = 0;
+  // The scan passed, so every backslash and every byte above ASCII is inside a string.
+  size_t run = 0;
+  const auto repair = [&](size_t pos, size_t length, std::string_view with) {
+    if (repaired.empty()) repaired.reserve(text.size() + 16);
+    repaired.append(text.substr(run, pos - run));
+    repaired.append(with);
+    run = pos + length;
+  };
+  for (size_t pos = 0; pos < text.size();) {
+    const auto byte = static_cast<unsigned char>(text[pos]);
+    if (byte == '\\') {
+      if (text[pos + 1] != 'u') {
+        pos += 2;
+        continue;
+      }
+      const uint32_t unit = ReadHex4(text, pos + 2);
+      if (IsHighSurrogate(unit) && text.substr(pos + 6, 2) == "\\u" && ScanHex4(text, pos + 8) &&
+          IsLowSurrogate(ReadHex4(text, pos + 8))) {
+        pos += 12;
+        continue;
+      }
+      if (IsHighSurrogate(unit) || IsLowSurrogate(unit)) repair(pos, 6, "\\ufffd");
+      pos += 6;
+      continue;
+    }
+    if (byte < 0x80) {
+      ++pos;
+      continue;
+    }
+    const size_t length = base::Utf8SequenceLength(text, pos);
+    if (length == 0) {
+      repair(pos, 1, kReplacement);
+      ++pos;
+    } else {
+      pos += length;
+    }
+  }
+  if (run > 0) repaired.append(text.substr(run));
+  return Fault::None;
+}
+
 std::string_view KindName(Kind kind) {
   switch (kind) {
     case Kind::Null: return "null";
@@ -214,7 +280,7 @@ std::string_view KindName(Kind kind) {
   return "value";
 }
 
-std::optional<Span> ScanValue(std::string_view text, size_t& pos) {
+std::optional<Span> ScanValue(std::string_view text, size_t& pos, bool* tooDeep) {
   SkipSpace(text, pos);
   if (pos == text.size()) return std::nullopt;
   const size_t start = pos;
@@ -231,6 +297,10 @@ std::optional<Span> ScanValue(std::string_view text, size_t& pos) {
     SkipSpace(text, pos);
     if (pos == text.size()) return std::nullopt;
     if (text[pos] == '[' || text[pos] == '{') {
+      if (open.size() == kMaxDepth) {
+        if (tooDeep) *tooDeep = true;
+        return std::nullopt;
+      }
       expect = OpenContainer(text, pos, open);
       continue;
     }
@@ -241,10 +311,11 @@ std::optional<Span> ScanValue(std::string_view text, size_t& pos) {
   return Span{KindOf(text[start]), text.substr(start, pos - start)};
 }
 
-std::optional<Span> ScanDocument(std::string_view text) {
+std::optional<Span> ScanDocument(std::string_view text, bool* tooDeep, size_t* stoppedAt) {
   size_t pos = 0;
-  auto value = ScanValue(text, pos);
+  auto value = ScanValue(text, pos, tooDeep);
   SkipSpace(text, pos);
+  if (stoppedAt) *stoppedAt = std::min(pos, text.size() == 0 ? 0 : text.size() - 1) + 1;
   if (!value || pos != text.size()) return std::nullopt;
   return value;
 }
@@ -332,4 +403,4 @@ std::optional<int64_t> PlainInt64(Span number) {
   return -value;
 }
 
-}  // namespace shell::bridge::json
+}  // namespace base::json
