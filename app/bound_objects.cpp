@@ -11,6 +11,7 @@
 #include "backend/ledger/payments.hpp"
 #include "backend/ledger/statements.hpp"
 #include "backend/notes/note.hpp"
+#include "backend/plan/debt_terms.hpp"
 #include "backend/plan/planner.hpp"
 #include "backend/settings/settings.hpp"
 #include "base/home.hpp"
@@ -45,7 +46,8 @@ BoundObjects::BoundObjects(std::shared_ptr<debt::Deletions> deletions)
       payments_(std::make_unique<ledger::Payments>(*debt_, base::HomePath("debt.db"))),
       statements_(std::make_unique<ledger::Statements>(*debt_)),
       settings_(std::make_unique<settings::Settings>()),
-      backups_(std::make_unique<backup::Backups>(*debt_, std::move(deletions))) {}
+      backups_(std::make_unique<backup::Backups>(*debt_, std::move(deletions))),
+      terms_(std::make_unique<terms::Terms>(*debt_, base::HomePath("debt.db"))) {}
 
 BoundObjects::~BoundObjects() = default;
 
@@ -74,6 +76,7 @@ shell::bridge::BindingTable BoundObjects::Bindings() {
       .Method("Post", &ledger::Payments::Post)
       .Method("Record", &ledger::Payments::Record)
       .Method("Undo", &ledger::Payments::Undo)
+      .Method("SetBalanceDate", &ledger::Payments::SetBalanceDate)
       .Method("History", &ledger::Payments::History)
       .Method("Latest", &ledger::Payments::Latest)
       .Method("Progress", &ledger::Payments::Progress);
@@ -90,6 +93,9 @@ shell::bridge::BindingTable BoundObjects::Bindings() {
       .Method("Deleted", &backup::Backups::Deleted)
       .Method("UndoDelete", &backup::Backups::UndoDelete)
       .Method("Problem", &backup::Backups::Problem);
+  table.Bind("terms", "Terms", *terms_)
+      .Method("Read", &terms::Terms::Read)
+      .Method("Save", &terms::Terms::Save);
   return table;
 }
 

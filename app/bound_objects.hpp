@@ -24,6 +24,9 @@ class Settings;
 namespace backup {
 class Backups;
 }
+namespace terms {
+class Terms;
+}
 
 namespace app {
 
@@ -43,8 +46,8 @@ class BoundObjects {
 
   // A table binding every public operation of every object under
   // "<namespace>.<Type>.<Operation>", the debt service first, then the notes object, the
-  // planner, the payments, the statement files, the settings and the backups. The objects must outlive every
-  // bridge built on it.
+  // planner, the payments, the statement files, the settings, the backups and the debts'
+  // terms. The objects must outlive every bridge built on it.
   shell::bridge::BindingTable Bindings();
 
   // What runs once the window shows its page, off the window's thread: the day's backup when
@@ -63,6 +66,7 @@ class BoundObjects {
   std::unique_ptr<ledger::Statements> statements_;  // reads statement files for debt_'s debts
   std::unique_ptr<settings::Settings> settings_;
   std::unique_ptr<backup::Backups> backups_;  // backs up before debt_ deletes a debt with entries
+  std::unique_ptr<terms::Terms> terms_;  // debt_'s terms, in the same file
 };
 
 }  // namespace app

@@ -180,6 +180,12 @@ std::optional<FileIdentity> IdentityOf(const std::string& path) {
                       nanoseconds(info.st_ctim)};
 }
 
+std::optional<std::time_t> ModifiedTime(const std::string& path) {
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  return info.st_mtim.tv_sec;
+}
+
 std::optional<std::string> ReadFileAt(const std::string& path, uint64_t offset, size_t length) {
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::nullopt;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <optional>
 #include <string>
 
@@ -56,6 +57,10 @@ struct FileIdentity {
 
 // The identity of the regular file at `path`; nothing for a folder, another kind or no file.
 std::optional<FileIdentity> IdentityOf(const std::string& path);
+
+// When the regular file at `path` was last written, in seconds since 1970 (UTC); nothing
+// for a folder, another kind or no file.
+std::optional<std::time_t> ModifiedTime(const std::string& path);
 
 // Up to `length` bytes of the file at `path` from byte `offset` on (fewer at the end of the
 // file); nothing when it cannot be opened or read.

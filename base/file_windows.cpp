@@ -207,6 +207,15 @@ std::optional<FileIdentity> IdentityOf(const std::string& path) {
                       Join(information->nFileSizeHigh, information->nFileSizeLow), modified, 0};
 }
 
+std::optional<std::time_t> ModifiedTime(const std::string& path) {
+  const auto information = InformationOf(path);
+  if (!information || !IsRegularFile(*information)) return std::nullopt;
+  const FILETIME written = information->ftLastWriteTime;
+  // FILETIME counts 100-nanosecond ticks from 1601; 11,644,473,600 seconds lie before 1970.
+  const uint64_t seconds = Join(written.dwHighDateTime, written.dwLowDateTime) / 10'000'000;
+  return static_cast<std::time_t>(static_cast<int64_t>(seconds) - 11'644'473'600);
+}
+
 std::optional<std::string> ReadFileAt(const std::string& path, uint64_t offset, size_t length) {
   Handle file(Open(path, GENERIC_READ, OPEN_EXISTING));
   if (!file.valid()) return std::nullopt;

@@ -11,6 +11,8 @@
 #include "backend/backup/replace_journal.hpp"
 #include "backend/debt/debt_rows.hpp"
 #include "backend/ledger/payments_store.hpp"
+#include "backend/debt/terms_store.hpp"
+#include "backend/plan/debt_terms.hpp"
 #include "backend/plan/kept_store.hpp"
 #include "backend/store/connection.hpp"
 #include "base/atomic_file.hpp"
@@ -100,6 +102,9 @@ ordered_json DebtsOf(store::Connection& connection) {
     ordered_json date = std::move(debt["knownOn"]);
     debt.erase("knownOn");
     debt["balanceDate"] = std::move(date);
+    const std::optional<std::string> terms =
+        debt["id"].is_number_integer() ? debt::ReadTermsOf(connection, debt["id"].get<int64_t>()) : std::nullopt;
+    debt["terms"] = terms ? ordered_json::parse(*terms, nullptr, false) : ordered_json(nullptr);
   }
   return debts;
 }
@@ -256,7 +261,16 @@ class RowFiller {
     for (const char* key : {"dueDay", "name", "type", "total", "monthlyMin", "monthlyActual", "interest"}) {
       if (!debt.contains(key)) return Refused(what + " lacks \"" + key + "\"");
     }
-    if (Status written = debtWriter_.Write(debt, what, {"balanceDate"}); !written) return written;
+    if (Status written = debtWriter_.Write(debt, what, {"balanceDate", "terms"}); !written) return written;
+    if (const auto terms = debt.find("terms"); terms != debt.end() && !terms->is_null()) {
+      if (!terms->is_object()) return Refused(what + ": \"terms\" is not an object");
+      // Checked as the planner checks a debt's terms; an intro is dated by its last month.
+      const base::Date today = base::LocalToday();
+      const base::StatusOr<std::string> checked = terms::StoredTerms(
+          id, terms->dump(-1, ' ', false, ordered_json::error_handler_t::replace), today.year * 12 + today.month - 1);
+      if (!checked.ok()) return Refused(what + ": " + checked.status().message());
+      if (checked.value() != "{}") debt::WriteTermsOf(connection_, id, checked.value());
+    }
     const auto date = debt.find("balanceDate");
     if (date == debt.end() || date->is_null()) return Status::Ok();
     if (!date->is_string()) return Refused(what + ": \"balanceDate\" is not text");

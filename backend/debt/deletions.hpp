@@ -17,17 +17,18 @@ using StoredValue = ::store::Value;
 using StoredRows = ::store::Rows;
 
 // What deleting a debt took out of the database, so that it can be put back: its row, its
-// balance date, its ledger entries (every column, in the order they were recorded) and the
+// balance date, its terms, its ledger entries (every column, in the order they were recorded) and the
 // kept plans that still planned it.
 struct DeletedDebt {
   GoBill bill;
   std::optional<std::string> balanceDate;
+  std::optional<std::string> terms;  // its terms' JSON, when it had some
   StoredRows entries;
   std::vector<int64_t> keptPlans;
 };
 
-// The deletions of debts with ledger entries made this session, newest last, and what runs
-// before such a deletion (a backup). Safe to use from any thread.
+// The deletions of debts made this session, newest last, and what runs before the deletion
+// of a debt with ledger entries (a backup). Safe to use from any thread.
 class Deletions {
  public:
   // Runs, with the debt's identity, before a debt that has ledger entries is deleted; the

@@ -5,6 +5,7 @@
 
 #include "backend/debt/debt_rows.hpp"
 #include "backend/debt/sqlite_statements.hpp"
+#include "backend/debt/terms_store.hpp"
 #include "base/file_system.hpp"
 #include "base/home.hpp"
 #include "base/log.hpp"
@@ -55,6 +56,31 @@ base::StatusOr<std::vector<GoBill>> ReadAllRows(::store::Connection& connection,
   return Unreadable(path, read);
 }
 
+constexpr const char* kInsertCorrection =
+    "INSERT INTO `payments` (`debt_id`,`paid_on`,`amount`,`balance_before`,`balance_after`,`created_at`,`kind`,"
+    "`interest`,`note`,`known_before`) VALUES (?,?,?,?,?,?,'correction','0.00','Total edited',?)";
+
+// An edit that moves a debt's total is an entry of the ledger (when the file has its
+// tables): the difference, dated `today`, written with the row so that the entries still end
+// at the total and Undo can take the edit back. Totals that are not amounts move nothing.
+void WriteCorrection(::store::Connection& connection, int64_t id, const std::string& before, const std::string& after,
+                     const std::string& today) {
+  const std::optional<base::Cents> was = base::ReadCents(before);
+  const std::optional<base::Cents> is = base::ReadCents(after);
+  if (!was || !is || connection.Version() < static_cast<int>(::store::Version::Ledger)) return;
+  const std::optional<DatedDebt> dated = ReadDatedDebt(connection, id);
+  ::store::Statement insert(connection, kInsertCorrection);
+  insert.bind(1, id);
+  insert.bind(2, today);
+  insert.bind(3, base::CentsText(*is - *was));
+  insert.bind(4, base::CentsText(*was));
+  insert.bind(5, base::CentsText(*is));
+  insert.bind(6, base::UtcTimestampNow());
+  if (dated && dated->balanceDate) insert.bind(7, *dated->balanceDate);
+  else insert.bind(7);
+  insert.exec();
+}
+
 // Whether a total stored as `before` and written as `after` still tells the same balance:
 // "400" and "400.00" do; texts that are not amounts only when they are the same text.
 bool SameBalance(const std::string& before, const std::string& after) {
@@ -77,11 +103,16 @@ base::Status UpsertAt(::store::Connection& connection, const std::vector<GoBill>
     for (const size_t position : positions) {
       const GoBill& bill = bills.at(position);
       bool rebalanced = true;
+      std::optional<std::string> totalBefore;  // of a stored row
       if (bill.ID != 0) {
         storedTotal.bind(1, bill.ID);
-        if (storedTotal.executeStep()) rebalanced = !SameBalance(storedTotal.getColumn(0).getString(), bill.Total);
+        if (storedTotal.executeStep()) {
+          totalBefore = storedTotal.getColumn(0).getString();
+          rebalanced = !SameBalance(*totalBefore, bill.Total);
+        }
         storedTotal.reset();
       }
+      if (rebalanced && totalBefore) WriteCorrection(connection, bill.ID, *totalBefore, bill.Total, todayText);
       BindBill(upsert, bill);
       if (!upsert.executeStep()) throw ::store::StatementFailure(statements::kUpsert, "the upsert reported no row");
       ids.push_back(upsert.getColumn(0).getInt64());
@@ -149,6 +180,7 @@ DeletedDebt ReadDeletedDebt(::store::Connection& connection, int64_t id) {
     taken.bill = std::move(dated->bill);
     taken.balanceDate = std::move(dated->balanceDate);
   }
+  taken.terms = ReadTermsOf(connection, id);
   if (connection.HasTable("payments")) {
     ::store::Statement entries(connection, kSelectEntriesOfDebt);
     entries.bind(1, id);
@@ -258,6 +290,7 @@ base::Status DeleteSQLiteDebts(const std::string& path, int64_t id, DeletedDebt*
     remove.exec();
     RunForDebt(connection, "payments", kDeleteEntriesOfDebt, id);
     RunForDebt(connection, "balance_dates", statements::kDeleteBalanceDate, id);
+    WriteTermsOf(connection, id, std::nullopt);
     RunForDebt(connection, "kept_plan_debts", kMarkKeptDebtDeleted, id);
     transaction.Commit();
   });
@@ -295,6 +328,7 @@ base::Status PutBackSQLiteDebt(const std::string& path, const DeletedDebt& delet
     }
     InsertDebt(transaction, deleted.bill, deleted.balanceDate);
     PutBackEntries(connection, deleted.entries);
+    if (deleted.terms) WriteTermsOf(connection, deleted.bill.ID, deleted.terms);
     if (!deleted.keptPlans.empty() && connection.HasTable("kept_plan_debts")) {
       ::store::Statement unmark(connection, kUnmarkKeptDebt);
       for (const int64_t plan : deleted.keptPlans) {
@@ -310,16 +344,16 @@ base::Status PutBackSQLiteDebt(const std::string& path, const DeletedDebt& delet
   return refused;
 }
 
-// A debt with ledger entries is kept for an undo, after the hook (a backup) has run.
+// Every deleted debt is kept for an undo; before one with ledger entries goes, the hook (a
+// backup) runs.
 base::Status SqliteStore::Delete(int64_t id) {
   loadedMark_.reset();
   if (!deletions_) return DeleteSQLiteDebts(path_, id);
   const base::StatusOr<int64_t> entries = CountSQLiteEntries(path_, id);
-  const bool keep = entries.ok() && entries.value() > 0;
-  if (keep) deletions_->RunBeforeDelete(id);
+  if (entries.ok() && entries.value() > 0) deletions_->RunBeforeDelete(id);
   DeletedDebt taken;
-  const base::Status deleted = DeleteSQLiteDebts(path_, id, keep ? &taken : nullptr);
-  if (deleted.ok() && keep && taken.bill.ID == id) deletions_->Keep(std::move(taken));
+  const base::Status deleted = DeleteSQLiteDebts(path_, id, &taken);
+  if (deleted.ok() && taken.bill.ID == id) deletions_->Keep(std::move(taken));
   return deleted;
 }
 

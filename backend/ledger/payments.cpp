@@ -204,8 +204,16 @@ Answer Payments::Estimate(int64_t debtId, std::string on) {
   out += ",\"days\":" + std::to_string(value.days);
   AppendField(out, "balance", base::CentsText(value.balance));
   AppendField(out, "rate", RateText(value.rate));
+  out += ",\"rates\":[";
+  for (const RateDays& part : value.rates) {
+    if (out.back() != '[') out += ',';
+    out += "{\"rate\":";
+    base::AppendJsonString(out, RateText(part.rate));
+    out += ",\"days\":" + std::to_string(part.days) + '}';
+  }
+  out += ']';
   AppendField(out, "interest", base::CentsText(value.interest));
-  out += '}';
+  out += std::string(",\"deferredEnded\":") + (value.deferredEnded ? "true" : "false") + '}';
   return {out, base::Status::Ok()};
 }
 
@@ -231,6 +239,13 @@ Answer Payments::Record(int64_t debtId, std::string amount, std::string paidOn) 
 Answer Payments::Posted(const Posting& posting) {
   const std::string createdAt = base::UtcTimestampNow();
   return BillAnswer(debts_.ChangeStoredRecord(posting.debtId, [&] { return ledger::Post(database_, posting, createdAt); }));
+}
+
+Answer Payments::SetBalanceDate(int64_t debtId, std::string on) {
+  auto date = EntryDate(on, today_());
+  if (auto* why = std::get_if<std::string>(&date)) return Refused(*why);
+  return BillAnswer(debts_.ChangeStoredRecord(
+      debtId, [&] { return SetBalanceDateOf(database_, debtId, std::get<base::Date>(date)); }));
 }
 
 Answer Payments::Undo(int64_t debtId) {

@@ -36,6 +36,10 @@ class Payments {
   std::pair<std::string, base::Status> Post(std::string entry);
   // Records a payment of `amount` made on `paidOn` whose interest is the estimate.
   std::pair<std::string, base::Status> Record(int64_t debtId, std::string amount, std::string paidOn);
+  // While the debt has no entries, moves its balance date (the day its Total Amount was
+  // true) to `on`, a day up to today as for an entry; answers the debt's record as stored.
+  // Refused once it has entries, as their dates then decide it.
+  std::pair<std::string, base::Status> SetBalanceDate(int64_t debtId, std::string on);
   // Takes back the debt's latest entry; answers the debt's record as stored afterwards.
   std::pair<std::string, base::Status> Undo(int64_t debtId);
   // The debt's entries, newest first; with `debtId` 0 those of every debt.

@@ -1,5 +1,7 @@
 #include "backend/ledger/payments_store.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -10,6 +12,7 @@
 
 #include "backend/debt/debt_rows.hpp"
 #include "backend/debt/sqlite_statements.hpp"
+#include "backend/debt/terms_store.hpp"
 #include "backend/store/connection.hpp"
 #include "base/clock.hpp"
 #include "base/json_string.hpp"
@@ -25,6 +28,7 @@ constexpr const char* kLatestEntry =
     "SELECT `id`,`debt_id`,`kind`,`paid_on`,`amount`,`interest`,`balance_before`,`balance_after`,`note`,`created_at`,`known_before` "
     "FROM `payments` WHERE `debt_id` = ? ORDER BY `id` DESC LIMIT 1";
 constexpr const char* kDeleteEntry = "DELETE FROM `payments` WHERE `id` = ?";
+constexpr const char* kHasEntries = "SELECT count(*) FROM `payments` WHERE `debt_id` = ?";
 constexpr const char* kEntriesOfDebt =
     "SELECT `id`,`debt_id`,`kind`,`paid_on`,`amount`,`interest`,`balance_before`,`balance_after`,`note`,`created_at` "
     "FROM `payments` WHERE `debt_id` = ? ORDER BY `paid_on` DESC, `id` DESC";
@@ -112,6 +116,26 @@ std::optional<Cents> StoredCents(const char* text) {
   return base::ReadCents(text);
 }
 
+// The intro of the debt's stored terms, through the last day of its last month; with whether
+// it defers its interest.
+std::optional<IntroTerm> IntroOf(store::Connection& connection, int64_t debtId, bool& deferred) {
+  const std::optional<std::string> terms = debt::ReadTermsOf(connection, debtId);
+  if (!terms) return std::nullopt;
+  const nlohmann::json parsed = nlohmann::json::parse(*terms, nullptr, false);
+  const auto intro = parsed.is_object() ? parsed.find("intro") : parsed.end();
+  if (intro == parsed.end() || !intro->is_object() || !intro->contains("until") || !(*intro)["until"].is_string()) {
+    return std::nullopt;
+  }
+  const std::optional<base::Date> first = ReadDate((*intro)["until"].get<std::string>() + "-01");
+  if (!first) return std::nullopt;
+  const auto rate = intro->find("rate");
+  const std::string rateText = rate == intro->end() || !rate->is_string() ? "0" : rate->get<std::string>();
+  deferred = intro->value("deferred", false);
+  const std::chrono::year_month_day_last last{std::chrono::year(first->year) / std::chrono::month(first->month) /
+                                              std::chrono::last};
+  return IntroTerm{ReadRate(rateText).value_or(0), {first->year, first->month, static_cast<int>(unsigned(last.day()))}};
+}
+
 // The debt as stored, with the interest its balance earns up to the day asked about.
 struct Standing {
   debt::GoBill bill;
@@ -150,7 +174,12 @@ Outcome<Standing> StandingOf(store::Connection& connection, int64_t debtId, cons
                      "; an entry cannot be dated before it."};
     }
     estimate.days = base::DaysFrom(*estimate.from, on);
-    estimate.interest = SimpleInterest(estimate.balance, estimate.rate, estimate.days);
+    bool deferred = false;
+    const std::optional<IntroTerm> intro = IntroOf(connection, debtId, deferred);
+    estimate.interest = InterestOverDays(estimate.balance, *estimate.from, on, estimate.rate, intro, &estimate.rates);
+    // A deferred intro's charge-back is the statement's to bring, in the month after it ends.
+    const int afterIntro = intro ? intro->last.year * 12 + intro->last.month : -1;
+    estimate.deferredEnded = deferred && estimate.balance > 0 && on.year * 12 + on.month - 1 == afterIntro;
   }
   return Standing{*std::move(bill), estimate};
 }
@@ -174,17 +203,19 @@ Outcome<Cents> Apply(const Posting& posting, const Standing& standing, Cents int
   return after;
 }
 
+// An edit of the total is recorded as a "correction", which no posting can make.
+std::string NounOf(const std::string& kindName) {
+  return KindNamed(kindName) || kindName == "correction" ? kindName : "entry";
+}
+
 // "the charge of $45.10", "the statement balance of $13,182.40": an entry as a refusal names it.
 std::string EntryPhrase(const Entry& entry) {
   const std::optional<Kind> kind = KindNamed(entry.kind);
   if (kind == Kind::Statement) {
     return "the statement balance of " + Money(base::ReadCents(entry.balanceAfter).value_or(0));
   }
-  return std::string("the ") + (kind ? KindName(*kind) : "entry") + " of " +
-         Money(base::ReadCents(entry.amount).value_or(0));
+  return "the " + NounOf(entry.kind) + " of " + Money(base::ReadCents(entry.amount).value_or(0));
 }
-
-std::string NounOf(const std::string& kindName) { return KindNamed(kindName) ? kindName : "entry"; }
 
 }  // namespace
 
@@ -233,6 +264,24 @@ Cents SimpleInterest(Cents balance, MicroPercent rate, int64_t days) {
   // balance x (rate / 1e6) / 100 x days / 365, in 128 bits: the product reaches 1e30.
   constexpr __int128 kDivisor = static_cast<__int128>(100) * 365 * 1'000'000;
   const __int128 product = static_cast<__int128>(balance) * rate * days;
+  return static_cast<Cents>((product + kDivisor / 2) / kDivisor);
+}
+
+Cents InterestOverDays(Cents balance, const base::Date& from, const base::Date& on, MicroPercent own,
+                       const std::optional<IntroTerm>& intro, std::vector<RateDays>* rates) {
+  const int64_t days = std::max<int64_t>(base::DaysFrom(from, on), 0);
+  // The days up to and including the intro's last day come first.
+  const int64_t introDays = intro ? std::clamp<int64_t>(base::DaysFrom(from, intro->last) + 1, 0, days) : 0;
+  const RateDays parts[] = {{intro ? intro->rate : 0, introDays}, {own, days - introDays}};
+  __int128 rateDays = 0;
+  for (const RateDays& part : parts) {
+    if (part.days == 0) continue;
+    rateDays += static_cast<__int128>(std::max<MicroPercent>(part.rate, 0)) * part.days;
+    if (rates) rates->push_back(part);
+  }
+  if (balance <= 0) return 0;
+  constexpr __int128 kDivisor = static_cast<__int128>(100) * 365 * 1'000'000;
+  const __int128 product = static_cast<__int128>(balance) * rateDays;
   return static_cast<Cents>((product + kDivisor / 2) / kDivisor);
 }
 
@@ -286,6 +335,23 @@ base::StatusOr<debt::GoBill> Post(const std::string& path, const Posting& postin
     transaction.Commit();
     standing.bill.Total = afterText;
     return std::move(standing.bill);
+  });
+}
+
+base::StatusOr<debt::GoBill> SetBalanceDateOf(const std::string& path, int64_t debtId, const base::Date& on) {
+  return OnDatabase<debt::GoBill>(path, "set a balance date in", store::Access::Write,
+                                  [&](store::Connection& connection) -> Outcome<debt::GoBill> {
+    store::Transaction transaction(connection, store::Transaction::Kind::Write);
+    std::optional<debt::GoBill> bill = debt::ReadDebt(connection, debtId);
+    if (!bill) return UnknownDebt(debtId);
+    store::Statement entries(connection, kHasEntries);
+    entries.bind(1, debtId);
+    if (entries.executeStep() && entries.getColumn(0).getInt64() > 0) {
+      return Refusal{bill->Name + " has entries; its balance date follows them."};
+    }
+    debt::SetBalanceDate(connection, debtId, base::DateText(on));
+    transaction.Commit();
+    return *std::move(bill);
   });
 }
 

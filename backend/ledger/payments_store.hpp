@@ -72,13 +72,31 @@ struct MonthOwed {
   bool operator==(const MonthOwed&) const = default;
 };
 
+// An introductory rate in force through the last day of its last month.
+struct IntroTerm {
+  MicroPercent rate = 0;
+  base::Date last;  // the intro's last day
+};
+
+// The days of an estimate at one rate.
+struct RateDays {
+  MicroPercent rate = 0;
+  int64_t days = 0;
+
+  bool operator==(const RateDays&) const = default;
+};
+
 // The interest a debt's balance earns between its balance date and a later day.
 struct Estimate {
   std::optional<base::Date> from;  // the balance date; nothing for a debt that has none yet
   int64_t days = 0;
   Cents balance = 0;
-  MicroPercent rate = 0;  // as read; 0 when the rate is not a number
+  MicroPercent rate = 0;  // the debt's own, as read; 0 when the rate is not a number
+  std::vector<RateDays> rates;  // the rates in force over the days, in order (none for 0 days)
   Cents interest = 0;
+  // In the month after a deferred intro ended, with a balance left: the interest it put off
+  // is not in `interest` (the statement brings it).
+  bool deferredEnded = false;
 };
 
 // `text` as a date written YYYY-MM-DD that exists in the calendar, or nothing.
@@ -93,6 +111,12 @@ std::optional<MicroPercent> ReadRate(std::string_view text);
 // a balance of 0 or less, a rate of 0, or no days.
 Cents SimpleInterest(Cents balance, MicroPercent rate, int64_t days);
 
+// Daily interest with the rate in force on each day from `from` (included) to `on` (excluded):
+// the intro's rate through its last day, `own` after; round_half_up(balance x (the sum of each
+// day's rate) / 100 / 365), 0 for a balance of 0 or less. `rates` gets the rates used.
+Cents InterestOverDays(Cents balance, const base::Date& from, const base::Date& on, MicroPercent own,
+                       const std::optional<IntroTerm>& intro, std::vector<RateDays>* rates = nullptr);
+
 // Brings the file up to the ledger's tables when it holds `go_bills`; a missing file or one
 // without `go_bills` is left as it is. True when the tables are ready.
 base::StatusOr<bool> EnsureLedgerTables(const std::string& path);
@@ -104,6 +128,11 @@ base::StatusOr<Estimate> EstimateOn(const std::string& path, int64_t debtId, con
 // Brings the debt's balance up to the posting's day with interest, applies the posting, and
 // records it; its day becomes the debt's balance date. Gives the debt as stored afterwards.
 base::StatusOr<debt::GoBill> Post(const std::string& path, const Posting& posting, const std::string& createdAt);
+
+// Sets the balance date of a debt that has no entries yet to `on`: the day its Total Amount
+// was true, from which the interest of its first entry counts. Refused when the debt is
+// unknown or has entries (its balance date then follows them). Gives the debt as stored.
+base::StatusOr<debt::GoBill> SetBalanceDateOf(const std::string& path, int64_t debtId, const base::Date& on);
 
 // Takes back the debt's latest entry, whatever its kind: the total returns to that entry's
 // balance before it and the balance date to the one before it. Refused when the debt is

@@ -7,6 +7,7 @@
 #include <tuple>
 #include <unordered_map>
 
+#include "backend/plan/plan_json.hpp"
 #include "base/json_tree.hpp"
 
 namespace plan {
@@ -40,6 +41,7 @@ struct Step {
   int64_t id;
   Cents after;
   bool payment;
+  Cents amount;
 };
 
 // What tracking knows of the kept debts still stored: each one's record and its entries,
@@ -64,7 +66,7 @@ Tracked TrackedDebts(const KeptPlan& plan, const std::vector<debt::GoBill>& stor
     const std::optional<base::Date> on = ledger::ReadDate(entry.paidOn);
     const std::optional<Cents> after = ReadCents(entry.balanceAfter);
     if (!on || !after) continue;
-    found->second.push_back({DayKey(*on), entry.id, *after, entry.kind == "payment"});
+    found->second.push_back({DayKey(*on), entry.id, *after, entry.kind == "payment", ReadCents(entry.amount).value_or(0)});
   }
   for (auto& [id, list] : tracked.steps) {
     std::sort(list.begin(), list.end(), [](const Step& a, const Step& b) { return std::tie(a.day, a.id) < std::tie(b.day, b.id); });
@@ -147,6 +149,46 @@ int PaymentsToRecord(const KeptPlan& plan, const Tracked& tracked, const base::D
   return count;
 }
 
+// The kept plan's budget in its payment `month` (1 = its first), after its budget changes.
+Cents BudgetInMonth(const KeptPlan& plan, int month) {
+  Request request;
+  if (!ReadRequest(plan.request, plan.start, request)) return plan.budget;
+  Cents budget = plan.budget;
+  for (const BudgetStep& step : request.budgetSteps) {
+    if (step.month <= month) budget = step.budget;
+  }
+  return budget;
+}
+
+// This month's payments: how many the plan makes, how many of them are recorded, and what
+// was paid; what the plan pays is its budget, or what is left on the debts in its last month.
+// Null before the plan starts.
+json ThisMonthJson(const KeptPlan& plan, const Tracked& tracked, const base::Date& today) {
+  const int index = MonthOf(today) - plan.start;
+  if (index < 0) return nullptr;
+  const int firstOfMonth = today.year * 10000 + today.month * 100 + 1;
+  int payments = 0;
+  int toRecord = 0;
+  Cents paid = 0;
+  Cents owedAtStart = 0;
+  bool owedAfter = false;
+  for (const KeptDebt& debt : plan.debts) {
+    if (!tracked.Has(debt.id)) continue;
+    const std::vector<Step>& steps = tracked.steps.at(debt.id);
+    for (const Step& step : steps) paid += step.payment && step.day >= firstOfMonth ? step.amount : 0;
+    if (PlannedBalance(debt, plan.scheduledMonths, index - 1) <= 0) continue;
+    ++payments;
+    owedAtStart += PlannedBalance(debt, plan.scheduledMonths, index - 1);
+    owedAfter = owedAfter || PlannedBalance(debt, plan.scheduledMonths, index) > 0;
+    toRecord += PaymentToRecord(plan, debt, steps, today);
+  }
+  const Cents budget = BudgetInMonth(plan, index + 1);
+  return {{"payments", payments},
+          {"recorded", payments - toRecord},
+          {"planned", CentsText(owedAfter ? budget : std::min(budget, owedAtStart))},
+          {"paid", CentsText(paid)}};
+}
+
 // The debts stored now that the plan never knew of.
 json AddedJson(const KeptPlan& plan, const std::vector<debt::GoBill>& stored) {
   std::set<int64_t> known;
@@ -220,14 +262,19 @@ std::string TrackAnswer(const KeptPlan& plan, const std::vector<debt::GoBill>& s
                         const std::vector<ledger::Entry>& entries, const std::vector<KeptPlanSummary>& earlier,
                         const base::Date& today) {
   const Tracked tracked = TrackedDebts(plan, stored, entries);
+  json months = MonthsJson(plan, tracked, MonthOf(today));
+  // The last month the plan has run through to its end: the Progress sentence compares it.
+  json completed = months.size() >= 2 ? months[months.size() - 2] : json(nullptr);
   json answer = {{"kept", base::DateText(plan.kept)},
                  {"start", MonthText(plan.start)},
                  {"strategy", plan.strategy},
                  {"budget", CentsText(plan.budget)},
-                 {"months", MonthsJson(plan, tracked, MonthOf(today))},
+                 {"months", std::move(months)},
                  {"debts", DebtsJson(plan, tracked, today)},
                  {"added", AddedJson(plan, stored)},
                  {"toRecord", PaymentsToRecord(plan, tracked, today)},
+                 {"completed", std::move(completed)},
+                 {"thisMonth", ThisMonthJson(plan, tracked, today)},
                  {"earlier", EarlierJson(plan, earlier)}};
   return base::json::Dump(answer);
 }

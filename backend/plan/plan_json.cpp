@@ -59,6 +59,19 @@ base::Status ReadOrder(const json& request, Request& out) {
   return base::Status::Ok();
 }
 
+// A month of the plan given as a payment number (1 = the plan's start) or as a calendar month
+// "YYYY-MM", as the payment it falls in: 0 or less for a month before the start.
+std::optional<int64_t> PaymentOf(const json& month, MonthIndex start) {
+  if (month.is_number_integer()) {
+    const int64_t payment = month.get<int64_t>();
+    return payment >= 1 && payment <= kMaxMonths ? std::optional<int64_t>(payment) : std::nullopt;
+  }
+  const std::optional<MonthIndex> dated = month.is_string() ? ReadMonth(month.get<std::string>()) : std::nullopt;
+  if (!dated || *dated - start >= kMaxMonths) return std::nullopt;
+  return *dated - start + 1;
+}
+
+// Extras dated before the start are past: left out of the plan.
 base::Status ReadExtras(const json& request, Request& out) {
   const auto found = request.find("extras");
   if (found == request.end() || found->is_null()) return base::Status::Ok();
@@ -68,14 +81,12 @@ base::Status ReadExtras(const json& request, Request& out) {
     if (!extra.is_object() || !extra.contains("month") || !extra.contains("amount")) {
       return Rejected("Each extra payment needs a \"month\" and an \"amount\".");
     }
-    const json& month = extra["month"];
-    if (!month.is_number_integer() || month.get<int64_t>() < 1 || month.get<int64_t>() > kMaxMonths) {
-      return Rejected("An extra payment's month must be a whole number from 1 to 1200.");
-    }
-    Extra read{static_cast<int>(month.get<int64_t>()), 0};
+    const std::optional<int64_t> payment = PaymentOf(extra["month"], out.start);
+    if (!payment) return Rejected("An extra payment's month must be a whole number from 1 to 1200.");
+    Extra read{static_cast<int>(*payment), 0};
     const base::Status amount = ReadAmount(extra["amount"], "An extra payment's amount", read.amount);
     if (!amount) return amount;
-    out.extras.push_back(read);
+    if (read.month >= 1) out.extras.push_back(read);
   }
   return base::Status::Ok();
 }
@@ -121,18 +132,29 @@ base::Status ReadMinimumRule(const json& minimum, const std::string& where, Mini
   return status;
 }
 
-base::Status ReadIntro(const json& intro, const std::string& where, IntroRate& read) {
+// The intro's months come as a count from the start ("months") or as its last month
+// ("until"); one whose last month is before the start is no longer there (`read` emptied).
+base::Status ReadIntro(const json& intro, const std::string& where, MonthIndex start, std::optional<IntroRate>& read) {
   if (!intro.is_object()) return Rejected(where + "\"intro\" must be an object with a \"rate\" and \"months\".");
+  read.emplace();
   base::Status status = base::Status::Ok();
-  if (intro.contains("rate") && !intro["rate"].is_null()) status = ReadPercent(intro["rate"], where + "the intro rate", read.rate);
+  if (intro.contains("rate") && !intro["rate"].is_null()) status = ReadPercent(intro["rate"], where + "the intro rate", read->rate);
   if (!status) return status;
-  const auto months = intro.find("months");
-  if (months == intro.end() || !months->is_number_integer() || months->get<int64_t>() < 1 ||
-      months->get<int64_t>() > kMaxMonths) {
-    return Rejected(where + "the intro's months must be a whole number from 1 to 1200.");
+  if (const auto until = intro.find("until"); until != intro.end() && !until->is_null()) {
+    const std::optional<MonthIndex> last = until->is_string() ? ReadMonth(until->get<std::string>()) : std::nullopt;
+    if (!last) return Rejected(where + "the intro's \"until\" must be a month written YYYY-MM.");
+    read->months = static_cast<int>(std::min<int64_t>(int64_t{*last} - start + 1, kMaxMonths));
+  } else {
+    const auto months = intro.find("months");
+    if (months == intro.end() || !months->is_number_integer() || months->get<int64_t>() < 1 ||
+        months->get<int64_t>() > kMaxMonths) {
+      return Rejected(where + "the intro's months must be a whole number from 1 to 1200.");
+    }
+    read->months = static_cast<int>(months->get<int64_t>());
   }
-  read.months = static_cast<int>(months->get<int64_t>());
-  return ReadFlag(intro, "deferred", where, read.deferred);
+  status = ReadFlag(intro, "deferred", where, read->deferred);
+  if (status && read->months < 1) read.reset();
+  return status;
 }
 
 // A debt id written as a JSON object key: a whole number and nothing else.
@@ -159,8 +181,7 @@ base::Status ReadTerms(const json& request, Request& out) {
       status = ReadMinimumRule(*minimum, where, *terms.minimum);
     }
     if (const json* intro = TermsPart(value, "intro"); status && intro) {
-      terms.intro.emplace();
-      status = ReadIntro(*intro, where, *terms.intro);
+      status = ReadIntro(*intro, where, out.start, terms.intro);
     }
     if (status) status = ReadFlag(value, "leftOut", where, terms.leftOut);
     if (!status) return status;
@@ -169,6 +190,7 @@ base::Status ReadTerms(const json& request, Request& out) {
   return base::Status::Ok();
 }
 
+// A budget change dated before the start applies from it; of several, the latest.
 base::Status ReadBudgetSteps(const json& request, Request& out) {
   const auto found = request.find("budgetSteps");
   if (found == request.end() || found->is_null()) return base::Status::Ok();
@@ -178,11 +200,9 @@ base::Status ReadBudgetSteps(const json& request, Request& out) {
     if (!step.is_object() || !step.contains("month") || !step.contains("budget")) {
       return Rejected("Each budget change needs a \"month\" and a \"budget\".");
     }
-    const json& month = step["month"];
-    if (!month.is_number_integer() || month.get<int64_t>() < 1 || month.get<int64_t>() > kMaxMonths) {
-      return Rejected("A budget change's month must be a whole number from 1 to 1200.");
-    }
-    BudgetStep read{static_cast<int>(month.get<int64_t>()), 0};
+    const std::optional<int64_t> payment = PaymentOf(step["month"], out.start);
+    if (!payment) return Rejected("A budget change's month must be a whole number from 1 to 1200.");
+    BudgetStep read{static_cast<int>(*payment), 0};
     const base::Status budget = ReadAmount(step["budget"], "A budget change's budget", read.budget);
     if (!budget) return budget;
     out.budgetSteps.push_back(read);
@@ -192,7 +212,17 @@ base::Status ReadBudgetSteps(const json& request, Request& out) {
   const auto repeated = std::adjacent_find(out.budgetSteps.begin(), out.budgetSteps.end(),
                                            [](const BudgetStep& a, const BudgetStep& b) { return a.month == b.month; });
   if (repeated != out.budgetSteps.end()) {
+    if (repeated->month < 1) return Rejected("There are two budget changes from " + MonthText(out.start + repeated->month - 1) + ".");
     return Rejected("There are two budget changes from payment " + std::to_string(repeated->month) + ".");
+  }
+  // The steps from payment 1 on, the last past one (if none is at the start) moved to it.
+  const auto firstCurrent = std::find_if(out.budgetSteps.begin(), out.budgetSteps.end(),
+                                         [](const BudgetStep& step) { return step.month >= 1; });
+  if (firstCurrent != out.budgetSteps.begin()) {
+    const bool startHasOne = firstCurrent != out.budgetSteps.end() && firstCurrent->month == 1;
+    auto keep = startHasOne ? firstCurrent : std::prev(firstCurrent);
+    keep->month = 1;
+    out.budgetSteps.erase(out.budgetSteps.begin(), keep);
   }
   return base::Status::Ok();
 }
@@ -409,7 +439,8 @@ base::Status ReadRequest(std::string_view text, MonthIndex currentMonth, Request
     if (!named) return Rejected("Unknown strategy: use avalanche, snowball, interest or custom.");
     out.strategy = *named;
   }
-  for (const auto read : {ReadBudget, ReadOrder, ReadExtras, ReadTerms, ReadBudgetSteps, ReadStart, ReadScheduleDetail}) {
+  // The start first: the months of the choices may be dated, and are counted from it.
+  for (const auto read : {ReadStart, ReadBudget, ReadOrder, ReadExtras, ReadTerms, ReadBudgetSteps, ReadScheduleDetail}) {
     const base::Status status = read(request, out);
     if (!status) return status;
   }

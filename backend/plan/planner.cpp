@@ -2,10 +2,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <ctime>
 
+#include "backend/debt/terms_store.hpp"
 #include "backend/ledger/payments_store.hpp"
 #include "backend/plan/calendar.hpp"
+#include "backend/plan/debt_terms.hpp"
 #include "backend/plan/kept.hpp"
 #include "backend/plan/plan_json.hpp"
 #include "base/atomic_file.hpp"
@@ -32,6 +35,81 @@ const json& DefaultChoices() {
   return defaults;
 }
 
+MonthIndex MonthOf(std::time_t moment) {
+  const std::tm local = base::LocalTimeAt(moment).fields;
+  return (local.tm_year + 1900) * 12 + local.tm_mon;
+}
+
+// Choices saved before months were dated count them in payments, 1 being the month the file
+// was written in (`first`): those become calendar months. True when any was counted.
+bool DateChoices(json& saved, MonthIndex first) {
+  bool counted = false;
+  const auto date = [&](json& month) {
+    if (!month.is_number_integer()) return;
+    month = MonthText(first + static_cast<int>(std::clamp<int64_t>(month.get<int64_t>(), 1, kMaxMonths)) - 1);
+    counted = true;
+  };
+  for (const char* list : {"extras", "budgetSteps"}) {
+    if (!saved.contains(list) || !saved[list].is_array()) continue;
+    for (json& item : saved[list]) {
+      if (item.is_object() && item.contains("month")) date(item["month"]);
+    }
+  }
+  if (saved.contains("terms") && saved["terms"].is_object()) {
+    for (auto& [id, terms] : saved["terms"].items()) {
+      if (!terms.is_object() || !terms.contains("intro") || !terms["intro"].is_object()) continue;
+      json& intro = terms["intro"];
+      if (!intro.contains("months") || intro.contains("until")) continue;
+      date(intro["until"] = intro["months"]);
+      intro.erase("months");
+    }
+  }
+  return counted;
+}
+
+// A request without "terms" plans each debt under the terms stored with it; one with them
+// (the page's what-ifs) under exactly those.
+std::string WithStoredTerms(const std::string& database, std::string request) {
+  json asked = json::parse(request, nullptr, false);
+  if (!asked.is_object() || asked.contains("terms")) return request;
+  const base::StatusOr<std::map<int64_t, std::string>> stored = debt::ReadTermsFile(database);
+  if (!stored.ok() || stored.value().empty()) return request;
+  json terms = json::object();
+  for (const auto& [id, text] : stored.value()) terms[std::to_string(id)] = json::parse(text, nullptr, false);
+  asked["terms"] = std::move(terms);
+  return asked.dump();
+}
+
+// Terms kept in the choices (as they were before they became the debts' own) move into
+// debt.db, for the debts stored; the choices keep only what is left out of the plan. Nothing
+// moves while the debts cannot be read or written. Gives how many debts' terms moved.
+std::optional<int> MoveTermsToDebts(debt::Debt& debts, const std::string& database, const base::Date& today,
+                                    json& saved) {
+  if (!saved.contains("terms") || !saved["terms"].is_object()) return std::nullopt;
+  json& terms = saved["terms"];
+  const auto own = [](const json& set) { return set.is_object() && (set.contains("minimum") || set.contains("intro")); };
+  if (std::none_of(terms.begin(), terms.end(), own)) return std::nullopt;
+  const base::StatusOr<std::vector<debt::GoBill>> stored = debts.RetrieveDebts();
+  if (!stored.ok()) return std::nullopt;
+  int moved = 0;
+  for (const debt::GoBill& bill : stored.value()) {
+    const auto found = terms.find(std::to_string(bill.ID));
+    if (found == terms.end() || !own(*found)) continue;
+    json set = *found;
+    set.erase("leftOut");
+    const base::StatusOr<std::string> checked = terms::StoredTerms(bill.ID, set.dump(), today.year * 12 + today.month - 1);
+    if (!checked.ok()) continue;  // terms a plan would refuse are dropped, as the plan drops them
+    if (!debt::SaveTermsFile(database, bill.ID, checked.value())) return std::nullopt;
+    ++moved;
+  }
+  json left = json::object();
+  for (const auto& [id, set] : terms.items()) {
+    if (set.is_object() && set.value("leftOut", false)) left[id] = {{"leftOut", true}};
+  }
+  terms = std::move(left);
+  return moved;
+}
+
 }  // namespace
 
 std::string ChoicesPath() {
@@ -44,6 +122,7 @@ Planner::Planner(debt::Debt& debts, std::string database, Today today)
       today_(std::move(today)) {}
 
 std::pair<std::string, base::Status> Planner::Keep(std::string requestText) {
+  requestText = WithStoredTerms(database_, std::move(requestText));
   const base::StatusOr<std::vector<debt::GoBill>> stored = debts_.RetrieveDebts();
   if (!stored.ok()) return {"", stored.status()};
   const base::Date today = today_();
@@ -83,21 +162,23 @@ std::pair<std::string, base::Status> Planner::Plan(std::string request) {
   const base::StatusOr<std::vector<debt::GoBill>> stored = debts_.RetrieveDebts();
   if (!stored.ok()) return {"", stored.status()};
   std::lock_guard lock(workspaceMutex_);
-  return PlanAnswer(ReadPortfolio(stored.value()), request, CurrentMonth(), workspace_);
+  return PlanAnswer(ReadPortfolio(stored.value()), WithStoredTerms(database_, std::move(request)), CurrentMonth(),
+                    workspace_);
 }
 
 std::pair<std::string, base::Status> Planner::BudgetFor(std::string request, std::string debtFree) {
   const base::StatusOr<std::vector<debt::GoBill>> stored = debts_.RetrieveDebts();
   if (!stored.ok()) return {"", stored.status()};
-  return BudgetAnswer(ReadPortfolio(stored.value()), request, debtFree, CurrentMonth());
+  return BudgetAnswer(ReadPortfolio(stored.value()), WithStoredTerms(database_, std::move(request)), debtFree,
+                      CurrentMonth());
 }
 
 std::pair<std::string, base::Status> Planner::Calendar(std::string request, std::string options) {
   const base::StatusOr<std::vector<debt::GoBill>> stored = debts_.RetrieveDebts();
   if (!stored.ok()) return {"", stored.status()};
   std::lock_guard lock(workspaceMutex_);
-  return CalendarAnswer(ReadPortfolio(stored.value()), request, options, CurrentMonth(), std::time(nullptr),
-                        workspace_);
+  return CalendarAnswer(ReadPortfolio(stored.value()), WithStoredTerms(database_, std::move(request)), options,
+                        CurrentMonth(), std::time(nullptr), workspace_);
 }
 
 std::pair<std::string, base::Status> Planner::ReadChoices() {
@@ -110,6 +191,20 @@ std::pair<std::string, base::Status> Planner::ReadChoices() {
     if (!damageLogged_) base::LogError("plan choices " + path + " are damaged; the defaults are used");
     damageLogged_ = true;
     return {base::json::Dump(DefaultChoices()), base::Status::Ok()};
+  }
+  if (const std::optional<std::time_t> written = base::ModifiedTime(path); written && DateChoices(saved, MonthOf(*written))) {
+    const std::string first = MonthText(MonthOf(*written));
+    const base::Status rewritten = base::WriteFileAtomically(path, saved.dump());
+    if (!convertLogged_) {
+      base::LogInfo("plan choices " + path + " counted months from payment 1; now calendar months from " + first +
+                    (rewritten ? "" : " (not written: " + rewritten.message() + ")"));
+    }
+    convertLogged_ = true;
+  }
+  if (const std::optional<int> moved = MoveTermsToDebts(debts_, database_, today_(), saved); moved) {
+    const base::Status rewritten = base::WriteFileAtomically(path, saved.dump());
+    base::LogInfo("plan choices " + path + ": the terms of " + std::to_string(*moved) + " debts moved into " +
+                  database_ + (rewritten ? "" : " (the choices not written: " + rewritten.message() + ")"));
   }
   json choices = DefaultChoices();
   for (const auto& [key, value] : DefaultChoices().items()) {

@@ -40,7 +40,9 @@ class Planner {
   std::pair<std::string, base::Status> Track();
 
   // The saved choices as a JSON object; the defaults when there are none or the file is
-  // damaged (logged once, the file left in place).
+  // damaged (logged once, the file left in place). A file whose months are payment numbers
+  // (as saved before they were dated) is rewritten once with calendar months, counted from
+  // the month it was written in.
   std::pair<std::string, base::Status> ReadChoices();
   base::Status SaveChoices(std::string choices);
 
@@ -55,6 +57,7 @@ class Planner {
   plan::Plan workspace_;
   std::mutex choicesMutex_;
   bool damageLogged_ = false;
+  bool convertLogged_ = false;
 };
 
 // tallowin/plan.json in the user's settings folder (base::UserConfigDirectory):

@@ -50,6 +50,10 @@ constexpr const char* kCreateKeptPlanDebts =
     "`name` TEXT NOT NULL, `planned` INTEGER NOT NULL, `start_balance` TEXT NOT NULL, `balances` BLOB NOT NULL, "
     "`deleted` INTEGER NOT NULL DEFAULT 0, PRIMARY KEY (`plan_id`, `debt_id`))";
 
+// One JSON object per debt that has terms, as the planner reads them.
+constexpr const char* kCreateTerms =
+    "CREATE TABLE IF NOT EXISTS `debt_terms` (`debt_id` INTEGER PRIMARY KEY, `terms` TEXT NOT NULL)";
+
 // Files from before the version was kept may hold any of these tables already, so each step
 // makes only what is missing.
 void AddDebts(Connection& connection) {
@@ -81,8 +85,11 @@ void AddKeptPlans(Connection& connection) {
   connection.Run(kCreateKeptPlanDebts);
 }
 
+void AddTerms(Connection& connection) { connection.Run(kCreateTerms); }
+
 // Step n makes version n.
-constexpr void (*kSteps[])(Connection&) = {AddDebts, AddBalanceDates, AddPayments, AddLedgerColumns, AddKeptPlans};
+constexpr void (*kSteps[])(Connection&) = {AddDebts, AddBalanceDates, AddPayments, AddLedgerColumns, AddKeptPlans,
+                                           AddTerms};
 static_assert(std::size(kSteps) == static_cast<size_t>(kNewest));
 
 // A file of version 0 is the program's when it holds the debts' table, or holds nothing

@@ -13,9 +13,10 @@ enum class Version : int {
   Payments = 3,      // payments and its index, as the ledger first made them
   Ledger = 4,        // payments' kind, interest, note and known_before
   KeptPlans = 5,     // kept_plans and kept_plan_debts
+  Terms = 6,         // debt_terms: each debt's minimum rule and intro rate
 };
 
-inline constexpr Version kNewest = Version::KeptPlans;
+inline constexpr Version kNewest = Version::Terms;
 
 class Connection;
 

@@ -6,7 +6,7 @@ import { after, before, describe, test } from 'node:test'
 import assert from 'node:assert/strict'
 import { mkdir, rm } from 'node:fs/promises'
 import path from 'node:path'
-import { appMounted, fillOnceEmptied, launchBrowser, makeTempHome, openPage, startHost, pageErrorTexts } from './harness.mjs'
+import { appMounted, fillOnceEmptied, launchBrowser, makeTempHome, monthFromNow, monthTitle, openPage, startHost, pageErrorTexts } from './harness.mjs'
 import { auditPage, blocking, focusRing, iconContrasts } from './audit.mjs'
 
 let browser
@@ -82,6 +82,8 @@ describe('axe-core and the icons, in both themes', () => {
   })
 
   const groupButton = () => session.page.locator('.v-data-table-group-header-row button').first()
+  const cardsGroupButton = () => session.page.locator('.v-data-table-group-header-row', { hasText: 'Credit Card' })
+    .locator('button')
   const closeDialog = async (card) => {
     await session.page.keyboard.press('Escape')
     await session.page.locator(card).waitFor({ state: 'hidden' })
@@ -175,7 +177,8 @@ describe('axe-core and the icons, in both themes', () => {
         await session.page.getByRole('button', { name: 'Terms of Visa' }).click()
         await session.page.getByRole('radio', { name: 'Percent of balance' }).check()
         await session.page.getByRole('checkbox', { name: 'Introductory rate' }).check()
-        await session.page.getByRole('spinbutton', { name: 'For months' }).waitFor()
+        await session.page.locator('.plan-terms-form').getByLabel('Until').fill(monthFromNow(5))
+        await session.page.locator('.plan-terms-form').getByText(`0% until ${monthTitle(monthFromNow(5))}`).waitFor()
       },
       hide: () => closeDialog('.plan-terms-form'),
     },
@@ -185,14 +188,14 @@ describe('axe-core and the icons, in both themes', () => {
         await session.page.getByRole('button', { name: 'Terms of Store' }).click()
         await session.page.getByRole('checkbox', { name: 'Leave out of the plan' }).check()
         await session.page.locator('.plan-terms-form').getByRole('button', { name: 'Save' }).click()
-        await session.page.getByRole('spinbutton', { name: 'From payment' }).fill('2')
+        await session.page.getByLabel('From month').fill(monthFromNow(1))
         await session.page.getByRole('textbox', { name: 'New budget' }).fill('10')
         await session.page.getByRole('button', { name: 'Add change' }).click()
         await session.page.locator('.plan-budget-warning').waitFor()
         await session.page.locator('.plan-left-out').scrollIntoViewIfNeeded()
       },
       hide: async () => {
-        await session.page.getByRole('button', { name: 'Remove the budget change from payment 2' }).click()
+        await session.page.getByRole('button', { name: `Remove the budget change from ${monthTitle(monthFromNow(1))}` }).click()
         await session.page.getByRole('button', { name: 'Bring back Store' }).click()
         await session.page.locator('.plan-left-out').waitFor({ state: 'detached' })
         await session.page.locator('.plan-budget-warning').waitFor({ state: 'detached' })
@@ -205,6 +208,32 @@ describe('axe-core and the icons, in both themes', () => {
         await session.page.locator('.payment-form .entry-effect').filter({ hasText: 'owed after it' }).waitFor()
       },
       hide: () => closeDialog('.payment-form'),
+    },
+    {
+      name: 'the payment dialog offering to count the balance on an earlier day',
+      show: async () => {
+        await session.page.getByRole('button', { name: 'Record payment for Visa' }).click()
+        const yesterday = new Date()
+        yesterday.setDate(yesterday.getDate() - 1)
+        const day = (n) => String(n).padStart(2, '0')
+        await session.page.locator('.payment-form .payment-date input')
+          .fill(`${yesterday.getFullYear()}-${day(yesterday.getMonth() + 1)}-${day(yesterday.getDate())}`)
+        await session.page.locator('.payment-form .entry-move-balance').waitFor()
+      },
+      hide: () => closeDialog('.payment-form'),
+    },
+    {
+      name: 'the Edit dialog\'s ledger changing the balance date of a debt without entries',
+      show: async () => {
+        await cardsGroupButton().click()
+        await session.page.getByRole('button', { name: 'Edit Store', exact: true }).click()
+        await session.page.getByRole('button', { name: "Change date of Store's balance" }).click()
+        await session.page.locator('.debt-form .ledger-balance-date-field input').waitFor()
+      },
+      hide: async () => {
+        await closeDialog('.debt-form')
+        await cardsGroupButton().click()
+      },
     },
     {
       name: 'the Edit dialog\'s ledger with a charge dialog over it',
@@ -372,7 +401,7 @@ describe('the keyboard', () => {
       await focusComesTo(page, 'Close Credit Card')
 
       // Delete: Escape keeps the debt and gives the focus back to its delete button; OK
-      // (focused on opening) deletes it, and with its row gone the focus goes to Add debt.
+      // (focused on opening) deletes it, and with its row gone the focus goes to the offer's Undo.
       await tabTo(page, 'Delete Visa Gold')
       await page.keyboard.press('Enter')
       await focusComesTo(page, 'OK')
@@ -382,7 +411,7 @@ describe('the keyboard', () => {
       await focusComesTo(page, 'OK')
       await page.keyboard.press('Enter')
       await page.getByText('Credit Card (1)').waitFor({ state: 'detached' })
-      await focusComesTo(page, 'Add debt')
+      await focusComesTo(page, 'Undo')
       const stored = await page.evaluate(() => globalThis.backend.debt.Debt.RetrieveDebts())
       assert.deepEqual(JSON.parse(JSON.stringify(stored)).map((debt) => debt.name ?? debt.Name), ['Car'])
     } finally {
@@ -543,14 +572,16 @@ describe('the kept plan from the keyboard', () => {
       await page.locator('.plan-summary').waitFor()
       await tabTo(page, 'Keep this plan', { limit: 120 })
       await page.keyboard.press('Enter')
-      await page.locator('.progress-sentence').filter({ hasText: /behind the plan you kept on / }).waitFor()
+      await page.locator('.progress-sentence').filter({ hasText: /^On track: the plan you kept on .+ starts this month\.$/ })
+        .waitFor()
+      await page.locator('.progress-this-month').filter({ hasText: /^This month: 0 of 3 payments recorded/ }).waitFor()
       // Each debt's bar is named with its share paid off.
       for (const name of ['Visa', 'Store', 'Car']) {
         assert.equal(await page.getByRole('progressbar', { name: `${name}: 0.0% paid off` }).count(), 1)
       }
       // The chart says what it shows; its table is one switch away.
       assert.match(await page.locator('.progress-chart').getAttribute('aria-label'),
-        /^Chart of the total owed by month, by the plan you kept and as recorded\. \$[\d,.]+ behind the plan/)
+        /^Chart of the total owed by month, by the plan you kept and as recorded\. On track: the plan you kept on /)
       await tabTo(page, 'Show progress as table')
       await page.keyboard.press('Space')
       await page.locator('.progress-table').waitFor()

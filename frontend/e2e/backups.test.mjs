@@ -229,7 +229,7 @@ test('a restore of a damaged backup is refused in words, and nothing changes', a
   assert.deepEqual(await rowNames(page).then((names) => names.sort()), ['Car', 'Visa'])
 })
 
-test('the delete undo: offered for a debt with entries, reached from the keyboard, gone after ten seconds', async () => {
+test('the delete undo: offered for every debt, reached from the keyboard, gone after ten seconds', async () => {
   const { page } = session
   const car = (await stored(page)).find((bill) => bill.name === 'Car')
   const entries = (id) => page.evaluate(async (id) => JSON.parse(await globalThis.backend.ledger.Payments.History(id)), id)
@@ -264,13 +264,23 @@ test('the delete undo: offered for a debt with entries, reached from the keyboar
   assert.equal(await focusedName(page), 'Add debt')
   assert.deepEqual(await rowNames(page), ['Car'])
 
-  // A debt without entries is deleted as before, with nothing to undo.
+  // A debt without entries has its Undo too, without a backup: the same id, the same row.
   await page.evaluate(() => globalThis.backend.debt.Debt.CreateDebtItem(null, 1, '90', '30', '30', '0', 'Gym', 'Other'))
   await reloadPage()
+  const gym = (await stored(page)).find((bill) => bill.name === 'Gym')
+  const backupsThen = await page.evaluate(async () => JSON.parse(await globalThis.backend.backup.Backups.List()).length)
+  await page.getByRole('button', { name: 'Delete Gym' }).click()
+  await page.locator('.delete-confirm').getByRole('button', { name: 'OK' }).click()
+  await offer.filter({ hasText: /^\s*Deleted Gym\.\s*Undo\s*$/ }).waitFor()
+  await eventually(() => rowNames(page), ['Car'])
+  await eventually(() => focusedName(page), 'Undo')
+  await page.keyboard.press('Enter')
+  await eventually(() => rowNames(page).then((names) => names.sort()), ['Car', 'Gym'])
+  assert.deepEqual((await stored(page)).find((bill) => bill.name === 'Gym'), gym)
+  assert.equal(await page.evaluate(async () => JSON.parse(await globalThis.backend.backup.Backups.List()).length), backupsThen)
   await page.getByRole('button', { name: 'Delete Gym' }).click()
   await page.locator('.delete-confirm').getByRole('button', { name: 'OK' }).click()
   await eventually(() => rowNames(page), ['Car'])
-  assert.equal(await offer.count(), 0)
 })
 
 test('everything exported from one home is imported into another, after a question; a wrong file is refused', async () => {

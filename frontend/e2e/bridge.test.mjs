@@ -115,6 +115,7 @@ test('every bound operation is there, and exists before the page\'s own code run
       'ledger.Payments.Post',
       'ledger.Payments.Progress',
       'ledger.Payments.Record',
+      'ledger.Payments.SetBalanceDate',
       'ledger.Payments.Undo',
       'ledger.Statements.Read',
       'notes.Note.ReadNotes',
@@ -130,6 +131,8 @@ test('every bound operation is there, and exists before the page\'s own code run
       'plan.Planner.Track',
       'settings.Settings.Read',
       'settings.Settings.Save',
+      'terms.Terms.Read',
+      'terms.Terms.Save',
     ])
   })
 })

@@ -204,6 +204,20 @@ export async function addDebts(page, rows) {
 // Types `text` into a dialog's field once the field shows empty. A dialog opened again first
 // shows its fields as they were left and draws its emptied form a moment after the click;
 // text typed into the field before that is lost.
+const monthNames = ['January', 'February', 'March', 'April', 'May', 'June', 'July', 'August', 'September',
+  'October', 'November', 'December']
+
+// "2027-03" as the page writes it: "March 2027".
+export const monthTitle = (month) => `${monthNames[Number(month.slice(5)) - 1]} ${month.slice(0, 4)}`
+
+// The month `offset` months after this one by the machine's clock (the host's plans start in
+// this month), as "YYYY-MM".
+export function monthFromNow(offset) {
+  const now = new Date()
+  const month = new Date(now.getFullYear(), now.getMonth() + offset, 1)
+  return `${month.getFullYear()}-${String(month.getMonth() + 1).padStart(2, '0')}`
+}
+
 export async function fillOnceEmptied(field, text) {
   await field.page().waitForFunction((input) => input.value === '', await field.elementHandle())
   await field.fill(text)

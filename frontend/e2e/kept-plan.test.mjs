@@ -42,6 +42,7 @@ const keptOn = `${now.getDate()} ${monthNames[now.getMonth()]} ${now.getFullYear
 
 const sentence = (page) => page.locator('.progress-sentence')
 const waitForSentence = (page, text) => sentence(page).filter({ hasText: text }).waitFor()
+const waitForThisMonth = (page, text) => page.locator('.progress-this-month').filter({ hasText: text }).waitFor()
 
 test('a kept plan shows its progress, and the sentence and bars follow the payments recorded', async () => {
   const { page } = session
@@ -50,14 +51,17 @@ test('a kept plan shows its progress, and the sentence and bars follow the payme
   await page.locator('.plan-summary').waitFor()
   assert.equal(await page.locator('.plan-progress').count(), 0)
   await page.getByRole('button', { name: 'Keep this plan' }).click()
-  await waitForSentence(page, `$150.00 behind the plan you kept on ${keptOn} after this month's payments.`)
+  // Kept today: no month of it has run through yet, and this month's payments are to record.
+  await waitForSentence(page, `On track: the plan you kept on ${keptOn} starts this month.`)
+  await waitForThisMonth(page, 'This month: 0 of 2 payments recorded, $0.00 of $150.00.')
   assert.equal(await page.getByRole('progressbar', { name: 'Visa: 0.0% paid off' }).count(), 1)
 
-  // Visa's payment: $50.00 behind while Car's is still to record, then on the plan.
+  // Visa's payment, then Car's: the line under the sentence counts them.
   await page.evaluate(async (on) => globalThis.backend.ledger.Payments.Record(1, '100', on), todayText)
   await page.reload()
   await appMounted(page)
-  await waitForSentence(page, `$50.00 behind the plan you kept on ${keptOn} after this month's payments.`)
+  await waitForThisMonth(page, 'This month: 1 of 2 payments recorded, $100.00 of $150.00.')
+  await waitForSentence(page, `On track: the plan you kept on ${keptOn} starts this month.`)
   await page.getByRole('progressbar', { name: 'Visa: 10.0% paid off' }).waitFor()
   // Recorded from the page: the panel follows without a reload.
   await page.getByRole('button', { name: 'Record payment for Car' }).click()
@@ -65,7 +69,7 @@ test('a kept plan shows its progress, and the sentence and bars follow the payme
   await dialog.getByLabel('Amount').fill('80')
   await dialog.getByRole('button', { name: 'Save' }).click()
   await dialog.waitFor({ state: 'hidden' })
-  await waitForSentence(page, `$30.00 ahead of the plan you kept on ${keptOn}.`)
+  await waitForThisMonth(page, 'This month: 2 of 2 payments recorded, $180.00 of $150.00.')
   await page.getByRole('progressbar', { name: 'Car: 16.0% paid off' }).waitFor()
   const figures = await page.locator('.progress-debt-figures').allInnerTexts()
   assert.deepEqual(figures, [
@@ -95,9 +99,9 @@ test('keeping another plan asks first, and Cancel keeps the plan in force', asyn
   await page.getByRole('button', { name: 'Keep this plan' }).click()
   await confirm.getByRole('button', { name: 'Keep this plan' }).click()
   await confirm.waitFor({ state: 'hidden' })
-  // Planned from today's balances with this month's payments recorded already: Visa
-  // 900 - 100 - the 150 left over, Car 420 - 50, 1,020.00 against the 1,320.00 owed.
-  await waitForSentence(page, `$300.00 behind the plan you kept on ${keptOn}.`)
+  // Planned from today's balances, this month's payments recorded already.
+  await waitForSentence(page, `On track: the plan you kept on ${keptOn} starts this month.`)
+  await waitForThisMonth(page, 'This month: 2 of 2 payments recorded, $180.00 of $300.00.')
   const kept = await track()
   assert.equal(kept.budget, '300.00')
   assert.equal(kept.earlier.length, 1)

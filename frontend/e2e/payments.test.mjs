@@ -239,6 +239,81 @@ test('the payment dialog estimates the interest since the balance date and follo
   assert.deepEqual(pageErrorTexts(sessions.flatMap((session) => session.pageErrors)), [])
 })
 
+// A debt added today from last month's statement: its balance date moves back, from the Edit
+// dialog or from a payment dated before it, while it has no entries.
+test('the balance date of a debt without entries moves from the Edit dialog and from Record payment', async () => {
+  const { page } = sessions[0]
+  await page.evaluate(async () => {
+    await globalThis.backend.debt.Debt.CreateDebtItem(null, 20, '4000', '80', '200', '0', 'Store', 'Store Card')
+  })
+  await page.reload()
+  await appMounted(page)
+  const longDate = (date) => `${monthDay(date)} ${date.slice(0, 4)}`
+  await page.getByLabel('Group by Type').uncheck()
+  await page.getByRole('button', { name: 'Edit Store', exact: true }).click()
+  const edit = page.getByRole('dialog', { name: 'Edit Bill' })
+  const known = edit.locator('.ledger-balance-known')
+  await known.filter({ hasText: `Balance $4,000.00 as of ${longDate(today())}` }).waitFor()
+  await edit.getByRole('button', { name: "Change date of Store's balance" }).click()
+  await edit.getByLabel('Balance date').fill(today(7))
+  await edit.getByRole('button', { name: 'Set date' }).click()
+  await known.filter({ hasText: `Balance $4,000.00 as of ${longDate(today(7))}` }).waitFor()
+  await edit.getByRole('button', { name: 'Cancel' }).click()
+  await edit.waitFor({ state: 'hidden' })
+
+  await page.getByRole('button', { name: 'Record payment for Store', exact: true }).click()
+  const dialog = page.getByRole('dialog', { name: 'Record payment: Store' })
+  await dialog.locator('.entry-effect').filter({ hasText: 'owed after it' }).waitFor()
+  await dialog.getByLabel('Amount').fill('150')
+  await dialog.getByLabel('Date').fill(today(10))
+  await dialog.getByRole('alert').filter({ hasText: `The balance of Store is known as of ${today(7)}` }).waitFor()
+  const offer = dialog.getByRole('button', { name: `Count $4,000.00 as the balance on ${monthDay(today(10))}` })
+  await offer.click()
+  await dialog.locator('.entry-refusal').waitFor({ state: 'detached' })
+  assert.equal(await dialog.getByLabel('Amount').inputValue(), '150')
+  await dialog.locator('.entry-effect').filter({ hasText: '$3,850.00 owed after it' }).waitFor()
+  await dialog.getByRole('button', { name: 'Save' }).click()
+  await dialog.waitFor({ state: 'hidden' })
+  const store = (await stored(page)).find((debt) => debt.name === 'Store')
+  assert.equal(store.total, '3850.00')
+  const history = await page.evaluate(async (id) => JSON.parse(await globalThis.backend.ledger.Payments.History(id)), store.id)
+  assert.deepEqual(history.map((entry) => [entry.kind, entry.paidOn, entry.amount]), [['payment', today(10), '150.00']])
+  // With an entry, the date follows the entries: the Edit dialog no longer offers to change it.
+  await page.getByRole('button', { name: 'Edit Store', exact: true }).click()
+  await edit.locator('.debt-ledger tbody tr').first().waitFor()
+  assert.equal(await edit.locator('.ledger-change-date').count(), 0)
+  assert.equal((await page.evaluate(async (id) => globalThis.backend.ledger.Payments.SetBalanceDate(id, '2026-01-01')
+    .catch((reason) => reason), store.id)), 'Store has entries; its balance date follows them.')
+  await edit.getByRole('button', { name: 'Cancel' }).click()
+  await page.getByLabel('Group by Type').check()
+  assert.deepEqual(pageErrorTexts(sessions.flatMap((session) => session.pageErrors)), [])
+})
+
+// An edit of Total Amount is an entry: "Correction" in the ledger, taken back by its Undo.
+test('an edited total is listed as a correction, and Undo takes it back', async () => {
+  const { page } = sessions[0]
+  await page.reload()
+  await appMounted(page)
+  await page.getByLabel('Group by Type').uncheck()
+  await page.getByRole('button', { name: 'Edit Store', exact: true }).click()
+  const edit = page.getByRole('dialog', { name: 'Edit Bill' })
+  await edit.locator('.debt-ledger tbody tr').first().waitFor()
+  await edit.getByLabel('Total Amount').fill('4000')
+  await edit.getByRole('button', { name: 'Save' }).click()
+  await edit.waitFor({ state: 'hidden' })
+  await page.getByRole('button', { name: 'Edit Store', exact: true }).click()
+  const first = edit.locator('.debt-ledger tbody tr').first()
+  await first.filter({ hasText: 'Correction' }).waitFor()
+  assert.deepEqual(await first.locator('td').allInnerTexts(), [today(), 'Correction', '$150.00', '$0.00', '$4,000.00', 'Total edited'])
+  await edit.getByRole('button', { name: 'Undo the latest entry of Store' }).click()
+  await first.filter({ hasText: 'Payment' }).waitFor()
+  assert.equal(await edit.getByLabel('Total Amount').inputValue(), '3850')
+  await edit.getByRole('button', { name: 'Cancel' }).click()
+  assert.equal((await stored(page)).find((debt) => debt.name === 'Store').total, '3850.00')
+  await page.getByLabel('Group by Type').check()
+  assert.deepEqual(pageErrorTexts(sessions.flatMap((session) => session.pageErrors)), [])
+})
+
 // RFC 4180 fields: quoted ones may hold commas and doubled quotes; lines end with CRLF.
 function parseCsv(text) {
   assert.ok(text.endsWith('\r\n'))

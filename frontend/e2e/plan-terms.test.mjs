@@ -5,7 +5,7 @@ import { after, before, test } from 'node:test'
 import assert from 'node:assert/strict'
 import { readFile, rm } from 'node:fs/promises'
 import path from 'node:path'
-import { addDebts, makeTempHome, openPage, startHost, pageErrorTexts } from './harness.mjs'
+import { addDebts, makeTempHome, monthFromNow, monthTitle, openPage, startHost, pageErrorTexts } from './harness.mjs'
 
 delete process.env.XDG_CONFIG_HOME  // the choices go to the temporary home's .config
 
@@ -73,7 +73,11 @@ test('terms set in the dialog show the statement figures and come back after a r
   await row('Card').locator('.plan-statement').filter({ hasText: figures[0] }).waitFor()
   assert.deepEqual(await row('Card').locator('.plan-statement').allInnerTexts(), figures)
   assert.equal(await page.evaluate(() => document.activeElement?.getAttribute('aria-label')), 'Terms of Card')
-  await waitFor(async () => (await savedChoices()).includes('"percent":"2"'))
+  // Kept with the debt, not in the plan's choices.
+  const stored = () => page.evaluate(async () => JSON.parse(await globalThis.backend.terms.Terms.Read()))
+  await waitFor(async () => JSON.stringify(await stored()).includes('"percent":"2"'))
+  assert.deepEqual(Object.values(await stored()), [{ minimum: { percent: '2', floor: '20', plusInterest: false } }])
+  assert.equal((await savedChoices()).includes('"percent"'), false)
 
   await page.reload()
   await row('Card').locator('.plan-statement').filter({ hasText: figures[0] }).waitFor()
@@ -95,7 +99,8 @@ test('an intro rate with deferred interest changes the store card\'s figures', a
   await dialog().waitFor()
   await dialog().getByLabel('Introductory rate').check()
   await dialog().getByLabel('Intro rate').fill('0')
-  await dialog().getByLabel('For months').fill('12')
+  await dialog().getByLabel('Until').fill(monthFromNow(11))
+  await dialog().getByText(`0% until ${monthTitle(monthFromNow(11))}`).waitFor()
   await dialog().getByLabel('deferred interest').check()
   await dialog().getByRole('button', { name: 'Save' }).click()
   // 1,500.00 at 100.00 a month, 0% for a year deferred: 18 months, 263.81 of interest.
@@ -130,21 +135,22 @@ test('a debt left out leaves the plan and the export, and comes back', async () 
 
 test('a budget change below the minimums is warned of and kept after a restart', async () => {
   await page.getByLabel('Monthly budget').fill('1500')
-  await page.getByLabel('From payment').fill('3')
+  const third = monthFromNow(2)
+  await page.getByLabel('From month').fill(third)
   await page.getByLabel('New budget').fill('500')
   await page.getByRole('button', { name: 'Add change' }).click()
-  await page.locator('.plan-budget-step').filter({ hasText: 'From payment 3: $500.00' }).waitFor()
+  await page.locator('.plan-budget-step').filter({ hasText: `From ${monthTitle(third)}: $500.00` }).waitFor()
   await page.locator('.plan-budget-warning').filter({ hasText: /from payment 3 on, the budget falls short of the minimum payments/ })
     .waitFor()
-  await waitFor(async () => (await savedChoices()).includes('"budgetSteps":[{"month":3'))
+  await waitFor(async () => (await savedChoices()).includes(`"budgetSteps":[{"month":"${third}"`))
 
   await closeBrowser()
   await host.stop()
   host = await startHost({ home })
   await open()
-  await page.locator('.plan-budget-step').filter({ hasText: 'From payment 3: $500.00' }).waitFor()
+  await page.locator('.plan-budget-step').filter({ hasText: `From ${monthTitle(third)}: $500.00` }).waitFor()
   await row('Card').locator('.plan-statement').filter({ hasText: 'Minimums only: 7 years 4 months' }).waitFor()
-  await page.getByRole('button', { name: 'Remove the budget change from payment 3' }).click()
+  await page.getByRole('button', { name: `Remove the budget change from ${monthTitle(third)}` }).click()
   await page.locator('.plan-budget-warning').waitFor({ state: 'detached' })
   assert.deepEqual(pageErrorTexts(pageErrors), [])
 })

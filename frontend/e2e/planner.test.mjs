@@ -5,7 +5,7 @@ import { after, before, test } from 'node:test'
 import assert from 'node:assert/strict'
 import { readFile, rm, stat } from 'node:fs/promises'
 import path from 'node:path'
-import { addDebts, makeTempHome, openPage, startHost, pageErrorTexts } from './harness.mjs'
+import { addDebts, makeTempHome, monthFromNow, monthTitle, openPage, startHost, pageErrorTexts } from './harness.mjs'
 
 delete process.env.XDG_CONFIG_HOME  // the choices go to the temporary home's .config
 
@@ -49,9 +49,6 @@ function nativePlan(request) {
     request)
 }
 
-const monthNames = ['January', 'February', 'March', 'April', 'May', 'June', 'July', 'August', 'September',
-  'October', 'November', 'December']
-const monthTitle = (month) => `${monthNames[Number(month.slice(5)) - 1]} ${month.slice(0, 4)}`
 const money = (amount) => `$${Number(amount).toLocaleString('en-US', { minimumFractionDigits: 2 })}`
 
 async function expectSummary(request) {
@@ -119,7 +116,8 @@ test('the exported plan reads back as one row per month and debt', async () => {
 test('the choices survive a restart of the host', async () => {
   await page.getByRole('radio', { name: /^Custom/ }).check()
   await page.getByRole('button', { name: 'Move Medical up' }).click()
-  await page.getByLabel('In payment').fill('2')
+  const second = monthFromNow(1)
+  await page.getByLabel('In month').fill(second)
   await page.getByLabel('Extra amount').fill('750')
   await page.getByRole('button', { name: 'Add extra' }).click()
   await page.getByLabel('Monthly budget').fill('1500')
@@ -136,8 +134,9 @@ test('the choices survive a restart of the host', async () => {
   assert.equal(await page.getByRole('radio', { name: /^Custom/ }).isChecked(), true)
   assert.deepEqual(await page.locator('.plan-order .v-list-item-title').allInnerTexts(), order)
   assert.equal(await page.getByLabel('Monthly budget').inputValue(), '1500')
-  await page.locator('.plan-extra').filter({ hasText: 'Payment 2: $750' }).waitFor()
-  await expectSummary({ strategy: 'custom', budget: '1500', order: [1, 2, 3, 5, 4], extras: [{ month: 2, amount: '750' }] })
+  await page.locator('.plan-extra').filter({ hasText: `In ${monthTitle(second)}: $750` }).waitFor()
+  await expectSummary({ strategy: 'custom', budget: '1500', order: [1, 2, 3, 5, 4], extras: [{ month: second, amount: '750' }] })
+  assert.deepEqual(JSON.parse(await readFile(saved, 'utf8')).extras, [{ month: second, amount: '750' }])
   assert.deepEqual(pageErrorTexts(pageErrors), [])
 })
 

@@ -85,7 +85,8 @@ function fakePlanner(saved = { strategy: 'avalanche', budget: '', order: [], ext
       planner.kept = {
         kept: planner.kept ? '2027-01-09' : '2027-01-02', start: request.start, strategy: request.strategy,
         budget: request.budget || '45.00', toRecord: 1, added: [], earlier: [],
-        months: [{ month: request.start, planned: '120.00', owed: '150.00' }],
+        months: [{ month: request.start, planned: '120.00', owed: '150.00' }], completed: null,
+        thisMonth: { payments: 2, recorded: 0, planned: request.budget || '45.00', paid: '0.00' },
         debts: [{ id: 1, name: 'A', startBalance: '100.00', balance: '100.00', paidOff: '0.0', planned: '80.00' }],
       }
       return JSON.stringify({ kept: planner.kept.kept, start: request.start, months: 3, debtFree: '2027-03' })
@@ -94,7 +95,16 @@ function fakePlanner(saved = { strategy: 'avalanche', budget: '', order: [], ext
   }
   // A ledger with no entries yet; a test that records payments puts in its own.
   const ledger = { Progress: vi.fn(async () => '[]'), History: vi.fn(async () => '[]'), Latest: vi.fn(async () => '[]') }
-  globalThis.backend = { plan: { Planner: planner }, ledger: { Payments: ledger } }
+  // Each debt's own terms, kept with the debt.
+  planner.terms = {
+    stored: {},
+    Read: vi.fn(async () => JSON.stringify(planner.terms.stored)),
+    Save: vi.fn(async (id, text) => {
+      planner.terms.stored = { ...planner.terms.stored, [id]: JSON.parse(text) }
+      return text
+    }),
+  }
+  globalThis.backend = { plan: { Planner: planner }, ledger: { Payments: ledger }, terms: { Terms: planner.terms } }
   return planner
 }
 
@@ -169,12 +179,12 @@ describe('PayoffPlan', () => {
       await wrapper.get('.plan-budget input').setValue('1234,50')
       await flushPromises()
       expect(planner.requests.at(-1).budget).toBe('1234.50')
-      await wrapper.get('.plan-extra-month input').setValue('2')
+      await wrapper.get('.plan-extra-month input').setValue('2099-02')
       await wrapper.get('.plan-extra-amount input').setValue('750,5')
       await wrapper.findAll('button').find((button) => button.text() === 'Add extra').trigger('click')
       await flushPromises()
-      expect(planner.requests.at(-1).extras).toEqual([{ month: 2, amount: '750.5' }])
-      expect(wrapper.get('.plan-extra span').text()).toBe('Payment 2: 750.5\u00a0€')
+      expect(planner.requests.at(-1).extras).toEqual([{ month: '2099-02', amount: '750.5' }])
+      expect(wrapper.get('.plan-extra span').text()).toBe('In February 2099: 750.5\u00a0€')
       URL.createObjectURL = vi.fn(() => 'blob:calendar')
       URL.revokeObjectURL = vi.fn()
       const click = vi.spyOn(HTMLAnchorElement.prototype, 'click').mockImplementation(() => {})
@@ -236,12 +246,12 @@ describe('PayoffPlan', () => {
     vi.useFakeTimers()
     const planner = fakePlanner()
     const wrapper = await mountCard()
-    await wrapper.get('.plan-extra-month input').setValue('3')
+    await wrapper.get('.plan-extra-month input').setValue('2099-03')
     await wrapper.get('.plan-extra-amount input').setValue('500')
     await wrapper.findAll('button').find((button) => button.text() === 'Add extra').trigger('click')
     await flushPromises()
-    expect(textOf(wrapper, '.plan-extra')).toBe('Payment 3: $500')
-    expect(planner.requests.at(-1).extras).toEqual([{ month: 3, amount: '500' }])
+    expect(textOf(wrapper, '.plan-extra')).toBe('In March 2099: $500')
+    expect(planner.requests.at(-1).extras).toEqual([{ month: '2099-03', amount: '500' }])
     await wrapper.get('.plan-debt-free-by input').setValue('2028-06')
     await wrapper.findAll('button').find((button) => button.text() === 'Find budget').trigger('click')
     await flushPromises()
@@ -252,7 +262,7 @@ describe('PayoffPlan', () => {
     await wrapper.findAll('button').find((button) => button.text() === 'Use this budget').trigger('click')
     await flushPromises()
     expect(planner.requests.at(-1).budget).toBe('812.34')
-    await wrapper.get('[aria-label="Remove the extra payment in payment 3"]').trigger('click')
+    await wrapper.get('[aria-label="Remove the extra payment in March 2099"]').trigger('click')
     await flushPromises()
     expect(wrapper.find('.plan-extra').exists()).toBe(false)
     vi.advanceTimersByTime(1000)
@@ -327,6 +337,28 @@ describe('PayoffPlan', () => {
     expect(currentMonth(new Date(2027, 11, 31))).toBe('2027-12')
   })
 
+  // The plan starts in January 2027: an extra dated before it is past, and can be removed.
+  it('shows dated choices by their months, a past extra as past, new ones from this month', async () => {
+    vi.useFakeTimers()  // the choices' save too, so that it cannot fire in a later test
+    vi.setSystemTime(new Date(2027, 0, 20, 12))
+    const planner = fakePlanner({
+      strategy: 'avalanche', budget: '', order: [], extras: [{ month: '2026-12', amount: '40' }, { month: '2027-02', amount: '60' }],
+      budgetSteps: [{ month: '2027-06', budget: '900.00' }],
+    })
+    const wrapper = await mountCard()
+    expect(wrapper.findAll('.plan-extra').map((extra) => extra.text().replace(/\s+/g, ' '))).toEqual([
+      'In December 2026: $40 (past: not in the plan)', 'In February 2027: $60',
+    ])
+    expect(textOf(wrapper, '.plan-budget-step')).toBe('From June 2027: $900.00')
+    expect(wrapper.get('.plan-extra-month input').element.value).toBe('2027-01')
+    expect(wrapper.get('.plan-step-month input').element.value).toBe('2027-01')
+    await wrapper.get('[aria-label="Remove the extra payment in December 2026"]').trigger('click')
+    await flushPromises()
+    expect(planner.requests.at(-1).extras).toEqual([{ month: '2027-02', amount: '60' }])
+    expect(planner.requests.at(-1).budgetSteps).toEqual([{ month: '2027-06', budget: '900.00' }])
+    wrapper.unmount()
+  })
+
   it('lists this month\'s payments above the card with their due days and total', async () => {
     fakePlanner()
     const wrapper = await mountCard()
@@ -350,7 +382,7 @@ describe('PayoffPlan', () => {
     const stored = []  // the fake ledger's entries
     const ledger = {
       Estimate: vi.fn(async (debtId, on) => JSON.stringify({ from: '2027-01-02', days: 3, balance: '50.00', rate: '12',
-        interest: on === today ? '0.05' : '0.02' })),
+        interest: on === today ? '0.05' : '0.02', deferredEnded: on !== today })),
       Post: vi.fn(async (text) => {
         const entry = JSON.parse(text)
         if (Number(entry.amount) > 100) throw 'The payment of $500.00 pays more than the $50.05 owed on 3 January 2027.'
@@ -383,6 +415,17 @@ describe('PayoffPlan', () => {
     expect(ledger.Estimate).toHaveBeenLastCalledWith(2, today)
     expect(dialog().querySelector('.payment-interest label').textContent).toBe('Interest since 2 January (3 days)')
     expect(dialog().querySelector('.entry-effect').textContent).toBe('$4.95 off the balance; $45.05 owed after it')
+    expect(dialog().querySelector('.entry-deferred')).toBe(null)
+    // In the month after a deferred intro the estimate leaves its charge-back to the statement.
+    date.value = '2027-01-03'
+    date.dispatchEvent(new Event('input'))
+    await flushPromises()
+    expect(dialog().querySelector('.entry-deferred').textContent.trim())
+      .toBe('The interest the intro deferred is not in this estimate: your statement brings it.')
+    date.value = today
+    date.dispatchEvent(new Event('input'))
+    await flushPromises()
+    expect(dialog().querySelector('.entry-deferred')).toBe(null)
     const press = async (name) => {
       ;[...dialog().querySelectorAll('button')].find((button) => button.textContent.trim() === name).click()
       await flushPromises()
@@ -483,25 +526,55 @@ describe('PayoffPlan', () => {
     await type('.terms-percent', '2')
     await type('.terms-floor', '25')
     await click(field('.terms-has-intro'))
-    await type('.terms-intro-months', '0')
-    expect(dialog().textContent).toContain('A whole number from 1 to 1200')
+    await type('.terms-intro-until', '')
+    expect(dialog().textContent).toContain('The last month at the intro rate')
     expect(dialog().querySelector('.terms-save').disabled).toBe(true)
-    await type('.terms-intro-months', '12')
+    await type('.terms-intro-until', '2027-12')
+    expect(dialog().textContent).toContain('0% until December 2027')
     await click(field('.terms-deferred'))
     await click(dialog().querySelector('.terms-save'))
     expect(planner.requests.at(-1).terms).toEqual({
-      1: { minimum: { percent: '2', floor: '25', plusInterest: false }, intro: { rate: '0', months: 12, deferred: true } },
+      1: { minimum: { percent: '2', floor: '25', plusInterest: false }, intro: { rate: '0', until: '2027-12', deferred: true } },
     })
     vi.advanceTimersByTime(1000)
     await flushPromises()
     expect(figuresOfA()[0]).toBe('Minimums only: 7 years 4 months, $1,750.66')
-    expect(JSON.parse(planner.SaveChoices.mock.calls.at(-1)[0]).terms).toEqual(planner.requests.at(-1).terms)
+    // The debt's own terms are kept with it; the choices keep only which debts are left out.
+    expect(planner.terms.Save).toHaveBeenCalledTimes(1)
+    expect(planner.terms.Save.mock.calls[0][0]).toBe(1)
+    expect(JSON.parse(planner.terms.Save.mock.calls[0][1])).toEqual(planner.requests.at(-1).terms[1])
+    expect(JSON.parse(planner.SaveChoices.mock.calls.at(-1)[0]).terms).toEqual({})
     // Opened again, the dialog shows what was saved.
     await wrapper.get('[aria-label="Terms of A"]').trigger('click')
     await flushPromises()
     expect(field('.terms-percent').value).toBe('2')
-    expect(field('.terms-intro-months').value).toBe('12')
+    expect(field('.terms-intro-until').value).toBe('2027-12')
     expect(field('.terms-deferred').checked).toBe(true)
+    wrapper.unmount()
+  })
+
+  // Terms stored with a debt are planned and shown; leaving it out is saved with the choices.
+  it('plans under the terms stored with each debt, and keeps leaving one out a choice', async () => {
+    vi.useFakeTimers()
+    const planner = fakePlanner()
+    planner.terms.stored = { 2: { intro: { rate: '0', until: '2027-12' } } }
+    await import('../src/components/TermsDialog.vue')
+    const wrapper = await mountCard()
+    expect(planner.requests.at(-1).terms).toEqual({ 2: { intro: { rate: '0', until: '2027-12' } } })
+    await wrapper.get('[aria-label="Terms of B"]').trigger('click')
+    await flushPromises()
+    const dialog = () => document.querySelector('.plan-terms-form')
+    expect(dialog().querySelector('.terms-intro-until input').value).toBe('2027-12')
+    dialog().querySelector('.terms-left-out input').click()
+    await flushPromises()
+    dialog().querySelector('.terms-save').click()
+    await flushPromises()
+    expect(planner.requests.at(-1).terms).toEqual({ 2: { intro: { rate: '0', until: '2027-12', deferred: false }, leftOut: true } })
+    vi.advanceTimersByTime(1000)
+    await flushPromises()
+    expect(JSON.parse(planner.SaveChoices.mock.calls.at(-1)[0]).terms).toEqual({ 2: { leftOut: true } })
+    // The intro as the dialog gives it back is the one stored: nothing of the debt's own changed.
+    expect(planner.terms.Save).not.toHaveBeenCalled()
     wrapper.unmount()
   })
 
@@ -532,12 +605,12 @@ describe('PayoffPlan', () => {
     const planner = fakePlanner({
       strategy: 'avalanche', budget: '', order: [], extras: [],
       terms: { 1: { leftOut: true }, 70: { minimum: { percent: '2', floor: '0', plusInterest: true } } },
-      budgetSteps: [{ month: 7, budget: '1200.00' }],
+      budgetSteps: [{ month: '2027-07', budget: '1200.00' }],
     })
     const wrapper = await mountCard()
-    expect(planner.requests.at(-1).budgetSteps).toEqual([{ month: 7, budget: '1200.00' }])
+    expect(planner.requests.at(-1).budgetSteps).toEqual([{ month: '2027-07', budget: '1200.00' }])
     expect(wrapper.findAll('.plan-left-out-debt').map((debt) => debt.text().replace(/\s+/g, ' '))).toEqual(['A Bring back'])
-    expect(textOf(wrapper, '.plan-budget-step')).toBe('From payment 7: $1,200.00')
+    expect(textOf(wrapper, '.plan-budget-step')).toBe('From July 2027: $1,200.00')
     // A's minimum no longer counts: the slider starts at B's.
     expect(wrapper.findComponent({ name: 'VSlider' }).props('min')).toBe(5)
     await wrapper.get('.plan-budget input').setValue('70')
@@ -549,32 +622,32 @@ describe('PayoffPlan', () => {
     const planner = fakePlanner()
     const wrapper = await mountCard()
     const addChange = async (month, amount) => {
-      await wrapper.get('.plan-step-month input').setValue(String(month))
+      await wrapper.get('.plan-step-month input').setValue(month)
       await wrapper.get('.plan-step-budget input').setValue(amount)
       await wrapper.findAll('button').find((button) => button.text() === 'Add change').trigger('click')
       await flushPromises()
     }
-    await addChange(7, '1200')
+    await addChange('2027-07', '1200')
     planner.BudgetFor.mockResolvedValueOnce('{"budget":"812.34","stepsIgnored":true}')
     await wrapper.get('.plan-debt-free-by input').setValue('2028-06')
     await wrapper.findAll('button').find((button) => button.text() === 'Find budget').trigger('click')
     await flushPromises()
     expect(textOf(wrapper, '.plan-solved')).toContain('A budget of $812.34 a month makes you debt-free by June 2028. ' +
       'It is one budget for every month: the budget changes are left aside.')
-    await addChange(3, '900')
+    await addChange('2027-03', '900')
     expect(wrapper.findAll('.plan-budget-step').map((step) => step.text())).toEqual([
-      'From payment 3: $900.00', 'From payment 7: $1,200.00',
+      'From March 2027: $900.00', 'From July 2027: $1,200.00',
     ])
-    expect(planner.requests.at(-1).budgetSteps).toEqual([{ month: 3, budget: '900' }, { month: 7, budget: '1200' }])
-    await wrapper.get('[aria-label="Change the budget change from payment 7"]').trigger('click')
-    expect(wrapper.get('.plan-step-month input').element.value).toBe('7')
+    expect(planner.requests.at(-1).budgetSteps).toEqual([{ month: '2027-03', budget: '900' }, { month: '2027-07', budget: '1200' }])
+    await wrapper.get('[aria-label="Change the budget change from July 2027"]').trigger('click')
+    expect(wrapper.get('.plan-step-month input').element.value).toBe('2027-07')
     expect(wrapper.get('.plan-step-budget input').element.value).toBe('1200')
-    await addChange(7, '1500')
-    expect(planner.requests.at(-1).budgetSteps).toEqual([{ month: 3, budget: '900' }, { month: 7, budget: '1500' }])
-    await wrapper.get('[aria-label="Remove the budget change from payment 3"]').trigger('click')
+    await addChange('2027-07', '1500')
+    expect(planner.requests.at(-1).budgetSteps).toEqual([{ month: '2027-03', budget: '900' }, { month: '2027-07', budget: '1500' }])
+    await wrapper.get('[aria-label="Remove the budget change from March 2027"]').trigger('click')
     await flushPromises()
-    expect(planner.requests.at(-1).budgetSteps).toEqual([{ month: 7, budget: '1500' }])
-    await wrapper.get('[aria-label="Remove the budget change from payment 7"]').trigger('click')
+    expect(planner.requests.at(-1).budgetSteps).toEqual([{ month: '2027-07', budget: '1500' }])
+    await wrapper.get('[aria-label="Remove the budget change from July 2027"]').trigger('click')
     await flushPromises()
     expect(planner.requests.at(-1).budgetSteps).toBeUndefined()
   })
@@ -693,8 +766,9 @@ describe('PayoffPlan keeping a plan', () => {
     expect(schedule).toBe('series')
     expect(JSON.parse(planner.Keep.mock.calls[0][0])).toEqual(shown)
     expect(textOf(wrapper, '.plan-kept-note')).toBe('The plan in force was kept on 2 January 2027.')
-    expect(textOf(wrapper, '.progress-sentence'))
-      .toBe('$30.00 behind the plan you kept on 2 January 2027 after this month\'s payments.')
+    // Kept today: no month of it has run through, and none of this month's payments is due yet.
+    expect(textOf(wrapper, '.progress-sentence')).toBe('On track: the plan you kept on 2 January 2027 starts this month.')
+    expect(textOf(wrapper, '.progress-this-month')).toBe('This month: 0 of 2 payments recorded, $0.00 of $45.00.')
   })
 
   // With a plan in force, keeping another asks first; Cancel keeps the one in force.

@@ -123,6 +123,7 @@ describe('the texts of the backups', () => {
   it('offer the undo with the name and the count of entries, one entry as one', () => {
     expect(deletedText({ id: 7, name: 'Car', entries: 14 })).toBe('Deleted Car and its 14 entries.')
     expect(deletedText({ id: 7, name: 'Car', entries: 1 })).toBe('Deleted Car and its 1 entry.')
+    expect(deletedText({ id: 8, name: 'Store', entries: 0 })).toBe('Deleted Store.')
   })
 
   it('say in the questions what goes and what comes in its place', () => {

@@ -61,7 +61,7 @@ describe('after a restore or an import', () => {
     expect(planner.ReadChoices).toHaveBeenCalledTimes(1)
     const saves = planner.SaveChoices.mock.calls.length
 
-    planner.choices = { strategy: 'snowball', budget: '300.00', order: [], extras: [{ month: 2, amount: '50' }],
+    planner.choices = { strategy: 'snowball', budget: '300.00', order: [], extras: [{ month: '2027-02', amount: '50' }],
       terms: { 9: { leftOut: true } } }
     dataReplaced()
     await flushPromises()

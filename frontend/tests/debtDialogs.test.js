@@ -289,6 +289,62 @@ describe('the add and edit dialog', () => {
     }
   })
 
+  // A debt without entries: its balance and the day it is known as of, a date that moves it,
+  // and a charge dated before it that offers to count the balance on that day instead.
+  it('moves the balance date of a debt without entries, from the Ledger or an entry dated before it', async () => {
+    let known = '2027-01-04'
+    const moved = []
+    const ledger = {
+      History: async () => '[]',
+      Estimate: async (id, on) => {
+        if (on < known) throw `The balance of Visa is known as of ${known}; an entry cannot be dated before it.`
+        return JSON.stringify({ from: known, days: 0, balance: '4000.00', rate: '19.99', interest: '0.00' })
+      },
+      SetBalanceDate: async (id, on) => {
+        if (on > '2027-01-04') throw `The date ${on} is after today.`
+        moved.push([id, on])
+        known = on
+        return JSON.stringify({ ...visa, total: '4000.00', interest: '19.99', monthlyMin: '35', monthlyActual: '100' })
+      },
+    }
+    globalThis.backend = { ledger: { Payments: ledger } }
+    try {
+      const w = await mountTable()
+      await rowIcon(w, 'mdi-pencil')
+      await flushPromises()
+      const shown = () => formCard().find('.ledger-balance-known').text()
+      expect(shown()).toBe('Balance $4,000.00 as of 4 January 2027')
+      await formCard().get(`[aria-label="Change date of Visa's balance"]`).trigger('click')
+      expect(formCard().get('.ledger-balance-date-field input').element.value).toBe('2027-01-04')
+      await formCard().get('.ledger-balance-date-field input').setValue('2027-02-01')
+      await press(formCard(), 'Set date')
+      expect(formCard().find('.ledger-problem').text()).toBe('The date 2027-02-01 is after today.')
+      await formCard().get('.ledger-change-date').trigger('click')
+      await formCard().get('.ledger-balance-date-field input').setValue('2026-12-20')
+      await press(formCard(), 'Set date')
+      expect(moved).toEqual([[7, '2026-12-20']])
+      expect(formCard().find('.ledger-problem').exists()).toBe(false)
+      expect(shown()).toBe('Balance $4,000.00 as of 20 December 2026')
+
+      await press(formCard(), 'Add charge')
+      const charge = () => page().find('.charge-form')
+      await charge().find('.charge-amount input').setValue('45')
+      await charge().find('.charge-date input').setValue('2026-12-18')
+      await flushPromises()
+      expect(charge().find('.charge-refusal').text())
+        .toBe('The balance of Visa is known as of 2026-12-20; an entry cannot be dated before it.')
+      await press(charge(), 'Count $4,000.00 as the balance on 18 December')
+      expect(moved.at(-1)).toEqual([7, '2026-12-18'])
+      expect(charge().find('.charge-refusal').exists()).toBe(false)
+      expect(charge().find('.entry-move-balance').exists()).toBe(false)
+      expect(charge().find('.charge-amount input').element.value).toBe('45')
+      // A charge says nothing of a deferred intro; the estimate's flag is the payment's to show.
+      expect(charge().find('.entry-deferred').exists()).toBe(false)
+    } finally {
+      delete globalThis.backend
+    }
+  })
+
   it('shows a stored type that is not one of the choices', async () => {
     const w = await mountTable([{ ...visa, type: 'Boat Loan' }])
     await rowIcon(w, 'mdi-pencil')

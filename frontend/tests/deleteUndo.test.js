@@ -27,7 +27,7 @@ function fakeNative({ entries = 14 } = {}) {
         RetrieveDebts: vi.fn(async () => rows.map((row) => ({ ...row }))),
         DeleteDebtItem: vi.fn(async (id) => {
           const row = rows.find((found) => found.id === id)
-          kept = entries > 0 ? { row, entries } : null
+          kept = { row, entries }
           rows = rows.filter((found) => found.id !== id)
           return null
         }),
@@ -121,8 +121,16 @@ describe('the undo of a delete', () => {
     expect(offer().find('.delete-undo-text').text()).toBe('Deleted Car and its 1 entry.')
   })
 
+  it('offers the Undo of a debt without entries as "Deleted Car."', async () => {
+    fakeNative({ entries: 0 })
+    await mountMain()
+    await deleteCar()
+    expect(offer().find('.delete-undo-text').text()).toBe('Deleted Car.')
+    expect(wrapper.get('.delete-undo-status').text()).toBe('Deleted Car.')
+  })
+
   it.each([
-    ['nothing is kept (a debt without entries)', (native) => native.backup.Backups.Deleted.mockResolvedValueOnce('null')],
+    ['nothing is kept', (native) => native.backup.Backups.Deleted.mockResolvedValueOnce('null')],
     ['another debt\'s deletion is the one kept', (native) =>
       native.backup.Backups.Deleted.mockResolvedValueOnce('{"id":3,"name":"Gym","entries":2}')],
     ['the kept deletion cannot be read', (native) => native.backup.Backups.Deleted.mockRejectedValueOnce('no')],

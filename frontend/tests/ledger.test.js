@@ -44,6 +44,14 @@ describe('entryOf', () => {
     expect(entryOf({ ...form, kind: 'charge', note: 'groceries' }))
       .toEqual({ kind: 'charge', debtId: 3, on: '2027-02-15', amount: '310', note: 'groceries' })
     expect(entryOf({ ...form, kind: 'statement' })).toEqual({ kind: 'statement', debtId: 3, on: '2027-02-15', balance: '310' })
-    expect(['payment', 'charge', 'statement', 'other'].map(kindTitle)).toEqual(['Payment', 'Charge', 'Statement', 'other'])
+    expect(['payment', 'charge', 'statement', 'correction', 'other'].map(kindTitle))
+      .toEqual(['Payment', 'Charge', 'Statement', 'Correction', 'other'])
+  })
+})
+
+describe('moveBalanceText', () => {
+  it('offers the balance on the day asked for', async () => {
+    const { moveBalanceText } = await import('../src/helpers/ledger')
+    expect(moveBalanceText({ balance: '4000.00', on: '2026-12-28' })).toBe('Count $4,000.00 as the balance on 28 December')
   })
 })

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest'
-import { termsForm, termsFromForm, termsProblems } from '../src/helpers/planTerms'
+import { introText, termsForm, termsFromForm, termsProblems } from '../src/helpers/planTerms'
 
 const form = (changes) => ({ ...termsForm({}), ...changes })
 
@@ -8,9 +8,9 @@ describe('a debt\'s terms between the dialog and the planner', () => {
     ['no terms', {}],
     ['a percent rule', { minimum: { percent: '2', floor: '25', plusInterest: false } }],
     ['percent plus interest', { minimum: { percent: '1', floor: '0', plusInterest: true } }],
-    ['a deferred intro', { intro: { rate: '0', months: 12, deferred: true } }],
+    ['a deferred intro', { intro: { rate: '0', until: '2027-12', deferred: true } }],
     ['left out with a rule and an intro', {
-      minimum: { percent: '3', floor: '10', plusInterest: false }, intro: { rate: '4.9', months: 6, deferred: false }, leftOut: true,
+      minimum: { percent: '3', floor: '10', plusInterest: false }, intro: { rate: '4.9', until: '2027-06', deferred: false }, leftOut: true,
     }],
   ])('gives back %s as it came', (_, terms) => {
     expect(termsFromForm(termsForm(terms))).toEqual(terms)
@@ -20,8 +20,8 @@ describe('a debt\'s terms between the dialog and the planner', () => {
     expect(termsFromForm(form({ kind: 'percent', percent: ' 2 ', floor: '' }))).toEqual({
       minimum: { percent: '2', floor: '0', plusInterest: false },
     })
-    expect(termsFromForm(form({ hasIntro: true, introRate: '', introMonths: '12' }))).toEqual({
-      intro: { rate: '0', months: 12, deferred: false },
+    expect(termsFromForm(form({ hasIntro: true, introRate: '', introUntil: '2027-12' }))).toEqual({
+      intro: { rate: '0', until: '2027-12', deferred: false },
     })
   })
 
@@ -37,12 +37,18 @@ describe('a debt\'s terms between the dialog and the planner', () => {
     ['100%', { kind: 'percent', percent: '100' }, {}],
     ['a negative floor', { kind: 'percent', percent: '2', floor: '-1' }, { floor: 'An amount of 0 or more' }],
     ['a floor that is no number', { kind: 'percent', percent: '2', floor: 'x' }, { floor: 'An amount of 0 or more' }],
-    ['a negative intro rate', { hasIntro: true, introRate: '-1', introMonths: '12' }, { introRate: 'A rate of 0 or more' }],
-    ['no intro months', { hasIntro: true, introRate: '0', introMonths: '' }, { introMonths: 'A whole number from 1 to 1200' }],
-    ['1201 intro months', { hasIntro: true, introMonths: '1201' }, { introMonths: 'A whole number from 1 to 1200' }],
-    ['half a month', { hasIntro: true, introMonths: '1.5' }, { introMonths: 'A whole number from 1 to 1200' }],
-    ['fields of parts not chosen', { kind: 'fixed', percent: '-5', hasIntro: false, introMonths: '0' }, {}],
+    ['a negative intro rate', { hasIntro: true, introRate: '-1', introUntil: '2027-12' }, { introRate: 'A rate of 0 or more' }],
+    ['no last intro month', { hasIntro: true, introRate: '0', introUntil: '' }, { introUntil: 'The last month at the intro rate' }],
+    ['a month 13', { hasIntro: true, introUntil: '2027-13' }, { introUntil: 'The last month at the intro rate' }],
+    ['a count of months', { hasIntro: true, introUntil: '12' }, { introUntil: 'The last month at the intro rate' }],
+    ['fields of parts not chosen', { kind: 'fixed', percent: '-5', hasIntro: false, introUntil: '' }, {}],
   ])('finds what is wrong with %s', (_, changes, problems) => {
     expect(termsProblems(form(changes))).toEqual(problems)
+  })
+
+  it('says the intro in words once its last month is given', () => {
+    expect(introText(form({ introRate: '', introUntil: '2027-12' }))).toBe('0% until December 2027')
+    expect(introText(form({ introRate: ' 4,9 ', introUntil: '2028-01' }))).toMatch(/^4[.,]9% until January 2028$/)
+    expect(introText(form({ introRate: '0', introUntil: '' }))).toBe('')
   })
 })

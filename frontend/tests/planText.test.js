@@ -128,8 +128,8 @@ describe('plan texts', () => {
   })
 
   it('writes a budget change with its amount in dollars', () => {
-    expect(budgetStepText({ month: 7, budget: '1200' })).toBe('From payment 7: $1,200.00')
-    expect(budgetStepText({ month: 1, budget: '99.5' })).toBe('From payment 1: $99.50')
+    expect(budgetStepText({ month: '2027-06', budget: '1200' })).toBe('From June 2027: $1,200.00')
+    expect(budgetStepText({ month: '2028-01', budget: '99.5' })).toBe('From January 2028: $99.50')
   })
 
   it('gives the chart a label that states the summary', () => {

@@ -1,10 +1,12 @@
 import { describe, expect, it } from 'vitest'
 import {
-  longDateText, progressChartLabel, progressDebtRows, progressMonthRows, progressSentence,
+  longDateText, progressChartLabel, progressDebtRows, progressMonthRows, progressSentence, thisMonthText,
 } from '../src/helpers/progressText'
 
-const track = (months, toRecord = 0) => ({
-  kept: '2027-01-02', start: '2027-01', strategy: 'avalanche', budget: '960.00', months, toRecord,
+// As Track answers: the last month run through is the one before this month.
+const track = (months, toRecord = 0, thisMonth = null) => ({
+  kept: '2027-01-02', start: '2027-01', strategy: 'avalanche', budget: '960.00', months, toRecord, thisMonth,
+  completed: months.length >= 2 ? months[months.length - 2] : null,
   debts: [
     { id: 1, name: 'Visa', startBalance: '4820.55', balance: '4105.18', paidOff: '14.8', planned: '4201.33' },
     { id: 2, name: 'Car', startBalance: '500.00', balance: '520.00', paidOff: '0.0', planned: '300.00' },
@@ -22,15 +24,27 @@ describe('the kept plan in words', () => {
   })
 
   it.each([
-    ['ahead', [month('2027-01', '42480.12', '41275.62')], 0, '$1,204.50 ahead of the plan you kept on 2 January 2027.'],
-    ['behind', [month('2027-01', '900.00', '1210.00')], 0, '$310.00 behind the plan you kept on 2 January 2027.'],
-    ['on it', [month('2027-01', '900.00', '900.00')], 0, 'On the plan you kept on 2 January 2027.'],
-    ['behind, payments to record', [month('2027-01', '1000.00', '1100.00'), month('2027-02', '900.00', '1210.00')], 2,
-      '$310.00 behind the plan you kept on 2 January 2027 after this month\'s payments.'],
+    ['on its first day', [month('2027-01', '900.00', '1210.00')], 2,
+      'On track: the plan you kept on 2 January 2027 starts this month.'],
+    ['ahead', [month('2027-01', '42480.12', '41275.62'), month('2027-02', '41000.00', '41000.00')], 0,
+      '$1,204.50 ahead of the plan you kept on 2 January 2027 (end of January).'],
+    ['behind, whatever this month holds', [month('2027-01', '1000.00', '1100.00'), month('2027-02', '900.00', '1210.00'),
+      month('2027-03', '100.00', '0.00')], 2, '$310.00 behind the plan you kept on 2 January 2027 (end of February).'],
+    ['on it', [month('2027-01', '900.00', '900.00'), month('2027-02', '800.00', '900.00')], 0,
+      'On the plan you kept on 2 January 2027 (end of January).'],
     ['not started', [], 0, 'The plan you kept on 2 January 2027 starts in January 2027.'],
-  ])('says how this month compares: %s', (what, months, toRecord, sentence) => {
+  ])('says how the months run through compare: %s', (what, months, toRecord, sentence) => {
     expect(progressSentence(track(months, toRecord))).toBe(sentence)
     expect(progressChartLabel(track(months, toRecord))).toContain(sentence)
+  })
+
+  it.each([
+    [{ payments: 5, recorded: 2, planned: '1020.00', paid: '450.00' }, 'This month: 2 of 5 payments recorded, $450.00 of $1,020.00.'],
+    [{ payments: 1, recorded: 0, planned: '80.5', paid: '0.00' }, 'This month: 0 of 1 payment recorded, $0.00 of $80.50.'],
+    [{ payments: 0, recorded: 0, planned: '0.00', paid: '0.00' }, ''],
+    [null, ''],
+  ])('says this month\'s payments: %o', (thisMonth, text) => {
+    expect(thisMonthText(track([month('2027-01', '900.00', '900.00')], 0, thisMonth))).toBe(text)
   })
 
   it('gives each debt its share paid off and the figures beside its bar', () => {

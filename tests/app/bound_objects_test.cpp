@@ -59,14 +59,14 @@ TEST_F(BoundObjectsTest, BindsEveryOperationOfTheSevenObjectsInOrder) {
                                              "debt.Debt.RetrieveDebts", "debt.Debt.UpdateDebtItem",
                                              "ledger.Payments.Estimate", "ledger.Payments.History",
                                              "ledger.Payments.Latest", "ledger.Payments.Post", "ledger.Payments.Progress",
-                                             "ledger.Payments.Record", "ledger.Payments.Undo",
-                                             "ledger.Statements.Read",
+                                             "ledger.Payments.Record", "ledger.Payments.SetBalanceDate",
+                                             "ledger.Payments.Undo", "ledger.Statements.Read",
                                              "notes.Note.ReadNotes", "notes.Note.Save", "notes.Note.UpdateNotesBody",
                                              "notes.Note.UpdateNotesTitle", "plan.Planner.BudgetFor",
                                              "plan.Planner.Calendar", "plan.Planner.Keep", "plan.Planner.Plan",
                                              "plan.Planner.ReadChoices", "plan.Planner.SaveChoices",
                                              "plan.Planner.Track", "settings.Settings.Read",
-                                             "settings.Settings.Save"}));
+                                             "settings.Settings.Save", "terms.Terms.Read", "terms.Terms.Save"}));
   EXPECT_EQ(description["debt"]["Debt"]["CreateDebtItem"]["params"],
             json::parse(R"(["int64","int64","string","string","string","string","string","string"])"));
   EXPECT_EQ(description["plan"]["Planner"]["BudgetFor"]["params"], json::parse(R"(["string","string"])"));
@@ -76,6 +76,8 @@ TEST_F(BoundObjectsTest, BindsEveryOperationOfTheSevenObjectsInOrder) {
   EXPECT_EQ(description["settings"]["Settings"]["Save"]["params"], json::parse(R"(["string"])"));
   EXPECT_EQ(description["settings"]["Settings"]["Save"]["results"], json::parse(R"(["error"])"));
   EXPECT_EQ(description["backup"]["Backups"]["UndoDelete"]["params"], json::parse(R"(["int64"])"));
+  EXPECT_EQ(description["ledger"]["Payments"]["SetBalanceDate"]["params"], json::parse(R"(["int64","string"])"));
+  EXPECT_EQ(description["terms"]["Terms"]["Save"]["params"], json::parse(R"(["int64","string"])"));
   EXPECT_EQ(description["backup"]["Backups"]["Restore"]["params"], json::parse(R"(["string"])"));
   EXPECT_EQ(description["backup"]["Backups"]["List"]["results"], json::parse(R"(["string","error"])"));
 }
@@ -229,7 +231,7 @@ TEST_F(BoundObjectsTest, PaymentsChangeTheListThePlanAndTheHistory) {
   const std::string today = base::DateText(base::LocalToday());
   const json estimate = Answer("ledger.Payments.Estimate", json::array({1, today}).dump());
   EXPECT_EQ(json::parse(estimate["result"].get<std::string>()),
-            json::parse(R"({"from":")" + today + R"(","days":0,"balance":"1000.00","rate":"0","interest":"0.00"})"));
+            json::parse(R"({"from":")" + today + R"(","days":0,"balance":"1000.00","rate":"0","rates":[],"interest":"0.00","deferredEnded":false})"));
   const json recorded = Answer("ledger.Payments.Record", json::array({1, "250", today}).dump());
   ASSERT_EQ(recorded["error"], "");
   EXPECT_EQ(json::parse(recorded["result"].get<std::string>())["total"], "750.00");

@@ -11,6 +11,7 @@
 
 #include "backend/backup/keeping.hpp"
 #include "backend/backup/replace_journal.hpp"
+#include "backend/debt/terms_store.hpp"
 #include "tests/backup/backup_fixture.hpp"
 #include "tests/support/log_capture.hpp"
 
@@ -113,10 +114,13 @@ TEST_F(BackupsTest, RestorePutsDebtsEntriesNotesAndChoicesBackExactlyAfterABacku
   ASSERT_TRUE(h_.Post(R"({"kind":"payment","debtId":)" + std::to_string(card) + R"(,"on":"2027-01-10","amount":"100"})"));
   h_.WriteNotes("before");
   h_.WriteChoices(R"({"strategy":"snowball"})");
+  ASSERT_TRUE(debt::SaveTermsFile(h_.places.database, card, R"({"intro":{"rate":"0","until":"2027-06"}})"));
   ASSERT_TRUE(h_.backups.Make().second.ok());
   const auto debtsThen = RowsOf(h_.places.database, "go_bills");
   const auto entriesThen = RowsOf(h_.places.database, "payments");
   const auto datesThen = RowsOf(h_.places.database, "balance_dates");
+  const auto termsThen = RowsOf(h_.places.database, "debt_terms");
+  ASSERT_TRUE(debt::SaveTermsFile(h_.places.database, card, std::nullopt));
 
   h_.AddDebt("Car", "5000.00");
   ASSERT_TRUE(h_.Post(R"({"kind":"charge","debtId":)" + std::to_string(card) + R"(,"on":"2027-02-10","amount":"40"})"));
@@ -137,6 +141,7 @@ TEST_F(BackupsTest, RestorePutsDebtsEntriesNotesAndChoicesBackExactlyAfterABacku
   EXPECT_EQ(RowsOf(h_.places.database, "go_bills"), debtsThen);
   EXPECT_EQ(RowsOf(h_.places.database, "payments"), entriesThen);
   EXPECT_EQ(RowsOf(h_.places.database, "balance_dates"), datesThen);
+  EXPECT_EQ(RowsOf(h_.places.database, "debt_terms"), termsThen);
   EXPECT_EQ(h_.Notes(), "before");
   EXPECT_EQ(h_.Choices(), R"({"strategy":"snowball"})");
   ASSERT_EQ(h_.Debts().size(), 1u);  // the service answers the restored list
@@ -220,6 +225,9 @@ TEST_F(BackupsTest, UndoOfADeletePutsBackTheSameIdEveryEntryTheBalanceDateAndIts
                   "NULL DEFAULT 0, PRIMARY KEY (plan_id, debt_id))");
     database.exec("INSERT INTO kept_plan_debts VALUES (1, 2, 'Car', 1, '9000.00', x'01', 0)");
   }
+  ASSERT_TRUE(debt::SaveTermsFile(h_.places.database, car, R"({"intro":{"rate":"0","until":"2027-06"}})"));
+  ASSERT_TRUE(debt::SaveTermsFile(h_.places.database, card, R"({"minimum":{"percent":"3"}})"));
+  const auto termsThen = RowsOf(h_.places.database, "debt_terms");
   const auto debtsThen = RowsOf(h_.places.database, "go_bills");
   const auto entriesThen = RowsOf(h_.places.database, "payments");
   const auto datesThen = RowsOf(h_.places.database, "balance_dates");
@@ -229,6 +237,7 @@ TEST_F(BackupsTest, UndoOfADeletePutsBackTheSameIdEveryEntryTheBalanceDateAndIts
   ASSERT_TRUE(h_.debts->DeleteDebtItem(car).ok());
   EXPECT_EQ(h_.Debts().size(), 1u);
   EXPECT_EQ(RowsOf(h_.places.database, "kept_plan_debts")[0][6], "1");
+  EXPECT_EQ(RowsOf(h_.places.database, "debt_terms").size(), 1u);  // Card's alone
   EXPECT_EQ(json::parse(h_.backups.Deleted().first), json::parse(R"({"id":2,"name":"Car","entries":3})"));
   // The backup made before the delete holds the debt and its entries.
   ASSERT_EQ(h_.List().size(), 1u);
@@ -243,6 +252,7 @@ TEST_F(BackupsTest, UndoOfADeletePutsBackTheSameIdEveryEntryTheBalanceDateAndIts
   EXPECT_EQ(RowsOf(h_.places.database, "payments"), entriesThen);
   EXPECT_EQ(RowsOf(h_.places.database, "balance_dates"), datesThen);
   EXPECT_EQ(RowsOf(h_.places.database, "kept_plan_debts"), plansThen);
+  EXPECT_EQ(RowsOf(h_.places.database, "debt_terms"), termsThen);
   EXPECT_EQ(h_.Debts().size(), 2u);
   EXPECT_EQ(h_.backups.Deleted().first, "null");
   // Kept once: a second undo has nothing to put back.
@@ -260,17 +270,33 @@ TEST_F(BackupsTest, AnUndoIsRefusedWhileAnotherDebtHasTheId) {
   EXPECT_EQ(h_.backups.Deleted().first, "null");
   EXPECT_EQ(h_.backups.UndoDelete(car).second.message(),
             "The id 2 is in use by \"Van\" now, so \"Car\" cannot be put back.");
-  ASSERT_TRUE(h_.debts->DeleteDebtItem(car).ok());  // Van had no entries: not kept
-  EXPECT_EQ(json::parse(h_.backups.Deleted().first), json::parse(R"({"id":2,"name":"Car","entries":1})"));
+  // Van's deletion, the latest of id 2, is the one put back.
+  ASSERT_TRUE(h_.debts->DeleteDebtItem(car).ok());
+  EXPECT_EQ(json::parse(h_.backups.Deleted().first), json::parse(R"({"id":2,"name":"Van","entries":0})"));
   ASSERT_TRUE(h_.backups.UndoDelete(car).second.ok());
-  EXPECT_EQ(h_.Debts().back().Name, "Car");
+  EXPECT_EQ(h_.Debts().back().Name, "Van");
+  // Deleted again, Van is the one offered, not Car, whose deletion is older.
+  ASSERT_TRUE(h_.debts->DeleteDebtItem(car).ok());
+  EXPECT_EQ(json::parse(h_.backups.Deleted().first)["name"], "Van");
 }
 
-TEST_F(BackupsTest, ADebtWithoutEntriesIsDeletedWithoutABackupOrAnUndo) {
+// A debt without entries: no backup before its delete, and its Undo puts back the same id
+// and the same row, its balance date with it.
+TEST_F(BackupsTest, ADebtWithoutEntriesIsDeletedWithoutABackupAndCanBeUndone) {
+  h_.AddDebt("Visa", "500.00");
   const int64_t card = h_.AddDebt("Card", "2000.00");
+  const auto debtsThen = RowsOf(h_.places.database, "go_bills");
+  const auto datesThen = RowsOf(h_.places.database, "balance_dates");
   ASSERT_TRUE(h_.debts->DeleteDebtItem(card).ok());
   EXPECT_EQ(h_.List(), json::array());
+  EXPECT_EQ(json::parse(h_.backups.Deleted().first), json::parse(R"({"id":2,"name":"Card","entries":0})"));
+  const auto [answer, status] = h_.backups.UndoDelete(card);
+  ASSERT_TRUE(status.ok()) << status.message();
+  EXPECT_EQ(json::parse(answer)["id"], card);
+  EXPECT_EQ(RowsOf(h_.places.database, "go_bills"), debtsThen);
+  EXPECT_EQ(RowsOf(h_.places.database, "balance_dates"), datesThen);
   EXPECT_EQ(h_.backups.Deleted().first, "null");
+  EXPECT_EQ(h_.List(), json::array());
 }
 
 // The backups folder cannot be made (a file is in its way): the delete goes ahead and the

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "backend/plan/planner.hpp"
+#include "backend/debt/terms_store.hpp"
 #include "base/money.hpp"
 #include "tests/backup/backup_fixture.hpp"
 #include "tests/support/log_capture.hpp"
@@ -24,6 +25,8 @@ class TransferTest : public testing::Test {
     ASSERT_TRUE(h.Post(R"({"kind":"charge","debtId":)" + std::to_string(car) +
                        R"(,"on":"2027-01-20","amount":"45.10","note":"groceries \"weekly\" 🛒"})"));
     ASSERT_TRUE(h.Post(R"({"kind":"statement","debtId":)" + std::to_string(car) + R"(,"on":"2027-02-28","balance":"8900"})"));
+    ASSERT_TRUE(debt::SaveTermsFile(h.places.database, car,
+                                    R"({"intro":{"deferred":true,"rate":"0","until":"2027-06"},"minimum":{"percent":"2"}})"));
     plan::Planner planner(*h.debts, h.places.database, [] { return kToday; });
     ASSERT_TRUE(planner.Keep(R"({"strategy":"avalanche","budget":"400","start":"2027-03"})").second.ok());
     h.WriteNotes(notes);
@@ -51,6 +54,9 @@ TEST_F(TransferTest, ExportThenImportThenExportGivesTheSameDocument) {
   EXPECT_EQ(parsed["debts"].size(), 3u);
   EXPECT_EQ(parsed["debts"][0]["name"], "Ann's \"best\" card \\ <b>&");
   EXPECT_EQ(parsed["debts"][1]["balanceDate"], "2027-02-28");
+  EXPECT_EQ(parsed["debts"][0]["terms"], nullptr);
+  EXPECT_EQ(parsed["debts"][1]["terms"],
+            json::parse(R"({"intro":{"deferred":true,"rate":"0","until":"2027-06"},"minimum":{"percent":"2"}})"));
   EXPECT_EQ(parsed["entries"].size(), 3u);
   EXPECT_EQ(parsed["entries"][1]["note"], "groceries \"weekly\" 🛒");
   EXPECT_EQ(parsed["keptPlans"].size(), 1u);
@@ -74,12 +80,31 @@ TEST_F(TransferTest, ExportThenImportThenExportGivesTheSameDocument) {
   EXPECT_EQ(RowsOf(to.places.database, "go_bills"), RowsOf(from.places.database, "go_bills"));
   EXPECT_EQ(RowsOf(to.places.database, "payments"), RowsOf(from.places.database, "payments"));
   EXPECT_EQ(RowsOf(to.places.database, "kept_plan_debts"), RowsOf(from.places.database, "kept_plan_debts"));
+  EXPECT_EQ(RowsOf(to.places.database, "debt_terms"), RowsOf(from.places.database, "debt_terms"));
   EXPECT_EQ(to.Notes(), TenMiBOfNotes());
   // The service answers the imported list, and the planner follows the imported plan.
   ASSERT_EQ(to.Debts().size(), 3u);
   EXPECT_EQ(to.Debts()[2].Name, "قرض السيارة");
   plan::Planner planner(*to.debts, to.places.database, [] { return kToday; });
   EXPECT_NE(planner.Track().first, "null");
+}
+
+// An edited total is an entry, a correction up or down; an export of it imports as it was.
+TEST_F(TransferTest, CorrectionsAreExportedAndImported) {
+  BackupHome from;
+  const int64_t card = from.AddDebt("Card", "2000.00");
+  for (const char* total : {"2100.00", "1900.50"}) {
+    ASSERT_TRUE(from.debts->UpdateDebtItem(card, 5, total, "25", "50", "12", "Card", "Credit Card").ok());
+  }
+  const std::string document = from.backups.Export().first;
+  const json entries = json::parse(document)["entries"];
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[1]["kind"], "correction");
+  EXPECT_EQ(entries[1]["amount"], "-199.50");
+  BackupHome to;
+  const auto [answer, status] = to.backups.Import(document);
+  ASSERT_TRUE(status.ok()) << status.message();
+  EXPECT_EQ(to.backups.Export().first, document);
 }
 
 TEST_F(TransferTest, AnEmptyHomeExportsAnEmptyDocumentThatImports) {
@@ -144,6 +169,10 @@ TEST_F(TransferTest, ImportRefusesWhatIsNoExportOfThisVersionAndChangesNothing) 
       {withDocument([](json& d) { d["keptPlans"][0]["debts"][0]["balances"] = "not hex"; }),
        "This export cannot be imported: debt 1 of kept plan 1: \"balances\" is not hexadecimal bytes"},
       {withDocument([](json& d) { d["notes"] = 5; }), "This export cannot be imported: its notes are not text"},
+      {withDocument([](json& d) { d["debts"][1]["terms"] = "0%"; }),
+       "This export cannot be imported: debt 2: \"terms\" is not an object"},
+      {withDocument([](json& d) { d["debts"][1]["terms"]["minimum"]["percent"] = "200"; }),
+       "This export cannot be imported: debt 2: The terms of debt 2: the minimum's percent must be more than 0 and at most 100."},
       {withDocument([](json& d) { d["choices"] = json::array(); }),
        "This export cannot be imported: its plan choices are not a JSON object"},
   };
@@ -188,7 +217,7 @@ TEST_F(TransferTest, ImportRefusesADocumentWhoseEntriesDatesOrPlansMeanNothingAn
       {withDocument([](json& d) { d["entries"][1]["paidOn"] = "1899-12-31"; }), "Entry 1 of Car 🚗 loan: 1899-12-31 is not a date."},
       {withDocument([](json& d) { d["entries"][2]["paidOn"] = "2027-03-16"; }), "Entry 2 of Car 🚗 loan: 2027-03-16 is after today."},
       {withDocument([](json& d) { d["entries"][0]["kind"] = "refund"; }),
-       ": its kind \"refund\" is not one of payment, charge or statement."},
+       ": its kind \"refund\" is not one of payment, charge, statement or correction."},
       {withDocument([](json& d) { d["entries"][0]["amount"] = "abc"; }), ": its amount \"abc\" is not an amount."},
       {withDocument([](json& d) { d["entries"][1]["interest"] = "-1.00"; }), "Entry 1 of Car 🚗 loan: its interest is below 0."},
       {withDocument([](json& d) { d["entries"][1]["balanceAfter"] = "9000.00"; }),

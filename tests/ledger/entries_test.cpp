@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "backend/debt/terms_store.hpp"
 #include "backend/ledger/payments_store.hpp"
 #include "tests/ledger/ledger_fixture.hpp"
 #include "tests/support/log_capture.hpp"
@@ -74,10 +75,80 @@ TEST(Estimate, WorkedByHand) {
   }
 }
 
+// $1,000.00 at 24% with an intro rate, against the day's rate worked by hand:
+// round_half_up(1,000 x (the sum of the days' rates) / 100 / 365).
+TEST(Estimate, EachDayAtTheRateInForceAcrossAnIntrosLastDay) {
+  const struct {
+    const char* name;
+    const char* intro;
+    base::Date from;
+    std::string on;
+    std::string interest;
+    json rates;
+    bool deferredEnded;
+  } cases[] = {
+      // 31 days at 0%.
+      {"inside the intro", R"({"rate":"0","until":"2027-02"})", {2027, 1, 15}, "2027-02-15", "0.00",
+       json::parse(R"([{"rate":"0","days":31}])"), false},
+      // 20 to 28 February at 0% (9 days), 1 to 9 March at 24% (9): 1,000 x 216 / 36,500 = 5.917...
+      {"across its last day", R"({"rate":"0","until":"2027-02"})", {2027, 2, 20}, "2027-03-10", "5.92",
+       json::parse(R"([{"rate":"0","days":9},{"rate":"24","days":9}])"), false},
+      // The intro's last day alone, then none: 1,000 x 24 / 36,500 = 0.657... for 28 February to 2 March.
+      {"from its last day", R"({"rate":"0","until":"2027-02"})", {2027, 2, 28}, "2027-03-02", "0.66",
+       json::parse(R"([{"rate":"0","days":1},{"rate":"24","days":1}])"), false},
+      // 30 days at 24%: 1,000 x 720 / 36,500 = 19.726...
+      {"after it", R"({"rate":"0","until":"2027-02"})", {2027, 3, 1}, "2027-03-31", "19.73",
+       json::parse(R"([{"rate":"24","days":30}])"), false},
+      // 20 to 29 February 2028 at 3% (10 days), 1 to 4 March at 24% (4): 1,000 x 126 / 36,500 = 3.452...
+      {"across a leap February", R"({"rate":"3","until":"2028-02"})", {2028, 2, 20}, "2028-03-05", "3.45",
+       json::parse(R"([{"rate":"3","days":10},{"rate":"24","days":4}])"), false},
+      // The same days a year before, 28 February being the last: 9 days at 3%, 4 at 24%: 123 / 36.5 = 3.369...
+      {"across a common February", R"({"rate":"3","until":"2027-02"})", {2027, 2, 20}, "2027-03-05", "3.37",
+       json::parse(R"([{"rate":"3","days":9},{"rate":"24","days":4}])"), false},
+      // In the month after a deferred intro, its charge-back is the statement's to bring.
+      {"after a deferred intro", R"({"rate":"0","until":"2027-02","deferred":true})", {2027, 2, 20}, "2027-03-10",
+       "5.92", json::parse(R"([{"rate":"0","days":9},{"rate":"24","days":9}])"), true},
+      {"two months after it", R"({"rate":"0","until":"2027-02","deferred":true})", {2027, 3, 20}, "2027-04-09",
+       "13.15", json::parse(R"([{"rate":"24","days":20}])"), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    LedgerHome home;
+    const int64_t id = home.AddDebt("Card", "1000", "24");
+    ASSERT_TRUE(debt::SaveTermsFile(home.database, id, std::string(R"({"intro":)") + c.intro + "}"));
+    ledger::Payments later(*home.debts, home.database, [] { return base::Date{2100, 1, 1}; });
+    ASSERT_TRUE(later.SetBalanceDate(id, base::DateText(c.from)).second.ok());
+    const auto [answer, status] = later.Estimate(id, c.on);
+    ASSERT_TRUE(status.ok()) << status.message();
+    const json estimate = json::parse(answer);
+    EXPECT_EQ(estimate["interest"], c.interest);
+    EXPECT_EQ(estimate["rates"], c.rates);
+    EXPECT_EQ(estimate["rate"], "24");
+    EXPECT_EQ(estimate["deferredEnded"], c.deferredEnded);
+    // A payment on that day takes the same interest.
+    const auto posted = later.Post(json{{"kind", "payment"}, {"debtId", id}, {"on", c.on}, {"amount", "1"}}.dump());
+    ASSERT_TRUE(posted.second.ok()) << posted.second.message();
+    EXPECT_EQ(json::parse(later.History(id).first)[0]["interest"], c.interest);
+  }
+}
+
+TEST(Estimate, InterestOverDaysSumsEachDaysRate) {
+  const ledger::IntroTerm intro{5'000'000, {2027, 1, 31}};
+  std::vector<ledger::RateDays> rates;
+  // 1 to 31 January at 5%, 1 to 9 February at 10%: 36,500 x (155 + 90) / 36,500 = 245.
+  EXPECT_EQ(ledger::InterestOverDays(3'650'000, {2027, 1, 1}, {2027, 2, 10}, 10'000'000, intro, &rates), 24'500);
+  EXPECT_EQ(rates, (std::vector<ledger::RateDays>{{5'000'000, 31}, {10'000'000, 9}}));
+  EXPECT_EQ(ledger::InterestOverDays(3'650'000, {2027, 1, 1}, {2027, 2, 10}, 10'000'000, std::nullopt),
+            ledger::SimpleInterest(3'650'000, 10'000'000, 40));
+  EXPECT_EQ(ledger::InterestOverDays(-100, {2027, 1, 1}, {2027, 2, 10}, 10'000'000, intro), 0);
+  EXPECT_EQ(ledger::InterestOverDays(3'650'000, {2027, 1, 1}, {2027, 1, 1}, 10'000'000, intro), 0);
+}
+
 TEST(Estimate, AnswersTheBalanceAndRateItWorkedFrom) {
   CarLoan loan;
   EXPECT_EQ(loan.Estimate("2027-02-15"),
-            json::parse(R"({"from":"2027-01-15","days":31,"balance":"13400.00","rate":"6.4","interest":"72.84"})"));
+            json::parse(R"({"from":"2027-01-15","days":31,"balance":"13400.00","rate":"6.4","rates":[{"rate":"6.4","days":31}],
+                        "interest":"72.84","deferredEnded":false})"));
 }
 
 TEST(Estimate, RefusesDaysAnEntryCouldNotHave) {
@@ -159,7 +230,8 @@ TEST(Entries, InterestRunsFromTheLatestEntry) {
   ASSERT_TRUE(loan.Post({{"kind", "payment"}, {"on", "2027-02-15"}, {"amount", "310"}}).second.ok());
   // 13,162.84 x 0.064 x 13 / 365 = 30.003...
   EXPECT_EQ(loan.Estimate("2027-02-28"),
-            json::parse(R"({"from":"2027-02-15","days":13,"balance":"13162.84","rate":"6.4","interest":"30.00"})"));
+            json::parse(R"({"from":"2027-02-15","days":13,"balance":"13162.84","rate":"6.4","rates":[{"rate":"6.4","days":13}],
+                        "interest":"30.00","deferredEnded":false})"));
   ASSERT_TRUE(loan.payments.Record(loan.car, "310", "2027-02-28").second.ok());
   EXPECT_EQ(TotalInFile(loan.database, loan.car), "12882.84");
   // Undo goes back one entry at a time, each with its own balance date.
@@ -282,17 +354,98 @@ TEST(BalanceDates, FollowTheDebtServicesChanges) {
   EXPECT_EQ(BalanceDateInFile(home.database, card), "2027-01-10");
   edit("650", "Visa");
   EXPECT_EQ(BalanceDateInFile(home.database, card), "2027-01-20");
-  // An entry dates the balance, and an edit after it makes it undoable no more.
+  // An entry dates the balance; an edit after it is an entry too, whose Undo gives both back.
   ASSERT_TRUE(home.payments.Record(card, "50", "2027-02-01").second.ok());
   EXPECT_EQ(BalanceDateInFile(home.database, card), "2027-02-01");
   home.storeToday = {2027, 2, 5};
   edit("700", "Visa");
   EXPECT_EQ(BalanceDateInFile(home.database, card), "2027-02-05");
-  EXPECT_EQ(home.payments.Undo(card).second.message(),
-            "The Total Amount of Visa was edited after the payment of $50.00 on 2027-02-01 (it is \"700\", not "
-            "604.27), so that payment can no longer be undone.");
+  ASSERT_TRUE(home.payments.Undo(card).second.ok());
+  EXPECT_EQ(TotalInFile(home.database, card), "604.27");
+  EXPECT_EQ(BalanceDateInFile(home.database, card), "2027-02-01");
   ASSERT_TRUE(home.debts->DeleteDebtItem(card).ok());
   EXPECT_EQ(BalanceDateInFile(home.database, card), "<none>");
+}
+
+// A debt added from last month's statement: its balance date moves back to the statement's
+// day while it has no entries, so the payments made since can be recorded.
+TEST(BalanceDates, MoveWhileTheDebtHasNoEntries) {
+  CarLoan loan;  // known on 15 January 2027; today is 15 March 2027
+  const auto moved = loan.payments.SetBalanceDate(loan.car, "2026-12-28");
+  ASSERT_TRUE(moved.second.ok()) << moved.second.message();
+  EXPECT_EQ(json::parse(moved.first)["total"], "13400");
+  EXPECT_EQ(BalanceDateInFile(loan.database, loan.car), "2026-12-28");
+  EXPECT_TRUE(loan.payments.SetBalanceDate(loan.car, "2027-03-15").second.ok());  // today, and later again
+  EXPECT_TRUE(loan.payments.SetBalanceDate(loan.car, "2026-12-28").second.ok());
+  // 13,400 x 0.064 x 18 / 365 = 42.29: the interest counts from the day moved to.
+  EXPECT_EQ(loan.Estimate("2027-01-15")["interest"], "42.29");
+  ASSERT_TRUE(loan.Post({{"kind", "payment"}, {"on", "2027-01-05"}, {"amount", "300"}}).second.ok());
+  EXPECT_EQ(BalanceDateInFile(loan.database, loan.car), "2027-01-05");
+  const struct {
+    int64_t id;
+    std::string on;
+    std::string refusal;
+  } refused[] = {
+      {loan.car, "2026-12-01", "Car has entries; its balance date follows them."},
+      {loan.car, "2027-03-16", "The date 2027-03-16 is after today."},
+      {loan.car, "28/12/2026", "The date \"28/12/2026\" is not a date written YYYY-MM-DD."},
+      {99, "2027-01-01", "There is no debt with id 99."},
+  };
+  for (const auto& c : refused) {
+    const std::string datesThen = BalanceDateInFile(loan.database, loan.car);
+    EXPECT_EQ(loan.payments.SetBalanceDate(c.id, c.on).second.message(), c.refusal) << c.on;
+    EXPECT_EQ(BalanceDateInFile(loan.database, loan.car), datesThen);
+  }
+  // Undone, the entry gives back the moved date; with no entries it may move again.
+  ASSERT_TRUE(loan.payments.Undo(loan.car).second.ok());
+  EXPECT_EQ(BalanceDateInFile(loan.database, loan.car), "2026-12-28");
+  EXPECT_TRUE(loan.payments.SetBalanceDate(loan.car, "2027-01-02").second.ok());
+}
+
+// An edit of Total Amount writes, with the row, an entry "correction" of the difference,
+// dated today, without interest; an edit of anything else writes none.
+TEST(Corrections, AnEditedTotalIsAnEntryThatUndoTakesBack) {
+  LedgerHome home;
+  home.storeToday = {2027, 1, 10};
+  const int64_t card = home.AddDebt("Card", "500", "20");
+  const auto edit = [&](const std::string& total, const std::string& name, const std::string& rate = "20") {
+    ASSERT_TRUE(home.debts->UpdateDebtItem(card, 5, total, "25", "50", rate, name, "Credit Card").ok());
+  };
+  home.storeToday = {2027, 2, 3};
+  edit("500.00", "Visa", "21");  // the same amount, another name and rate: no entry
+  EXPECT_EQ(PaymentRowsInFile(home.database, card), 0);
+  const struct {
+    std::string total;
+    std::string amount, before, after;
+  } edits[] = {{"650", "150.00", "500.00", "650.00"}, {"600.50", "-49.50", "650.00", "600.50"}, {"0", "-600.50", "600.50", "0.00"}};
+  for (const auto& e : edits) {
+    edit(e.total, "Visa");
+    const json latest = json::parse(home.payments.History(card).first)[0];
+    EXPECT_EQ(latest["kind"], "correction");
+    EXPECT_EQ(latest["paidOn"], "2027-02-03");
+    EXPECT_EQ(latest["amount"], e.amount);
+    EXPECT_EQ(latest["interest"], "0.00");
+    EXPECT_EQ(latest["principal"], nullptr);
+    EXPECT_EQ(latest["balanceBefore"], e.before);
+    EXPECT_EQ(latest["balanceAfter"], e.after);
+    EXPECT_EQ(latest["note"], "Total edited");
+  }
+  EXPECT_EQ(PaymentRowsInFile(home.database, card), 3);
+  // Each Undo takes one edit back, the last giving back the creation's balance date.
+  for (const char* total : {"600.50", "650.00", "500.00"}) {
+    ASSERT_TRUE(home.payments.Undo(card).second.ok());
+    EXPECT_EQ(TotalInFile(home.database, card), total);
+  }
+  EXPECT_EQ(PaymentRowsInFile(home.database, card), 0);
+  EXPECT_EQ(BalanceDateInFile(home.database, card), "2027-01-10");
+  // A total that is no amount, to or from, moves nothing the ledger can count.
+  edit("lots", "Visa");
+  edit("10", "Visa");
+  EXPECT_EQ(PaymentRowsInFile(home.database, card), 0);
+  // Progress counts a correction as a change of what is owed, not as a payment.
+  edit("800", "Visa");
+  EXPECT_EQ(json::parse(home.payments.Progress().first),
+            json::parse(R"([{"month":"2027-02","owed":"800.00","paid":"0.00","payments":0}])"));
 }
 
 // Thousands of random entries and undos on a few debts: every total equals its starting
@@ -306,6 +459,9 @@ TEST(Entries, BalancesAlwaysAddUpOverRandomEntries) {
       {"2000", "19.99"}, {"13400", "6.4"}, {"500.5", "0"}, {"90000", "3.1"}};
   std::vector<int64_t> ids;
   for (size_t i = 0; i < debts.size(); ++i) ids.push_back(home.AddDebt("D" + std::to_string(i), debts[i].first, debts[i].second));
+  // Two of them with intro rates, one ending within the entries' days, one deferred.
+  ASSERT_TRUE(debt::SaveTermsFile(home.database, ids[0], R"({"intro":{"rate":"0","until":"2020-06"}})"));
+  ASSERT_TRUE(debt::SaveTermsFile(home.database, ids[1], R"({"intro":{"rate":"1.5","until":"2021-12","deferred":true}})"));
   ledger::Payments payments(*home.debts, home.database, [] { return base::Date{2100, 1, 1}; });
   std::mt19937 random(7);
   const auto pick = [&](int below) { return std::uniform_int_distribution<int>(0, below - 1)(random); };
@@ -329,6 +485,14 @@ TEST(Entries, BalancesAlwaysAddUpOverRandomEntries) {
       case 2: entry.update({{"kind", "payment"}, {"amount", cents}, {"interest", std::to_string(pick(300))}}); break;
       default: entry.update({{"kind", "payment"}, {"amount", std::to_string(pick(900))}}); break;
     }
+    if (pick(25) == 0) {  // an edit of the total, which writes a correction
+      const std::chrono::year_month_day today(days[which]);
+      home.storeToday = {static_cast<int>(today.year()), static_cast<int>(unsigned(today.month())),
+                         static_cast<int>(unsigned(today.day()))};
+      (void)home.debts->UpdateDebtItem(ids[which], 5, std::to_string(pick(90000)) + ".50", "25", "50",
+                                       debts[which].second, "D" + std::to_string(which), "Credit Card");
+      continue;
+    }
     posted += payments.Post(entry.dump()).second.ok();
   }
   EXPECT_GT(posted, 1000);
@@ -341,7 +505,7 @@ TEST(Entries, BalancesAlwaysAddUpOverRandomEntries) {
       EXPECT_EQ((*entry)["balanceBefore"], before);
       const base::Cents amount = base::ReadCents((*entry)["amount"].get<std::string>()).value();
       expected += base::ReadCents((*entry)["interest"].get<std::string>()).value();
-      expected += (*entry)["kind"] == "payment" ? -amount : amount;
+      expected += (*entry)["kind"] == "payment" ? -amount : amount;  // a correction's amount is its difference
       before = (*entry)["balanceAfter"];
       EXPECT_EQ(before, base::CentsText(expected));
     }

@@ -104,9 +104,18 @@ const std::vector<Case>& Cases() {
          EditedTotal("400")(home, card);
        },
        UndoIt(), "", "500.00", 0},
-      {"refuses an undo after an edit", "500", [](LedgerHome& home, int64_t card) {
+      // An edit of the total is an entry of its own, which Undo takes back first.
+      {"undoes an edit of the total", "500", [](LedgerHome& home, int64_t card) {
          Paid("100")(home, card);
          EditedTotal("380")(home, card);
+       },
+       UndoIt(), "", "400.00", 1},
+      // A total changed in the file by other means (or by an edit before edits were entries)
+      // leaves the entries behind: the payment can no longer be undone.
+      {"refuses an undo after a total changed outside the ledger", "500", [](LedgerHome& home, int64_t card) {
+         Paid("100")(home, card);
+         SQLite::Database(home.database, SQLite::OPEN_READWRITE)
+             .exec("UPDATE go_bills SET total = '380' WHERE id = " + std::to_string(card));
        },
        UndoIt(),
        "The Total Amount of Card was edited after the payment of $100.00 on 2027-02-01 (it is \"380\", not 400.00), "
@@ -316,7 +325,7 @@ TEST(Payments, OlderFilesOpenAndKeepEveryByteOfTheirDebts) {
     }
     // No balance date yet: the first entry brings no interest, and dates the balance.
     EXPECT_EQ(json::parse(payments.Estimate(3, "2027-03-01").first),
-              json::parse(R"({"from":null,"days":0,"balance":"300.00","rate":"6","interest":"0.00"})"));
+              json::parse(R"({"from":null,"days":0,"balance":"300.00","rate":"6","rates":[],"interest":"0.00","deferredEnded":false})"));
     ASSERT_TRUE(payments.Record(3, "100", "2027-03-01").second.ok());
     EXPECT_EQ(TotalInFile(path, 3), "200.00");
     EXPECT_EQ(BalanceDateInFile(path, 3), "2027-03-01");

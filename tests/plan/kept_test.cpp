@@ -113,14 +113,42 @@ TEST_F(KeptPlanTest, TracksTheKeptPlanMonthByMonthAgainstTheLedger) {
   // Neither has a payment recorded in April, and the plan pays both.
   EXPECT_EQ(track["toRecord"], 2);
   EXPECT_EQ(track["earlier"], json::array());
+  // March is the last month run through: what the Progress sentence compares.
+  EXPECT_EQ(track["completed"], json::parse(R"({"month":"2027-03","planned":"900.00","owed":"970.00"})"));
+  // April: the plan pays Visa and Car its budget of $230.00; nothing is recorded yet.
+  EXPECT_EQ(track["thisMonth"], json::parse(R"({"payments":2,"recorded":0,"planned":"230.00","paid":"0.00"})"));
 
   // A payment in April is recorded: Visa's is no longer to record, and today's owed follows.
   Post(R"({"kind":"payment","debtId":)" + std::to_string(visa) + R"(,"on":"2027-04-08","amount":"50.00"})");
   const json after = Track();
   EXPECT_EQ(after["toRecord"], 1);
+  EXPECT_EQ(after["thisMonth"], json::parse(R"({"payments":2,"recorded":1,"planned":"230.00","paid":"50.00"})"));
+  EXPECT_EQ(after["completed"], track["completed"]);
   EXPECT_EQ(after["months"].back(), json::parse(R"({"month":"2027-04","planned":"700.00","owed":"920.00"})"));
   EXPECT_EQ(after["months"][2]["owed"], "970.00");  // an April entry leaves March as it was
   EXPECT_EQ(after["debts"][0]["paidOff"], "60.0");
+}
+
+// On the day a plan is kept no month of it has run through: nothing to compare yet, and this
+// month's payments all to record. In its last month the plan pays what is left, not its budget
+// (budget changes counted): Visa 1,000 and Car 500 at 0% with $600.00, then $1,000.00 from
+// payment 2: 1,500 - 600 = 900 left, all paid in February.
+TEST_F(KeptPlanTest, OnTheFirstDayNothingIsCompletedAndTheLastMonthPaysWhatIsLeft) {
+  AddDebt("Visa", "1000.00", "100.00");
+  AddDebt("Car", "500.00", "50.00");
+  ForgetBalanceDates();
+  ASSERT_TRUE(planner_.Keep(R"({"budget":"600.00","start":"2027-01","budgetSteps":[{"month":"2027-02","budget":"1000.00"}]})")
+                  .second.ok());
+  const json first = Track();
+  EXPECT_EQ(first["months"].size(), 1u);
+  EXPECT_EQ(first["completed"], nullptr);
+  EXPECT_EQ(first["thisMonth"], json::parse(R"({"payments":2,"recorded":0,"planned":"600.00","paid":"0.00"})"));
+  today_ = {2027, 2, 3};
+  const json second = Track();
+  EXPECT_EQ(second["completed"], json::parse(R"({"month":"2027-01","planned":"900.00","owed":"1500.00"})"));
+  EXPECT_EQ(second["thisMonth"], json::parse(R"({"payments":2,"recorded":0,"planned":"900.00","paid":"0.00"})"));
+  today_ = {2027, 3, 3};
+  EXPECT_EQ(Track()["thisMonth"], json::parse(R"({"payments":0,"recorded":0,"planned":"0.00","paid":"0.00"})"));
 }
 
 // Before the plan's first month the plan expects the balances as kept; a plan starting next
@@ -132,6 +160,8 @@ TEST_F(KeptPlanTest, APlanStartingLaterHasNoMonthsYet) {
   EXPECT_EQ(track["months"], json::array());
   EXPECT_EQ(track["debts"][0]["planned"], "1000.00");
   EXPECT_EQ(track["toRecord"], 0);
+  EXPECT_EQ(track["completed"], nullptr);
+  EXPECT_EQ(track["thisMonth"], nullptr);
 }
 
 TEST_F(KeptPlanTest, KeepingAgainPutsTheNewPlanInForceAndListsTheFirst) {

@@ -87,6 +87,16 @@ TEST(PlanRequest, BadRequestsAreRefusedWithWhatIsWrong) {
       {R"({"budgetSteps":[{"month":7,"budget":"50"},{"month":3,"budget":"60"},{"month":7,"budget":"70"}]})",
        "There are two budget changes from payment 7."},
       {manySteps, "There are more than 1,200 budget changes."},
+      {R"({"extras":[{"month":"2027-3","amount":"5"}]})", "An extra payment's month must be a whole number from 1 to 1200."},
+      {R"({"start":"2027-01","extras":[{"month":"2127-01","amount":"5"}]})",
+       "An extra payment's month must be a whole number from 1 to 1200."},
+      {R"({"budgetSteps":[{"month":"March","budget":"5"}]})", "A budget change's month must be a whole number from 1 to 1200."},
+      {R"({"start":"2027-05","budgetSteps":[{"month":"2027-02","budget":"50"},{"month":"2027-02","budget":"60"}]})",
+       "There are two budget changes from 2027-02."},
+      {R"({"start":"2027-05","budgetSteps":[{"month":"2027-06","budget":"50"},{"month":2,"budget":"60"}]})",
+       "There are two budget changes from payment 2."},
+      {R"({"terms":{"3":{"intro":{"rate":"0","until":"2027"}}}})", "The terms of debt 3: the intro's \"until\" must be a month written YYYY-MM."},
+      {R"({"terms":{"3":{"intro":{"rate":"0","until":12}}}})", "The terms of debt 3: the intro's \"until\" must be a month written YYYY-MM."},
       {R"({"schedule":"payments"})", "\"schedule\" must be \"full\", \"balances\" or \"series\"."},
       {R"({"schedule":true})", "\"schedule\" must be \"full\", \"balances\" or \"series\"."},
   };
@@ -146,6 +156,64 @@ TEST(PlanRequest, TermsAndBudgetStepsAreReadAndUnknownIdsIgnored) {
   EXPECT_EQ(answer["schedule"][0]["payments"], json::parse(R"(["60.00","0.00"])"));
   EXPECT_EQ(answer["schedule"][2]["interest"], json::parse(R"(["1.61","0.00"])"));
   EXPECT_EQ(answer["plan"], json::parse(R"({"months":4,"debtFree":"2027-04","interest":"1.63","paid":"101.63"})"));
+}
+
+// The plan's answer to `request`, failing the test when it is refused.
+json AnswerTo(const std::string& request) {
+  const auto [text, status] = plan::PlanAnswer(
+      plan::ReadPortfolio({Bill(3, "Card", "3000", "24", "60", "100"), Bill(5, "Loan", "2000", "9", "80", "80")}),
+      request, kDecember2026);
+  EXPECT_TRUE(status.ok()) << status.message() << " for " << request;
+  return status.ok() ? json::parse(text) : json();
+}
+
+// Choices may name a calendar month or count payments from the start; both forms of the same
+// months make the same plan, and a plan that starts later finds the dated ones where they fall.
+TEST(PlanRequest, DatedMonthsAreThePaymentsTheyFallIn) {
+  const struct {
+    const char* start;
+    const char* dated;  // extra, budget change and the intro's last month
+    int extra, step, intro;  // the same as payments counted from the start
+  } cases[] = {
+      {"2027-01", R"("2027-03","2027-07","2027-12")", 3, 7, 12},
+      {"2027-05", R"("2027-06","2027-09","2027-12")", 2, 5, 8},
+      {"2027-12", R"("2028-02","2028-01","2027-12")", 3, 2, 1},
+      {"2026-11", R"("2027-03","2027-07","2027-12")", 5, 9, 14},
+  };
+  for (const auto& c : cases) {
+    const auto request = [&](const std::string& extra, const std::string& step, const std::string& intro) {
+      return std::string(R"({"budget":"250","start":")") + c.start + R"(","extras":[{"month":)" + extra +
+             R"(,"amount":"400"}],"budgetSteps":[{"month":)" + step + R"(,"budget":"500"}],)" +
+             R"("terms":{"3":{"intro":{"rate":"0",)" + intro + "}}}}";
+    };
+    const json dated = json::parse(std::string("[") + c.dated + "]");
+    const json fromDates = AnswerTo(request(dated[0].dump(), dated[1].dump(), R"("until":)" + dated[2].dump()));
+    const json fromPayments = AnswerTo(request(std::to_string(c.extra), std::to_string(c.step),
+                                               R"("months":)" + std::to_string(c.intro)));
+    EXPECT_EQ(fromDates, fromPayments) << c.start;
+    // Without the choices the plan is another: the dated ones were used.
+    EXPECT_NE(fromDates["plan"], AnswerTo(std::string(R"({"budget":"250","start":")") + c.start + "\"}")["plan"]);
+  }
+}
+
+// Choices dated before the plan's start: a past extra is left out, the latest past budget
+// change applies from the start (a change at the start itself wins over it), an intro whose
+// last month is past is no more.
+TEST(PlanRequest, MonthsBeforeTheStartAreLeftOutAppliedFromItOrOver) {
+  const std::string start = R"({"budget":"250","start":"2027-05")";
+  const struct {
+    std::string dated, same;
+  } cases[] = {
+      {R"(,"extras":[{"month":"2027-04","amount":"400"},{"month":"2027-06","amount":"10"}]})",
+       R"(,"extras":[{"month":2,"amount":"10"}]})"},
+      {R"(,"budgetSteps":[{"month":"2027-01","budget":"900"},{"month":"2027-03","budget":"500"},{"month":"2027-08","budget":"300"}]})",
+       R"(,"budgetSteps":[{"month":1,"budget":"500"},{"month":4,"budget":"300"}]})"},
+      {R"(,"budgetSteps":[{"month":"2027-03","budget":"500"},{"month":"2027-05","budget":"400"}]})",
+       R"(,"budgetSteps":[{"month":1,"budget":"400"}]})"},
+      {R"(,"terms":{"3":{"intro":{"rate":"0","until":"2027-04","deferred":true}}}})", "}"},
+      {R"(,"terms":{"3":{"intro":{"rate":"0","until":"2027-05"}}}})", R"(,"terms":{"3":{"intro":{"rate":"0","months":1}}}})"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(AnswerTo(start + c.dated), AnswerTo(start + c.same)) << c.dated;
 }
 
 // The balances-only schedule is the full one without the payments and interest of each month.

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <filesystem>
+#include <iterator>
 #include <fstream>
 
 #include "backend/plan/planner.hpp"
@@ -55,11 +57,16 @@ TEST_F(PlannerTest, AnUnreadableStoreRefusesThePlanWithItsReason) {
 TEST_F(PlannerTest, ChoicesDefaultThenComeBackAsSaved) {
   EXPECT_EQ(json::parse(planner_.ReadChoices().first),
             json::parse(R"({"strategy":"avalanche","budget":"","order":[],"extras":[],"terms":{},"budgetSteps":[]})"));
-  const std::string choices = R"({"strategy":"custom","budget":"700.00","order":[2,1],"extras":[{"month":2,"amount":"50"}],
+  const std::string choices = R"({"strategy":"custom","budget":"700.00","order":[2,1],"extras":[{"month":"2027-02","amount":"50"}],
       "terms":{"1":{"minimum":{"percent":"2","floor":"25","plusInterest":false},"leftOut":false}},
-      "budgetSteps":[{"month":7,"budget":"1200.00"}]})";
+      "budgetSteps":[{"month":"2027-07","budget":"1200.00"}]})";
   ASSERT_TRUE(planner_.SaveChoices(choices).ok());
-  EXPECT_EQ(json::parse(planner_.ReadChoices().first), json::parse(choices));
+  // A debt's own terms are not plan choices: they move to the debt (here no debt 1 is stored).
+  json expected = json::parse(choices);
+  expected["terms"] = json::object();
+  EXPECT_EQ(json::parse(planner_.ReadChoices().first), expected);
+  ASSERT_TRUE(planner_.SaveChoices(expected.dump()).ok());
+  EXPECT_EQ(json::parse(planner_.ReadChoices().first), expected);
   EXPECT_MODE_BITS(DefaultPath(), 0600);
   EXPECT_MODE_BITS(base::FolderOf(DefaultPath()), 0700);
   // A key of the wrong kind falls back to its default; unknown keys are dropped.
@@ -99,6 +106,37 @@ TEST_F(PlannerTest, ADamagedFileIsLoggedOnceAndLeftInPlace) {
   std::string kept;
   std::getline(std::ifstream(DefaultPath()), kept);
   EXPECT_EQ(kept, "{\"strategy\":");
+}
+
+// Choices saved when months were counted in payments count from the month the file was
+// written in: read once, they are rewritten with calendar months, and that is logged once.
+TEST_F(PlannerTest, ChoicesCountedInPaymentsAreDatedFromTheFileOnce) {
+  std::filesystem::create_directories(base::NativePath(base::FolderOf(DefaultPath())));
+  std::ofstream(base::NativePath(DefaultPath())) << R"({"budget":"700.00","extras":[{"month":3,"amount":"50"},{"month":"2027-06","amount":"5"}],
+      "terms":{"1":{"intro":{"rate":"0","months":12,"deferred":true}},"2":{"intro":{"rate":"1","until":"2027-02"}},"4":{"leftOut":true}},
+      "budgetSteps":[{"month":1,"budget":"800.00"},{"month":14,"budget":"900.00"}]})";
+  // Written in the middle of November 2026, in every time zone.
+  const std::chrono::sys_seconds november = std::chrono::sys_days(std::chrono::year(2026) / 11 / 15) + std::chrono::hours(12);
+  std::filesystem::last_write_time(base::NativePath(DefaultPath()), std::chrono::file_clock::from_sys(november));
+  const json dated = json::parse(R"({"strategy":"avalanche","budget":"700.00","order":[],
+      "extras":[{"month":"2027-01","amount":"50"},{"month":"2027-06","amount":"5"}],
+      "terms":{"4":{"leftOut":true}},
+      "budgetSteps":[{"month":"2026-11","budget":"800.00"},{"month":"2027-12","budget":"900.00"}]})");
+  test_support::LogCapture log;
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(json::parse(planner_.ReadChoices().first), dated);
+  // Said once each: the months dated, the intros' terms moved to the debts (none stored here:
+  // the intros as dated are checked where they move, in the terms' own tests).
+  ASSERT_EQ(log.Messages(base::LogLevel::Info).size(), 2u);
+  EXPECT_NE(log.Messages(base::LogLevel::Info)[0].find("from 2026-11"), std::string::npos);
+  std::ifstream written(base::NativePath(DefaultPath()));
+  const json rewritten = json::parse(std::string(std::istreambuf_iterator<char>(written), {}));
+  EXPECT_EQ(rewritten["extras"], dated["extras"]);
+  EXPECT_EQ(rewritten["terms"], dated["terms"]);
+  EXPECT_EQ(rewritten["budgetSteps"], dated["budgetSteps"]);
+  // Written again now, the file is read as it is: nothing counted is left in it.
+  std::filesystem::last_write_time(base::NativePath(DefaultPath()),
+                                   std::chrono::file_clock::from_sys(november + std::chrono::sys_seconds::duration(200 * 86400)));
+  EXPECT_EQ(json::parse(planner_.ReadChoices().first), dated);
 }
 
 TEST_F(PlannerTest, SavesThatCannotBeMadeAreRefused) {

@@ -30,11 +30,13 @@ const Earlier kEarlier[] = {
     {"kept plans, unversioned", fixtures::KeptPlansUnversioned()},
 };
 
-// The schema a file made today holds: that of the newest fixture, which every table is in.
+// The schema a file made today holds: that of the newest fixture, which every table is in but
+// the debts' terms, which came after it.
 std::vector<std::string> NewestSchema(const TempDirectory& directory) {
   const std::string path = directory.File("reference.db");
   WriteFixture(path, fixtures::KeptPlansUnversioned());
-  SQLite::Database database(path, SQLite::OPEN_READONLY);
+  SQLite::Database database(path, SQLite::OPEN_READWRITE);
+  database.exec("CREATE TABLE `debt_terms` (`debt_id` INTEGER PRIMARY KEY, `terms` TEXT NOT NULL)");
   return SchemaOf(database);
 }
 
@@ -163,8 +165,8 @@ TEST(Schema, AFileOfANewerVersionIsReadButNeverWritten) {
   }
   const std::string bytes = FileBytes(path);
   const std::string refusal =
-      "it was written by a newer Tallowin (its schema is version 9; this one knows up to 5), so this one does not "
-      "change it";
+      "it was written by a newer Tallowin (its schema is version 9; this one knows up to " +
+      std::to_string(kNewestVersion) + "), so this one does not change it";
   for (const Version need : {Version::None, Version::Debts, kNewest}) {
     const Opened written = Open(path, need, Access::Write);
     EXPECT_FALSE(written.status.ok());

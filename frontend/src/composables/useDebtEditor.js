@@ -3,7 +3,8 @@
 import { computed, nextTick, ref, watch } from 'vue'
 import { defaultItem } from '../helpers/debtForm.js'
 import { amountFromText } from '../services/bills.js'
-import { fetchHistory, undoPayment } from '../services/payments.js'
+import { estimateInterest, fetchHistory, setBalanceDate, undoPayment } from '../services/payments.js'
+import { todayText } from './useMonthPayments.js'
 
 // `emit` is the table's: the form goes up as addDebt or updateDebt, the debt to delete as
 // deleteDebt, and ledgerChanged after an entry was added or undone from the Edit dialog.
@@ -15,8 +16,11 @@ export function useDebtEditor(emit) {
   const form = ref(defaultItem())
   // The edited debt's ledger entries, newest first, once read; null otherwise.
   const payments = ref(null)
-  // Why the ledger's last Undo was refused; '' otherwise.
+  // Why the ledger's last Undo (or balance date) was refused; '' otherwise.
   const ledgerProblem = ref('')
+  // While the edited debt has no entries: { balance, from }, its balance and the day it is
+  // known as of (null when it has no such day); null otherwise.
+  const balanceKnown = ref(null)
 
   const formTitle = computed(() => (editedIndex.value === -1 ? 'New Bill' : 'Edit Bill'))
 
@@ -29,14 +33,34 @@ export function useDebtEditor(emit) {
     form.value = { ...record }
     dialog.value = true
     payments.value = null
+    balanceKnown.value = null
     ledgerProblem.value = ''
     readLedger(record.id)
   }
 
-  function readLedger(id) {
-    return fetchHistory(id).then((history) => {
-      if (dialog.value && editedIndex.value === id) payments.value = history
-    }, (error) => console.log('payments not read', error))
+  async function readLedger(id) {
+    const current = () => dialog.value && editedIndex.value === id
+    try {
+      const history = await fetchHistory(id)
+      if (!current()) return
+      payments.value = history
+      const known = history.length ? null : await estimateInterest(id, todayText())
+      if (current()) balanceKnown.value = known && { balance: known.balance, from: known.from }
+    } catch (error) {
+      console.log('payments not read', error)
+    }
+  }
+
+  // The day the Total Amount was true, moved while the debt has no entries.
+  async function changeBalanceDate(on) {
+    const id = editedIndex.value
+    try {
+      await setBalanceDate(id, on)
+      ledgerProblem.value = ''
+    } catch (reason) {
+      ledgerProblem.value = String(reason)
+    }
+    await readLedger(id)
   }
 
   // An entry changed the debt's stored total: the form shows it (saving the form must not
@@ -67,6 +91,7 @@ export function useDebtEditor(emit) {
   function close() {
     dialog.value = false
     payments.value = null
+    balanceKnown.value = null
     form.value = defaultItem()
     editedIndex.value = -1
   }
@@ -106,7 +131,8 @@ export function useDebtEditor(emit) {
   })
 
   return {
-    dialog, dialogDelete, editedIndex, form, formTitle, payments, ledgerProblem,
+    dialog, dialogDelete, editedIndex, form, formTitle, payments, ledgerProblem, balanceKnown,
     setField, editItem, deleteItem, save, close, deleteItemConfirm, closeDelete, discard, ledgerChanged, undoEntry,
+    changeBalanceDate,
   }
 }

@@ -1,5 +1,5 @@
-// The offer to undo a delete: after a debt with ledger entries is deleted, "Deleted Car and its
-// 14 entries." with an Undo button for ten seconds. A user whose pointer is on the offer when the
+// The offer to undo a delete: after a debt is deleted, "Deleted Store." or, with its ledger
+// entries, "Deleted Car and its 14 entries." with an Undo button for ten seconds. A user whose pointer is on the offer when the
 // time is up keeps it until the pointer leaves, as with the framework's own snackbar.
 import { ref } from 'vue'
 import { lastDeleted, undoDelete } from '../services/backups'
@@ -22,8 +22,8 @@ export function useDeleteUndo({ reload, refused }) {
     offer.value = null
   }
 
-  // Asked right after a delete of the debt `id` succeeded: the native side keeps only deletions
-  // of debts that had entries, and the latest alone.
+  // Asked right after a delete of the debt `id` succeeded: the native side answers with the
+  // latest deletion it keeps.
   async function offerFor(id) {
     let deleted = null
     try {

@@ -4,7 +4,7 @@
 import { reactive, ref, watch } from 'vue'
 import { entryOf } from '../helpers/ledger'
 import { typingText } from '../helpers/money'
-import { estimateInterest, postEntry } from '../services/payments'
+import { estimateInterest, fetchHistory, postEntry, setBalanceDate } from '../services/payments'
 import { latestOnly } from '../helpers/latestOnly'
 import { todayText } from './useMonthPayments'
 
@@ -13,6 +13,9 @@ export function useEntryForm(posted) {
   const form = reactive({
     open: false, kind: 'payment', debtId: 0, name: '', amount: '', on: '', interest: '', note: '',
     estimate: null, refusal: '', saving: false,
+    // A date before the balance date of a debt without entries: { balance, on } to offer
+    // counting the balance as of that date instead.
+    moveBalance: null,
   })
   // Whether the dialog was ever opened: it is fetched then, not at start-up.
   const opened = ref(false)
@@ -30,6 +33,31 @@ export function useEntryForm(posted) {
       if (!isLatest()) return
       form.estimate = null
       form.refusal = String(reason)
+      form.moveBalance = null
+      await offerToMoveBalance(isLatest)
+    }
+  }
+
+  // Only a debt without entries has a balance date that may move; its balance is its total.
+  async function offerToMoveBalance(isLatest) {
+    try {
+      const [history, now] = await Promise.all([fetchHistory(form.debtId), estimateInterest(form.debtId, todayText())])
+      if (!isLatest() || history.length || !now.from || !(form.on < now.from)) return
+      form.moveBalance = { balance: now.balance, on: form.on }
+    } catch (error) {
+      console.log('balance date not read', error)
+    }
+  }
+
+  // Counts the balance as of the entry's date; what was typed stays.
+  async function moveBalanceDate() {
+    if (!form.moveBalance) return
+    try {
+      await setBalanceDate(form.debtId, form.moveBalance.on)
+      form.moveBalance = null
+      await estimate()
+    } catch (reason) {
+      form.refusal = String(reason)
     }
   }
 
@@ -37,7 +65,7 @@ export function useEntryForm(posted) {
   function open(kind, debt, amount = '') {
     Object.assign(form, {
       open: true, kind, debtId: debt.id, name: debt.name, amount, on: todayText(), interest: '', note: '',
-      estimate: null, refusal: '', saving: false,
+      estimate: null, refusal: '', saving: false, moveBalance: null,
     })
     opened.value = true
     return estimate()
@@ -60,5 +88,5 @@ export function useEntryForm(posted) {
   watch(() => form.on, (on, before) => {
     if (form.open && on !== before) estimate()
   })
-  return { form, opened, open, save }
+  return { form, opened, open, save, moveBalanceDate }
 }

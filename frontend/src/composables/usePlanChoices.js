@@ -2,9 +2,10 @@
 // order, the one-off extras and each debt's terms. Read from the native side at start (and
 // after a restore or an import) and saved there a moment after each change.
 import { computed, nextTick, onScopeDispose, ref, watch } from 'vue'
-import { readChoices, saveChoices } from '../services/planner'
+import { readChoices, readTerms, saveChoices, saveTerms } from '../services/planner'
 import { strategies, toCents } from '../helpers/planText'
 import { typedAmountText } from '../helpers/money'
+import { termsForm, termsFromForm } from '../helpers/planTerms'
 
 const saveDelayMs = 400
 
@@ -28,17 +29,29 @@ function validTerms(saved) {
   return Object.fromEntries(Object.entries(saved).filter(([id, terms]) => /^\d+$/.test(id) && isObject(terms)))
 }
 
+// The page saves months as "YYYY-MM"; the planner dates a file of counted ones as it reads it.
+const isMonth = (month) => typeof month === 'string' && /^\d{4}-\d{2}$/.test(month)
+
 function validChoices(saved) {
   return {
     strategy: strategies.some((strategy) => strategy.value === saved.strategy) ? saved.strategy : 'avalanche',
     budget: typeof saved.budget === 'string' ? saved.budget : '',
     order: Array.isArray(saved.order) ? saved.order.filter(Number.isInteger) : [],
-    extras: Array.isArray(saved.extras) ? saved.extras.filter((extra) => Number.isInteger(extra?.month)) : [],
+    extras: Array.isArray(saved.extras) ? saved.extras.filter((extra) => isMonth(extra?.month)) : [],
     terms: validTerms(saved.terms),
     budgetSteps: Array.isArray(saved.budgetSteps)
-      ? saved.budgetSteps.filter((step) => Number.isInteger(step?.month) && typeof step.budget === 'string')
+      ? saved.budgetSteps.filter((step) => isMonth(step?.month) && typeof step.budget === 'string')
       : [],
   }
+}
+
+// Each debt's own terms joined with the choice of leaving it out of the plan.
+function joinedTerms(own, choices) {
+  const joined = { ...own }
+  for (const [id, set] of Object.entries(choices)) {
+    if (set.leftOut) joined[id] = { ...joined[id], leftOut: true }
+  }
+  return joined
 }
 
 // Terms with nothing set are no terms.
@@ -59,7 +72,7 @@ export function usePlanChoices(bills, changed) {
   const order = ref([])
   const extras = ref([])
   const terms = ref({})  // by debt id: { minimum, intro, leftOut }, each part optional
-  const budgetSteps = ref([])  // { month, budget }, in month order, months all different
+  const budgetSteps = ref([])  // { month: 'YYYY-MM', budget }, in month order, months all different
   const restored = ref(false)
 
   const isLeftOut = (bill) => Boolean(terms.value[bill.id]?.leftOut)
@@ -82,12 +95,13 @@ export function usePlanChoices(bills, changed) {
     return asked
   }
 
-  // The terms of stored debts only: those of a debt since deleted are not saved again. (Until
-  // the debts have been read there is nothing to tell them by.)
+  // The choices keep which debts are left out, of stored debts only: those of a debt since
+  // deleted are not saved again. (Until the debts have been read there is nothing to tell
+  // them by.) A debt's own terms are kept with the debt.
   function keptTerms() {
     const ids = new Set(bills().map((bill) => String(bill.id)))
-    if (!ids.size) return terms.value
-    return Object.fromEntries(Object.entries(terms.value).filter(([id]) => ids.has(id)))
+    return Object.fromEntries(Object.entries(terms.value)
+      .filter(([id, set]) => set.leftOut && (!ids.size || ids.has(id))).map(([id]) => [id, { leftOut: true }]))
   }
 
   let saveTimer = null
@@ -116,12 +130,17 @@ export function usePlanChoices(bills, changed) {
     pendingSave = null
     restored.value = false
     try {
+      // The choices first: reading them moves the terms an older file holds to the debts.
       const saved = validChoices(await readChoices())
+      const own = validTerms(await readTerms().catch((error) => {
+        console.log('debt terms not read', error)
+        return {}
+      }))
       strategy.value = saved.strategy
       budget.value = saved.budget
       order.value = saved.order
       extras.value = saved.extras
-      terms.value = saved.terms
+      terms.value = joinedTerms(own, saved.terms)
       budgetSteps.value = saved.budgetSteps
     } catch (error) {
       console.log('plan choices not read', error)
@@ -157,10 +176,22 @@ export function usePlanChoices(bills, changed) {
     extras.value = extras.value.filter((_, at) => at !== index)
   }
 
-  // `set` replaces the debt's terms whole; empty terms remove them.
-  function setTerms(id, set) {
-    const { [id]: _, ...others } = terms.value
+  // `set` replaces the debt's terms whole; empty terms remove them. Its minimum and intro are
+  // the debt's own, stored with it; whether it is left out is a choice of the plan.
+  const termsProblem = ref('')
+  async function setTerms(id, set) {
+    const { [id]: before = {}, ...others } = terms.value
     terms.value = withoutEmpty({ ...others, [id]: set })
+    // Compared as the dialog writes them, so that a dialog saved unchanged stores nothing.
+    const own = (part) => JSON.stringify(termsFromForm(termsForm({ minimum: part.minimum, intro: part.intro })))
+    if (own(before) === own(set)) return
+    try {
+      const { leftOut: _, ...stored } = set
+      await saveTerms(id, stored)
+      termsProblem.value = ''
+    } catch (error) {
+      termsProblem.value = String(error)
+    }
   }
 
   function bringBack(id) {
@@ -171,7 +202,7 @@ export function usePlanChoices(bills, changed) {
   // A change in a month that already has one replaces it.
   function addBudgetStep(month, amount) {
     const kept = budgetSteps.value.filter((step) => step.month !== month)
-    budgetSteps.value = [...kept, { month, budget: typedAmountText(amount) }].sort((a, b) => a.month - b.month)
+    budgetSteps.value = [...kept, { month, budget: typedAmountText(amount) }].sort((a, b) => a.month.localeCompare(b.month))
   }
 
   function removeBudgetStep(index) {
@@ -179,7 +210,7 @@ export function usePlanChoices(bills, changed) {
   }
 
   return {
-    strategy, budget, order, extras, terms, budgetSteps, restored, orderedDebts, leftOutDebts, request, restore,
+    strategy, budget, order, extras, terms, termsProblem, budgetSteps, restored, orderedDebts, leftOutDebts, request, restore,
     setBudget, move, addExtra, removeExtra, setTerms, bringBack, addBudgetStep, removeBudgetStep,
   }
 }

@@ -63,5 +63,5 @@ export function importedText(fileName, { debts, entries }) {
 
 // "Deleted Car and its 14 entries." (the Undo button follows it).
 export function deletedText({ name, entries }) {
-  return `Deleted ${name} and its ${entriesText(entries)}.`
+  return entries > 0 ? `Deleted ${name} and its ${entriesText(entries)}.` : `Deleted ${name}.`
 }

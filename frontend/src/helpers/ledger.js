@@ -4,7 +4,7 @@ import { typedAmountText } from './money'
 import { moneyText, parseLeadingNumber } from './numbers'
 import { toCents } from './planText'
 
-const KIND_TITLES = { payment: 'Payment', charge: 'Charge', statement: 'Statement' }
+const KIND_TITLES = { payment: 'Payment', charge: 'Charge', statement: 'Statement', correction: 'Correction' }
 
 export function kindTitle(kind) {
   return KIND_TITLES[kind] ?? kind
@@ -18,6 +18,12 @@ export function dayText(date, on = date) {
   const [year, month, day] = date.split('-').map(Number)
   const text = `${day} ${MONTHS[month - 1]}`
   return on.slice(0, 4) === date.slice(0, 4) ? text : `${text} ${year}`
+}
+
+// The Record payment dialog's offer for a date before the balance date of a debt without
+// entries: "Count $4,000.00 as the balance on 28 December".
+export function moveBalanceText({ balance, on }) {
+  return `Count ${moneyText(Number(balance))} as the balance on ${dayText(on)}`
 }
 
 const daysText = (days) => (days === 1 ? '1 day' : `${days} days`)

@@ -1,8 +1,9 @@
 // One debt's terms in the planner, between the dialog's form and the planner's request:
-// { minimum: { percent, floor, plusInterest }, intro: { rate, months, deferred }, leftOut },
+// { minimum: { percent, floor, plusInterest }, intro: { rate, until: 'YYYY-MM', deferred }, leftOut },
 // each part optional, amounts and rates as the texts the user typed.
 import { typedAmountText, typingText } from './money'
 import { parseLeadingNumber } from './numbers'
+import { monthTitle } from './planText'
 
 export function termsForm(terms) {
   const { minimum, intro, leftOut } = terms ?? {}
@@ -13,7 +14,7 @@ export function termsForm(terms) {
     plusInterest: Boolean(minimum?.plusInterest),
     hasIntro: Boolean(intro),
     introRate: typingText(intro?.rate ?? ''),
-    introMonths: intro ? String(intro.months) : '',
+    introUntil: intro?.until ?? '',
     deferred: Boolean(intro?.deferred),
     leftOut: Boolean(leftOut),
   }
@@ -28,7 +29,7 @@ export function termsFromForm(form) {
     terms.minimum = { percent: text(form.percent), floor: text(form.floor) || '0', plusInterest: form.plusInterest }
   }
   if (form.hasIntro) {
-    terms.intro = { rate: text(form.introRate) || '0', months: Number(form.introMonths), deferred: form.deferred }
+    terms.intro = { rate: text(form.introRate) || '0', until: form.introUntil, deferred: form.deferred }
   }
   if (form.leftOut) terms.leftOut = true
   return terms
@@ -36,6 +37,12 @@ export function termsFromForm(form) {
 
 // What is wrong with each field the form uses, by field; nothing when it can be saved. The
 // planner reads numbers by the same leading-number rule.
+// "0% until December 2027": the intro as a sentence, once its rate and last month are given.
+export function introText(form) {
+  if (termsProblems({ hasIntro: true, introRate: form.introRate, introUntil: form.introUntil }).introUntil) return ''
+  return `${text(form.introRate) || '0'}% until ${monthTitle(form.introUntil)}`
+}
+
 export function termsProblems(form) {
   const problems = {}
   const number = (value) => parseLeadingNumber(text(value))
@@ -49,8 +56,7 @@ export function termsProblems(form) {
   if (form.hasIntro) {
     const rate = text(form.introRate) === '' ? 0 : number(form.introRate)
     if (!(rate >= 0 && Number.isFinite(rate))) problems.introRate = 'A rate of 0 or more'
-    const months = Number(text(form.introMonths))
-    if (!(Number.isInteger(months) && months >= 1 && months <= 1200)) problems.introMonths = 'A whole number from 1 to 1200'
+    if (!/^\d{4}-(0[1-9]|1[0-2])$/.test(form.introUntil ?? '')) problems.introUntil = 'The last month at the intro rate'
   }
   return problems
 }

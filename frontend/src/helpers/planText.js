@@ -157,7 +157,7 @@ export function planWarnings(answer) {
 
 // "From payment 7: $1,200.00".
 export function budgetStepText(step) {
-  return `From payment ${step.month}: ${moneyText(Number(step.budget))}`
+  return `From ${monthTitle(step.month)}: ${moneyText(Number(step.budget))}`
 }
 
 function payoffText(start, month) {

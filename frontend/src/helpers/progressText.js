@@ -13,18 +13,27 @@ export function longDateText(date) {
 
 const centsMoney = (cents) => moneyText(cents / 100)
 
-// The sentence at the top of the panel: this month's planned balance less what is owed, as
-// "ahead" or "behind"; while a payment the plan makes this month is still to record, the
-// comparison is with the plan after this month's payments, and says so.
+// The sentence at the top of the panel compares months the plan has run through: none in its
+// first month; later the end of the last one, its planned balance less what was owed then.
 export function progressSentence(track) {
   const kept = longDateText(track.kept)
-  const current = track.months[track.months.length - 1]
-  if (!current) return `The plan you kept on ${kept} starts in ${monthTitle(track.start)}.`
-  const ahead = toCents(current.planned) - toCents(current.owed)
-  const pending = track.toRecord > 0 ? ' after this month\'s payments' : ''
-  if (ahead === 0) return `On the plan you kept on ${kept}${pending}.`
-  const by = centsMoney(Math.abs(ahead))
-  return `${by} ${ahead > 0 ? 'ahead of' : 'behind'} the plan you kept on ${kept}${pending}.`
+  if (!track.months.length) return `The plan you kept on ${kept} starts in ${monthTitle(track.start)}.`
+  const completed = track.completed
+  if (!completed) return `On track: the plan you kept on ${kept} starts this month.`
+  const ahead = toCents(completed.planned) - toCents(completed.owed)
+  const end = ` (end of ${monthTitle(completed.month).split(' ')[0]})`
+  if (ahead === 0) return `On the plan you kept on ${kept}${end}.`
+  return `${centsMoney(Math.abs(ahead))} ${ahead > 0 ? 'ahead of' : 'behind'} the plan you kept on ${kept}${end}.`
+}
+
+// Under it, this month's payments of the kept plan: "This month: 2 of 5 payments recorded,
+// $450.00 of $1,020.00."; nothing when the plan makes none this month.
+export function thisMonthText(track) {
+  const month = track.thisMonth
+  if (!month || month.payments === 0) return ''
+  const payments = month.payments === 1 ? 'payment' : 'payments'
+  return `This month: ${month.recorded} of ${month.payments} ${payments} recorded, ` +
+    `${centsMoney(toCents(month.paid))} of ${centsMoney(toCents(month.planned))}.`
 }
 
 // One row per debt of the kept plan: the share paid off for its bar, and its figures.

@@ -29,6 +29,7 @@ export const Payments = Object.freeze({
   Post: retried((entry) => bound().ledger.Payments.Post(entry)),
   Record: retried((debtId, amount, paidOn) => bound().ledger.Payments.Record(debtId, amount, paidOn)),
   Undo: retried((debtId) => bound().ledger.Payments.Undo(debtId)),
+  SetBalanceDate: retried((debtId, on) => bound().ledger.Payments.SetBalanceDate(debtId, on)),
   History: retried((debtId) => bound().ledger.Payments.History(debtId)),
   Latest: retried(() => bound().ledger.Payments.Latest()),
   Progress: retried(() => bound().ledger.Payments.Progress()),
@@ -65,4 +66,11 @@ export const Backups = Object.freeze({
   Deleted: retried(() => bound().backup.Backups.Deleted()),
   UndoDelete: retried((id) => bound().backup.Backups.UndoDelete(id)),
   Problem: retried(() => bound().backup.Backups.Problem()),
+})
+
+// terms.Terms: each debt's terms (its minimum rule, an intro rate with its last month), kept
+// with the debt; answers are JSON texts.
+export const Terms = Object.freeze({
+  Read: retried(() => bound().terms.Terms.Read()),
+  Save: retried((debtId, terms) => bound().terms.Terms.Save(debtId, terms)),
 })

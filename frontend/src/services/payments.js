@@ -48,3 +48,9 @@ export async function estimateInterest(debtId, on) {
 export async function postEntry(entry) {
   return JSON.parse(await Payments.Post(JSON.stringify(entry)))
 }
+
+// While the debt has no entries, counts its Total Amount as the balance on `on` (YYYY-MM-DD).
+// Answers the debt's stored record.
+export async function setBalanceDate(debtId, on) {
+  return JSON.parse(await Payments.SetBalanceDate(debtId, on))
+}

@@ -1,5 +1,7 @@
-// The page's road to the native planner. Answers arrive as JSON text and leave here as
-// objects; refusals are plain texts and pass through untouched, save "busy", which is retried.
+// The page's road to the native planner and the debts' terms it plans under. Answers arrive
+// as JSON text and leave here as objects; refusals are plain texts and pass through untouched,
+// save "busy", which is retried.
+import { Terms } from './backend'
 import { retryBusy } from './busyRetry'
 import { withSchedule } from '../helpers/planSeries'
 
@@ -27,6 +29,16 @@ export async function fetchBudgetFor(request, month) {
 // The plan's payments as iCalendar text; `options` is { months, remindDays }.
 export async function fetchCalendar(request, options) {
   return retryBusy(() => planner().Calendar(JSON.stringify(request), JSON.stringify(options)))
+}
+
+// Each debt's own terms, by debt id: { minimum, intro }, each part optional.
+export async function readTerms() {
+  return JSON.parse(await Terms.Read())
+}
+
+// Stores one debt's own terms ({} removes them); answers them as stored.
+export async function saveTerms(debtId, terms) {
+  return JSON.parse(await Terms.Save(debtId, JSON.stringify(terms)))
 }
 
 export async function readChoices() {
