@@ -33,13 +33,26 @@ const today = () => {
 // `count` debts, each due this month; every `paidEvery`-th gets a payment today.
 async function seed(page, count, paidEvery) {
   await page.evaluate(async ({ count, paidEvery, on }) => {
+    // These calls go to the bridge itself, beside the page's own: on a small bridge they too
+    // may be refused "busy" while the page loads, and are sent again.
+    const untilTaken = async (call) => {
+      for (let tries = 1; ; tries++) {
+        try {
+          return await call()
+        } catch (reason) {
+          if (reason !== 'busy' || tries === 500) throw reason
+          await new Promise((resolve) => setTimeout(resolve, 20))
+        }
+      }
+    }
     const { Debt } = globalThis.backend.debt
     for (let i = 1; i <= count; i++) {
-      await Debt.CreateDebtItem(null, 1 + (i % 28), String(1000 + i), '20', '40', String(i % 20), `Debt ${i}`, 'Other')
+      await untilTaken(() =>
+        Debt.CreateDebtItem(null, 1 + (i % 28), String(1000 + i), '20', '40', String(i % 20), `Debt ${i}`, 'Other'))
     }
-    const stored = await Debt.RetrieveDebts()
+    const stored = await untilTaken(() => Debt.RetrieveDebts())
     for (const [at, debt] of stored.entries()) {
-      if (at % paidEvery === 0) await globalThis.backend.ledger.Payments.Record(debt.id, '5', on)
+      if (at % paidEvery === 0) await untilTaken(() => globalThis.backend.ledger.Payments.Record(debt.id, '5', on))
     }
   }, { count, paidEvery, on: today() })
 }
