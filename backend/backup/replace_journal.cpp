@@ -108,6 +108,18 @@ Status PutInPlaceByJournal(const std::vector<Step>& steps) {
   return Status::Ok();
 }
 
+// A journal may name only the files a replacement replaces, each as what it is: one that
+// names any other path is taken as damaged rather than followed.
+bool NamesOnlyTheseFiles(const std::vector<Step>& steps, const Places& places) {
+  for (const Step& step : steps) {
+    const bool known = step.kind == Step::Kind::Database
+                           ? step.target == places.database
+                           : step.target == places.notes || step.target == places.choices;
+    if (!known) return false;
+  }
+  return true;
+}
+
 void RemoveIncoming(const Places& places) {
   for (const Step& step : StepsOf(places, true, true)) base::RemoveFile(step.Incoming());
 }
@@ -146,7 +158,7 @@ void FinishReplacing(const Places& places) {
     return;
   }
   const std::optional<std::vector<Step>> steps = ReadJournal(text);
-  if (!steps) {
+  if (!steps || !NamesOnlyTheseFiles(*steps, places)) {
     base::LogError("the replacement journal " + journal + " is damaged; the files stay as they are");
     return;
   }

@@ -473,4 +473,22 @@ TEST_F(BackupsTest, AStartFinishesAReplacementItsJournalNamesAndDropsOneWithoutJ
   EXPECT_FALSE(base::PathExists(h_.places.database + ".incoming"));
 }
 
+// A journal that names a file the replacement does not replace is damaged: nothing it names is
+// touched, neither the stranger nor the program's own files.
+TEST_F(BackupsTest, AJournalNamingAnotherFileIsNotFollowed) {
+  h_.WriteNotes("old notes");
+  const std::string stranger = base::JoinPath(base::FolderOf(h_.places.database), "stranger.txt");
+  ASSERT_TRUE(base::WriteFileAtomically(stranger, "keep me"));
+  ASSERT_TRUE(base::WriteFileAtomically(h_.places.notes + ".incoming", "new notes"));
+  ASSERT_TRUE(base::WriteFileAtomically(backup::JournalPath(h_.places),
+                                        "tallowin replacement 1\nfile " + h_.places.notes + "\nremove " + stranger +
+                                            "\n"));
+  backup::FinishReplacing(h_.places);
+  std::string kept;
+  ASSERT_TRUE(base::ReadWholeFile(stranger, kept));
+  EXPECT_EQ(kept, "keep me");
+  EXPECT_EQ(h_.Notes(), "old notes");
+  EXPECT_TRUE(base::PathExists(backup::JournalPath(h_.places)));
+}
+
 }  // namespace
