@@ -60,6 +60,7 @@ async function round(browser, withTerms) {
       globalThis.slideTimes = []
       globalThis.shownTimes = []
       globalThis.callTimes = []
+      globalThis.listCalls = []
       const planner = globalThis.backend.plan.Planner
       const plan = planner.Plan
       planner.Plan = async (request) => {
@@ -67,6 +68,16 @@ async function round(browser, withTerms) {
         const answer = await plan(request)
         globalThis.callTimes.push(performance.now() - start)
         return answer
+      }
+      // The slider's neighbouring budgets in one call (older hosts have none).
+      const plans = planner.Plans
+      if (plans) {
+        planner.Plans = async (request, budgets) => {
+          const start = performance.now()
+          const answer = await plans(request, budgets)
+          globalThis.listCalls.push({ ms: performance.now() - start, budgets: JSON.parse(budgets).length, bytes: answer.length })
+          return answer
+        }
       }
       document.addEventListener('keydown', () => { globalThis.keyAt = performance.now() }, true)
       // A frame's rendering follows its animation frame callbacks: a message posted from one
@@ -97,6 +108,7 @@ async function round(browser, withTerms) {
       times: await page.evaluate(() => globalThis.slideTimes),
       shownTimes: await page.evaluate(() => globalThis.shownTimes),
       calls: await page.evaluate(() => globalThis.callTimes),
+      listCalls: await page.evaluate(() => globalThis.listCalls),
       months,
     }
   } finally {
@@ -110,16 +122,17 @@ const browser = await launchBrowser()
 const undeferred = withoutDeferral
   ? await launchBrowser({ args: ['--disable-features=DeferRendererTasksAfterInput'] })
   : null
-const results = new Map(hosts.map(([name]) => [name, { times: [], shownTimes: [], calls: [], months: 0 }]))
+const results = new Map(hosts.map(([name]) => [name, { times: [], shownTimes: [], calls: [], listCalls: [], months: 0 }]))
 try {
   for (let r = 0; r < rounds; r++) {
     for (const [name, exe, withTerms, which] of r % 2 ? [...hosts].reverse() : hosts) {
       process.env.TALLOWIN_DEVHOST = exe
-      const { times, shownTimes, calls, months } = await round(which ? undeferred : browser, withTerms)
+      const { times, shownTimes, calls, listCalls, months } = await round(which ? undeferred : browser, withTerms)
       const result = results.get(name)
       result.times.push(...times)
       result.shownTimes.push(...shownTimes)
       result.calls.push(...calls)
+      result.listCalls.push(...listCalls)
       result.months = months
     }
   }
@@ -131,9 +144,16 @@ const figures = (list) => {
   list.sort((a, b) => a - b)
   return `median ${percentile(list, 0.5)} ms, p95 ${percentile(list, 0.95)} ms, max ${percentile(list, 1)} ms`
 }
-for (const [name, { times, shownTimes, calls, months }] of results) {
+for (const [name, { times, shownTimes, calls, listCalls, months }] of results) {
+  const budgets = listCalls.reduce((sum, call) => sum + call.budgets, 0)
+  const bytes = listCalls.reduce((sum, call) => sum + call.bytes, 0)
   console.log(`${name}: ${times.length} slider steps, 100 debts, ${months} months:\n` +
     `  key to chart drawn: ${figures(times)}\n` +
     `  key to the frame showing it: ${figures(shownTimes)}\n` +
-    `  the Plan call (native plan, bridge, socket): ${figures(calls)}`)
+    `  the Plan call (native plan, bridge, socket): ${calls.length ? figures(calls) : 'none'}` +
+    (listCalls.length
+      ? `\n  the Plans calls for the budgets around: ${listCalls.length}, ${budgets} budgets, ` +
+        `${(bytes / budgets / 1024).toFixed(1)} KiB a budget; ${figures(listCalls.map((call) => call.ms))} a call, ` +
+        `largest ${Math.max(...listCalls.map((call) => call.budgets))} budgets`
+      : ''))
 }

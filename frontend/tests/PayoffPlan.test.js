@@ -75,6 +75,9 @@ function fakePlanner(saved = { strategy: 'avalanche', budget: '', order: [], ext
       if (request.budget === '1') throw 'The budget of 1.00 is 14.00 short of the minimum payments, which add up to 15.00.'
       return JSON.stringify(answerFor(request))
     }),
+    // The plans at each of a list of budgets: each the one Plan answers, null where it refuses.
+    Plans: vi.fn(async (text, budgets) => JSON.stringify(JSON.parse(budgets).map((budget) =>
+      (Number(budget) < 15 ? null : answerFor({ ...JSON.parse(text), budget }))))),
     BudgetFor: vi.fn(async () => '{"budget":"812.34"}'),
     Calendar: vi.fn(async (request, options) => {
       if (JSON.parse(options).months > 120) throw 'The months must be a whole number from 1 to 120.'
@@ -686,6 +689,81 @@ describe('PayoffPlan', () => {
     await flushPromises()
     expect(wrapper.find('.plan-refusal').exists()).toBe(false)
     expect([slider().props('min'), slider().props('max')]).toEqual([15, 115])
+  })
+
+  // While the slider is in use, a step to a budget near the one shown is drawn from the plans
+  // of the budgets around, asked in one call, as the single call would have drawn it.
+  it('draws slider steps from the plans of the budgets around, asked once the slider is taken up', async () => {
+    const planner = fakePlanner({ strategy: 'avalanche', budget: '20.00', order: [], extras: [] })
+    const wrapper = await mountCard()
+    const slider = () => wrapper.findComponent({ name: 'VSlider' })
+    const chartAnswer = () => wrapper.findComponent({ name: 'PlanChart' }).props('answer')
+    await slider().trigger('focusin')
+    await flushPromises()
+    expect(planner.Plans).toHaveBeenCalledTimes(1)
+    const [asked, budgets] = planner.Plans.mock.calls[0]
+    expect(JSON.parse(asked)).toMatchObject({ strategy: 'avalanche', budget: '20.00', schedule: 'series' })
+    // The slider runs from 15: none below it is asked.
+    expect(JSON.parse(budgets)).toEqual(['15.00', '16.00', '17.00', '18.00', '19.00', '20.00', '21.00', '22.00',
+      '23.00', '24.00', '25.00', '26.00', '27.00', '28.00'])
+    const plans = planner.Plan.mock.calls.length
+    slider().vm.$emit('update:modelValue', 21)
+    await wrapper.vm.$nextTick()
+    // Drawn in the step's own tick, with no call.
+    expect(chartAnswer().budget).toBe('21.00')
+    expect(planner.Plan.mock.calls.length).toBe(plans)
+    const fromNeighbours = { text: wrapper.text(), schedule: chartAnswer().schedule }
+    await flushPromises()
+    // Nearer the edge of those asked, the next ones are asked for; the plans kept are drawn.
+    for (const budget of [22, 23, 24, 25, 26]) {
+      slider().vm.$emit('update:modelValue', budget)
+      await flushPromises()
+    }
+    expect(planner.Plans).toHaveBeenCalledTimes(2)
+    expect(JSON.parse(planner.Plans.mock.calls[1][1])).toEqual(['29.00', '30.00', '31.00', '32.00'])
+    expect(planner.Plan.mock.calls.length).toBe(plans)
+    // Left, the slider's plans are forgotten: the same budget is asked alone and drawn the same.
+    await slider().trigger('focusout')
+    slider().vm.$emit('update:modelValue', 21)
+    await flushPromises()
+    expect(planner.Plan.mock.calls.length).toBe(plans + 1)
+    expect({ text: wrapper.text(), schedule: chartAnswer().schedule }).toEqual(fromNeighbours)
+  })
+
+  it('asks alone for a step the plans around do not answer: another choice, other debts, a refused budget', async () => {
+    const planner = fakePlanner({ strategy: 'avalanche', budget: '20.00', order: [], extras: [] })
+    const wrapper = await mountCard()
+    const slider = () => wrapper.findComponent({ name: 'VSlider' })
+    await slider().trigger('pointerdown')
+    await flushPromises()
+    let plans = planner.Plan.mock.calls.length
+    const step = async (budget) => {
+      slider().vm.$emit('update:modelValue', budget)
+      await flushPromises()
+    }
+    // Another strategy: the plans at hand were for the other one.
+    await wrapper.get('input[value="snowball"]').setValue(true)
+    await flushPromises()
+    plans = planner.Plan.mock.calls.length
+    expect(planner.Plans).toHaveBeenCalledTimes(2)
+    expect(JSON.parse(planner.Plans.mock.calls[1][0]).strategy).toBe('snowball')
+    await step(21)
+    expect(planner.Plan.mock.calls.length).toBe(plans)
+    // Other debts: planned alone, and the plans around asked again for them.
+    const around = planner.Plans.mock.calls.length
+    await wrapper.setProps({ bills: [bills[0]] })
+    await flushPromises()
+    expect(planner.Plan.mock.calls.length).toBe(plans + 1)
+    expect(planner.Plans.mock.calls.length).toBe(around + 1)
+    plans = planner.Plan.mock.calls.length
+    await step(22)
+    expect(planner.Plan.mock.calls.length).toBe(plans)
+    // A budget the planner refuses comes from the single call, with its refusal.
+    planner.Plan.mockClear()
+    await step(15)
+    await step(14)
+    expect(planner.Plan).not.toHaveBeenCalledWith(expect.stringContaining('"budget":"15.00"'))
+    expect(planner.Plan).toHaveBeenCalledWith(expect.stringContaining('"budget":"14.00"'))
   })
 
   it('plans again when the debts change', async () => {

@@ -20,6 +20,7 @@ export function usePlan(bills) {
 
   // The plan is asked as soon as the choices allow (see restore), else once they are read.
   async function start() {
+    planner.forgetNearby()
     const asked = await choices.restore(() => planner.reload())
     kept.read()
     if (!asked) await planner.reload()
@@ -31,6 +32,7 @@ export function usePlan(bills) {
   watch(bills, (_, before) => {
     const first = before === unreadBills
     if (!choices.restored.value || (first && choices.strategy.value !== 'custom')) return
+    planner.forgetNearby()
     kept.read()
     planner.reload()
   }, { deep: true })

@@ -18,6 +18,14 @@ export async function fetchPlanSeries(request) {
   return withSchedule(await fetchPlan({ ...request, schedule: 'series' }))
 }
 
+// The plans of `request` at each of `budgets` (amount texts), as fetchPlanSeries answers them,
+// in one call: null where the planner refuses that budget.
+export async function fetchPlansSeries(request, budgets) {
+  const answers = JSON.parse(await retryBusy(() =>
+    planner().Plans(JSON.stringify({ ...request, schedule: 'series' }), JSON.stringify(budgets))))
+  return answers.map((answer) => answer && withSchedule(answer))
+}
+
 // The smallest monthly budget that is debt-free by `month` ("YYYY-MM"): { budget, an amount
 // text, and stepsIgnored, true when the request's budget changes were left aside }.
 export async function fetchBudgetFor(request, month) {
