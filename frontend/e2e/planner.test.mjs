@@ -86,6 +86,43 @@ test('a budget typed into the field recalculates the plan', async () => {
   await expectSummary({ strategy: 'avalanche', budget: '1020' })
 })
 
+// The plans the slider keeps for the budgets around the one shown are the native planner's own
+// answers at each budget, and a step onto one draws it without asking again.
+test('slider steps draw the planner\'s own plan at each budget, from those asked around it', async () => {
+  await page.getByLabel('Monthly budget').fill('2000')
+  await expectSummary({ strategy: 'avalanche', budget: '2000' })
+  const request = { strategy: 'avalanche', extras: [], start: monthFromNow(0), schedule: 'series' }
+  const [listed, single] = await page.evaluate(async (asked) => {
+    const planner = globalThis.backend.plan.Planner
+    const listed = JSON.parse(await planner.Plans(JSON.stringify(asked), '["2001.00","2002.00","500.00"]'))
+    const single = []
+    for (const budget of ['2001.00', '2002.00']) single.push(JSON.parse(await planner.Plan(JSON.stringify({ ...asked, budget }))))
+    return [listed, single]
+  }, request)
+  assert.deepEqual(listed, [...single, null])  // 500.00 is short of the minimums
+  await page.evaluate(() => {
+    const planner = globalThis.backend.plan.Planner
+    const plan = planner.Plan
+    globalThis.budgetsPlanned = []
+    planner.Plan = (text) => {
+      globalThis.budgetsPlanned.push(JSON.parse(text).budget)
+      return plan(text)
+    }
+  })
+  const slider = page.locator('.plan-budget-slider [role="slider"]')
+  await slider.focus()
+  for (const budget of ['2001.00', '2002.00', '2003.00']) {
+    await page.waitForTimeout(200)  // the plans around have come
+    const planned = await page.evaluate(() => globalThis.budgetsPlanned.length)
+    await page.keyboard.press('ArrowRight')
+    await page.locator(`.plan-chart canvas[data-drawn-for="${budget}"]`).waitFor()
+    assert.equal(await page.evaluate(() => globalThis.budgetsPlanned.length), planned, `the page asked for ${budget}`)
+    await expectSummary({ strategy: 'avalanche', budget })
+  }
+  await page.getByLabel('Monthly budget').fill('1020')
+  await expectSummary({ strategy: 'avalanche', budget: '1020' })
+})
+
 test('the solver finds the budget for a month and offers to use it', async () => {
   const { plan } = await nativePlan({ strategy: 'avalanche', budget: '1020' })
   const target = `${Number(plan.debtFree.slice(0, 4)) - 1}${plan.debtFree.slice(4)}`  // a year sooner
