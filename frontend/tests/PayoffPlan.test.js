@@ -333,7 +333,7 @@ describe('PayoffPlan', () => {
     const planner = fakePlanner()
     const wrapper = await mountCard()
     expect(planner.requests.at(-1).start).toBe('2028-02')
-    expect(textOf(wrapper, '.this-month caption')).toBe('Payments of February 2028, by due date')
+    expect(textOf(wrapper, '.this-month caption')).toBe('Payments this month in your Avalanche plan (February 2028), by due date')
     expect(currentMonth(new Date(2027, 11, 31))).toBe('2027-12')
   })
 
@@ -366,8 +366,8 @@ describe('PayoffPlan', () => {
     expect(panel.element.compareDocumentPosition(wrapper.get('.plan-summary').element) & Node.DOCUMENT_POSITION_FOLLOWING)
       .toBeTruthy()
     const rows = panel.findAll('tbody tr').map((row) => row.findAll('td').map((cell) => cell.text()))
-    expect(rows).toEqual([[`${monthName()} 5`, 'B', '$5.00', 'Record payment'],
-      ['no due day', 'A', '$1,055.00', 'Record payment']])
+    expect(rows).toEqual([[`5 ${monthName()}`, 'BMonthly Actual $25.00', '$5.00', 'Record payment'],
+      ['no due day', 'AMonthly Actual $20.00', '$1,055.00', 'Record payment']])
     expect(wrapper.findAll('.this-month-total th').map((cell) => cell.text())).toEqual(['Total', '$1,060.00', ''])
     expect(panel.findAll('.this-month-record').map((button) => button.attributes('aria-label')))
       .toEqual(['Record payment for B', 'Record payment for A'])
@@ -443,7 +443,7 @@ describe('PayoffPlan', () => {
     expect(JSON.parse(ledger.Post.mock.lastCall[0]))
       .toEqual({ kind: 'payment', debtId: 2, on: today, amount: '5.25', interest: '0.05' })
     expect(wrapper.emitted('paymentsChanged')).toHaveLength(1)
-    expect(row().get('.this-month-paid').text()).toBe(`Paid $5.25 on ${monthName()} ${Number(today.slice(8))}`)
+    expect(row().get('.this-month-paid').text()).toBe(`Paid $5.25 on ${Number(today.slice(8))} ${monthName()}`)
     expect(row().get('.this-month-undo').attributes('aria-label')).toBe('Undo the payment to B')
     expect(wrapper.findAll('.this-month tbody tr')[1].find('.this-month-paid').exists()).toBe(false)
     await row().get('.this-month-undo').trigger('click')
@@ -713,7 +713,7 @@ describe('ThisMonth', () => {
     expect(wrapper.findAll('tbody .record').map((button) => button.text())).toEqual(['Record Card', 'Record Gym'])
     expect(wrapper.findAll('thead th')).toHaveLength(4)
     expect(wrapper.findAll('tbody tr')[0].findAll('td').map((cell) => cell.text()).slice(0, 3))
-      .toEqual(['February 29', 'Card', '$120.50'])
+      .toEqual(['29 February', 'Card', '$120.50'])
   })
 
   // A long month shows its first rows with the card and the rest over the next frames, all in
