@@ -37,17 +37,17 @@ std::shared_ptr<debt::Deletions> AfterReplacementsFinished() {
 
 }  // namespace
 
-BoundObjects::BoundObjects() : BoundObjects(AfterReplacementsFinished()) {}
+BoundObjects::BoundObjects(Today today) : BoundObjects(AfterReplacementsFinished(), today) {}
 
-BoundObjects::BoundObjects(std::shared_ptr<debt::Deletions> deletions)
+BoundObjects::BoundObjects(std::shared_ptr<debt::Deletions> deletions, const Today& today)
     : debt_(debt::NewDebt("debt", deletions)),
       notes_(std::make_unique<notes::Note>("debt-notes", "")),
-      planner_(std::make_unique<plan::Planner>(*debt_, base::HomePath("debt.db"))),
-      payments_(std::make_unique<ledger::Payments>(*debt_, base::HomePath("debt.db"))),
+      planner_(std::make_unique<plan::Planner>(*debt_, base::HomePath("debt.db"), today)),
+      payments_(std::make_unique<ledger::Payments>(*debt_, base::HomePath("debt.db"), today)),
       statements_(std::make_unique<ledger::Statements>(*debt_)),
       settings_(std::make_unique<settings::Settings>()),
       backups_(std::make_unique<backup::Backups>(*debt_, std::move(deletions))),
-      terms_(std::make_unique<terms::Terms>(*debt_, base::HomePath("debt.db"))) {}
+      terms_(std::make_unique<terms::Terms>(*debt_, base::HomePath("debt.db"), today)) {}
 
 BoundObjects::~BoundObjects() = default;
 

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <functional>
 #include <memory>
+
+#include "base/clock.hpp"
 
 #include "shell/bridge/binding_table.hpp"
 
@@ -38,8 +41,11 @@ namespace app {
 // page sees: a new object is a member here and is built and bound in bound_objects.cpp.
 class BoundObjects {
  public:
+  // The day the objects count as today, the local one unless a test host fixes it.
+  using Today = std::function<base::Date()>;
+
   // Loads the debt list at once: the first run creates debt.db and imports debt.json.
-  BoundObjects();
+  explicit BoundObjects(Today today = base::LocalToday);
   ~BoundObjects();
   BoundObjects(const BoundObjects&) = delete;
   BoundObjects& operator=(const BoundObjects&) = delete;
@@ -57,7 +63,7 @@ class BoundObjects {
  private:
   // `deletions` are the deleted debts kept for an undo, shared by the debt service's store
   // and the backups.
-  explicit BoundObjects(std::shared_ptr<debt::Deletions> deletions);
+  BoundObjects(std::shared_ptr<debt::Deletions> deletions, const Today& today);
 
   std::unique_ptr<debt::Debt> debt_;
   std::unique_ptr<notes::Note> notes_;

@@ -1,6 +1,7 @@
 #include "devhost/options.hpp"
 
 #include <charconv>
+#include <chrono>
 
 namespace devhost {
 
@@ -12,6 +13,19 @@ std::optional<unsigned> ParseNumber(const std::string& text, unsigned largest) {
   auto [stop, error] = std::from_chars(text.data(), end, value);
   if (text.empty() || error != std::errc() || stop != end || value > largest) return std::nullopt;
   return value;
+}
+
+// "2027-01-20" as a day of the calendar; anything else, or a day the calendar lacks, nothing.
+std::optional<base::Date> ParseDay(const std::string& text) {
+  if (text.size() != 10 || text[4] != '-' || text[7] != '-') return std::nullopt;
+  const auto year = ParseNumber(text.substr(0, 4), 9999);
+  const auto month = ParseNumber(text.substr(5, 2), 12);
+  const auto day = ParseNumber(text.substr(8, 2), 31);
+  if (!year || !month || !day || *year < 1) return std::nullopt;
+  const std::chrono::year_month_day date{std::chrono::year(static_cast<int>(*year)), std::chrono::month(*month),
+                                         std::chrono::day(*day)};
+  if (!date.ok()) return std::nullopt;
+  return base::Date{static_cast<int>(*year), static_cast<int>(*month), static_cast<int>(*day)};
 }
 
 // The value of `name` at args[i] ("--name N" or "--name=N"), moving i past it; nothing when
@@ -39,6 +53,9 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args) {
       const std::optional<unsigned> value = ParseNumber(*waiting, kMostBridgeWaiting);
       if (!value) return std::nullopt;
       options.bridgeWaiting = *value;
+    } else if (const auto today = ValueOf(args, i, "--today")) {
+      options.today = ParseDay(*today);
+      if (!options.today) return std::nullopt;
     } else {
       return std::nullopt;
     }
