@@ -110,6 +110,38 @@ std::optional<int> MoveTermsToDebts(debt::Debt& debts, const std::string& databa
   return moved;
 }
 
+// The request of the saved choices for a plan started in `start`: the debts under their
+// stored terms, those the choices leave out left out.
+std::string ChoicesRequest(const std::string& database, const std::string& choicesText, MonthIndex start) {
+  json request = json::parse(choicesText, nullptr, false);
+  if (!request.is_object()) return "";
+  json terms = json::object();
+  if (const base::StatusOr<std::map<int64_t, std::string>> stored = debt::ReadTermsFile(database); stored.ok()) {
+    for (const auto& [id, text] : stored.value()) {
+      json set = json::parse(text, nullptr, false);
+      if (set.is_object()) terms[std::to_string(id)] = std::move(set);
+    }
+  }
+  if (request.contains("terms") && request["terms"].is_object()) {
+    for (const auto& [id, set] : request["terms"].items()) {
+      if (!set.is_object() || !set.value("leftOut", false)) continue;
+      if (!terms.contains(id)) terms[id] = json::object();
+      terms[id]["leftOut"] = true;
+    }
+  }
+  request["terms"] = std::move(terms);
+  request["start"] = MonthText(start);
+  return request.dump();
+}
+
+// The payments of plan month `month` (1 = its first) by debt id, from `from`.
+void TakePayments(const plan::Plan& made, int month, const char* from, std::map<int64_t, ledger::DueAmount>& due) {
+  if (month < 1 || month > made.run.scheduledMonths) return;
+  const size_t width = made.portfolio.debts.size();
+  const size_t row = static_cast<size_t>(month - 1) * width;
+  for (size_t i = 0; i < width; ++i) due[made.portfolio.debts[i].id] = {made.run.payments[row + i], from};
+}
+
 }  // namespace
 
 std::string ChoicesPath() {
@@ -179,6 +211,37 @@ std::pair<std::string, base::Status> Planner::Calendar(std::string request, std:
   std::lock_guard lock(workspaceMutex_);
   return CalendarAnswer(ReadPortfolio(stored.value()), WithStoredTerms(database_, std::move(request)), options,
                         CurrentMonth(), std::time(nullptr), workspace_);
+}
+
+std::map<int64_t, ledger::DueAmount> Planner::DueAmounts(int year, int month) {
+  std::map<int64_t, ledger::DueAmount> due;
+  const MonthIndex index = year * 12 + month - 1;
+  const base::StatusOr<std::vector<debt::GoBill>> stored = debts_.RetrieveDebts();
+  if (!stored.ok()) return due;
+  plan::Plan made;
+  Request request;
+  const std::string choices = ChoicesRequest(database_, ReadChoices().first, index);
+  if (!choices.empty() && ReadRequest(choices, index, request) &&
+      MakeSchedule(ReadPortfolio(stored.value()), request, made)) {
+    TakePayments(made, 1, "plan", due);
+  }
+  // The plan in force, made again from the balances it was kept with.
+  const base::StatusOr<std::optional<KeptPlan>> inForce = PlanInForce(database_);
+  if (!inForce.ok() || !inForce.value()) return due;
+  const KeptPlan& kept = *inForce.value();
+  if (index < kept.start || index >= kept.start + kept.scheduledMonths) return due;
+  std::vector<debt::GoBill> planned;
+  for (const KeptDebt& debt : kept.debts) {
+    for (const debt::GoBill& bill : stored.value()) {
+      if (bill.ID != debt.id) continue;
+      planned.push_back(bill);
+      planned.back().Total = CentsText(debt.startBalance);
+    }
+  }
+  if (ReadRequest(kept.request, kept.start, request) && MakeSchedule(ReadPortfolio(planned), request, made)) {
+    TakePayments(made, index - made.request.start + 1, "kept", due);
+  }
+  return due;
 }
 
 std::pair<std::string, base::Status> Planner::ReadChoices() {

@@ -57,8 +57,9 @@ TEST_F(BoundObjectsTest, BindsEveryOperationOfTheSevenObjectsInOrder) {
                                              "backup.Backups.Problem", "backup.Backups.Restore",
                                              "backup.Backups.UndoDelete", "debt.Debt.CreateDebtItem", "debt.Debt.DeleteDebtItem",
                                              "debt.Debt.RetrieveDebts", "debt.Debt.UpdateDebtItem",
-                                             "ledger.Payments.Estimate", "ledger.Payments.History",
-                                             "ledger.Payments.Latest", "ledger.Payments.Post", "ledger.Payments.Progress",
+                                             "ledger.Payments.Dismiss", "ledger.Payments.Estimate",
+                                             "ledger.Payments.History", "ledger.Payments.Latest",
+                                             "ledger.Payments.Missed", "ledger.Payments.Post", "ledger.Payments.Progress",
                                              "ledger.Payments.Record", "ledger.Payments.SetBalanceDate",
                                              "ledger.Payments.Undo", "ledger.Statements.Read",
                                              "notes.Note.ReadNotes", "notes.Note.Save", "notes.Note.UpdateNotesBody",
@@ -77,6 +78,8 @@ TEST_F(BoundObjectsTest, BindsEveryOperationOfTheSevenObjectsInOrder) {
   EXPECT_EQ(description["settings"]["Settings"]["Save"]["results"], json::parse(R"(["error"])"));
   EXPECT_EQ(description["backup"]["Backups"]["UndoDelete"]["params"], json::parse(R"(["int64"])"));
   EXPECT_EQ(description["ledger"]["Payments"]["SetBalanceDate"]["params"], json::parse(R"(["int64","string"])"));
+  EXPECT_EQ(description["ledger"]["Payments"]["Dismiss"]["params"], json::parse(R"(["int64","string"])"));
+  EXPECT_EQ(description["ledger"]["Payments"]["Missed"]["results"], json::parse(R"(["string","error"])"));
   EXPECT_EQ(description["terms"]["Terms"]["Save"]["params"], json::parse(R"(["int64","string"])"));
   EXPECT_EQ(description["backup"]["Backups"]["Restore"]["params"], json::parse(R"(["string"])"));
   EXPECT_EQ(description["backup"]["Backups"]["List"]["results"], json::parse(R"(["string","error"])"));

@@ -1,0 +1,104 @@
+#include "backend/ledger/missed.hpp"
+
+#include <cstdio>
+
+#include "backend/ledger/payments_store.hpp"
+#include "backend/store/connection.hpp"
+#include "base/log.hpp"
+
+namespace ledger {
+namespace {
+
+constexpr const char* kDebtsWithDates =
+    "SELECT g.`id`,g.`due_day`,g.`name`,g.`total`,g.`monthly_actual`,b.`known_on` FROM `go_bills` g "
+    "LEFT JOIN `balance_dates` b ON b.`debt_id` = g.`id` ORDER BY g.`id`";
+// Dates are kept as YYYY-MM-DD, so a month's are those between its first day and the 31st.
+constexpr const char* kPaidInMonth =
+    "SELECT DISTINCT `debt_id` FROM `payments` WHERE `kind` = 'payment' AND `paid_on` >= ? AND `paid_on` <= ?";
+constexpr const char* kDismissedInMonth = "SELECT `debt_id` FROM `missed_dismissals` WHERE `month` = ?";
+constexpr const char* kDebtExists = "SELECT count(*) FROM `go_bills` WHERE `id` = ?";
+constexpr const char* kInsertDismissal =
+    "INSERT INTO `missed_dismissals` (`debt_id`,`month`,`dismissed_at`) VALUES (?,?,?) "
+    "ON CONFLICT(`debt_id`,`month`) DO NOTHING";
+
+std::string MonthKey(int year, int month) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%04d-%02d", year, month);
+  return text;
+}
+
+base::Status Failed(const char* operation, const std::string& path, const base::Status& status) {
+  std::string text = std::string(operation) + " " + path + ": " + status.message();
+  base::LogError(text);
+  return base::Status::Failure(std::move(text));
+}
+
+}  // namespace
+
+base::StatusOr<std::vector<DebtInMonth>> DebtsInMonth(const std::string& path, int year, int month) {
+  store::Opened opened = store::Open(path, store::Version::Ledger, store::Access::Read);
+  if (!opened.status.ok()) return Failed("read the missed payments from", path, opened.status);
+  store::Connection& connection = *opened.connection;
+  std::vector<DebtInMonth> debts;
+  const std::string key = MonthKey(year, month);
+  const base::Status read = store::Guarded([&] {
+    store::Transaction transaction(connection, store::Transaction::Kind::Read);
+    store::Statement rows(connection, kDebtsWithDates);
+    while (rows.executeStep()) {
+      DebtInMonth debt;
+      debt.id = rows.getColumn(0).getInt64();
+      debt.dueDay = rows.getColumn(1).getInt64();
+      debt.name = rows.getColumn(2).getString();
+      debt.total = rows.getColumn(3).getString();
+      debt.monthlyActual = rows.getColumn(4).getString();
+      if (!rows.getColumn(5).isNull()) debt.balanceDate = ReadDate(rows.getColumn(5).getString());
+      debts.push_back(std::move(debt));
+    }
+    const auto mark = [&](store::Statement& query, bool DebtInMonth::*flag) {
+      while (query.executeStep()) {
+        const int64_t id = query.getColumn(0).getInt64();
+        for (DebtInMonth& debt : debts) {
+          if (debt.id == id) debt.*flag = true;
+        }
+      }
+    };
+    if (connection.HasTable("payments")) {
+      store::Statement paid(connection, kPaidInMonth);
+      paid.bind(1, key + "-01");
+      paid.bind(2, key + "-31");
+      mark(paid, &DebtInMonth::paid);
+    }
+    if (connection.HasTable("missed_dismissals")) {
+      store::Statement dismissed(connection, kDismissedInMonth);
+      dismissed.bind(1, key);
+      mark(dismissed, &DebtInMonth::dismissed);
+    }
+  });
+  if (!read.ok()) return Failed("read the missed payments from", path, read);
+  return debts;
+}
+
+base::Status DismissMissed(const std::string& path, int64_t debtId, int year, int month, const std::string& at) {
+  store::Opened opened = store::Open(path, store::Version::Dismissals, store::Access::Write);
+  if (!opened.status.ok()) return Failed("dismiss a missed payment in", path, opened.status);
+  store::Connection& connection = *opened.connection;
+  bool known = false;
+  const base::Status written = store::Guarded([&] {
+    store::Transaction transaction(connection, store::Transaction::Kind::Write);
+    store::Statement exists(connection, kDebtExists);
+    exists.bind(1, debtId);
+    known = exists.executeStep() && exists.getColumn(0).getInt64() > 0;
+    if (!known) return;
+    store::Statement insert(connection, kInsertDismissal);
+    insert.bind(1, debtId);
+    insert.bind(2, MonthKey(year, month));
+    insert.bind(3, at);
+    insert.exec();
+    transaction.Commit();
+  });
+  if (!written.ok()) return Failed("dismiss a missed payment in", path, written);
+  if (!known) return base::Status::Failure("There is no debt with id " + std::to_string(debtId) + ".");
+  return base::Status::Ok();
+}
+
+}  // namespace ledger

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/clock.hpp"
+#include "base/status.hpp"
+
+namespace ledger {
+
+// What the missed payments of one month are made from, read from the debt database at `path`
+// in one read: every debt with its due day, amounts and balance date, whether a payment entry
+// is dated in the month, and whether a missed payment of the month was dismissed.
+struct DebtInMonth {
+  int64_t id = 0;
+  int64_t dueDay = 0;
+  std::string name;
+  std::string total;
+  std::string monthlyActual;
+  std::optional<base::Date> balanceDate;
+  bool paid = false;
+  bool dismissed = false;
+};
+
+// `year` and `month` (1..12) name the month; the debts come in id order. A file without the
+// dismissals' table has dismissed none, and nothing is written.
+base::StatusOr<std::vector<DebtInMonth>> DebtsInMonth(const std::string& path, int year, int month);
+
+// Keeps that the debt's missed payment of the month is let go; dismissing it again changes
+// nothing. Refused when the debt is unknown. `at` is the moment, UTC.
+base::Status DismissMissed(const std::string& path, int64_t debtId, int year, int month, const std::string& at);
+
+}  // namespace ledger
