@@ -56,15 +56,17 @@ const money = (amount) => `$${Number(amount).toLocaleString('en-US', { minimumFr
 
 test('the panel lists February\'s payments by due date, the debt without one last, with the total', async () => {
   const { page } = session
-  assert.equal(await page.locator('.this-month caption').innerText(), 'Payments of February 2027, by due date')
+  assert.equal(await page.locator('.this-month caption').innerText(),
+    'Payments this month in your Avalanche plan (February 2027), by due date')
+  // Each cell's own text, without the notes beside it (overdue, the Monthly Actual).
   const rows = await page.locator('.this-month tbody tr').evaluateAll((trs) =>
-    trs.map((tr) => [...tr.querySelectorAll('td')].slice(0, 3).map((td) => td.innerText)))
+    trs.map((tr) => [...tr.querySelectorAll('td')].slice(0, 3).map((td) => td.firstChild.textContent.trim())))
   const { firstMonth } = await nativePlan({ budget: '', start: '2027-02' })
   const amount = (name) => money(firstMonth.payments.find((payment) => payment.name === name).amount)
   assert.deepEqual(rows, [
-    ['February 5', debts[1][5], amount(debts[1][5])],
-    ['February 28', 'Card', amount('Card')],
-    ['February 28', 'Car', amount('Car')],
+    ['5 February', debts[1][5], amount(debts[1][5])],
+    ['28 February', 'Card', amount('Card')],
+    ['28 February', 'Car', amount('Car')],
     ['no due day', 'Gym', '$50.00'],
   ])
   // Each row ends with its button to record the payment.
