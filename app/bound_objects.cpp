@@ -37,10 +37,12 @@ std::shared_ptr<debt::Deletions> AfterReplacementsFinished() {
 
 }  // namespace
 
-BoundObjects::BoundObjects(Today today) : BoundObjects(AfterReplacementsFinished(), today) {}
+BoundObjects::BoundObjects() : BoundObjects(base::LocalToday) {}
 
-BoundObjects::BoundObjects(std::shared_ptr<debt::Deletions> deletions, const Today& today)
-    : debt_(debt::NewDebt("debt", deletions)),
+BoundObjects::BoundObjects(std::function<base::Date()> today) : BoundObjects(AfterReplacementsFinished(), std::move(today)) {}
+
+BoundObjects::BoundObjects(std::shared_ptr<debt::Deletions> deletions, std::function<base::Date()> today)
+    : debt_(debt::NewDebt("debt", deletions, today)),
       notes_(std::make_unique<notes::Note>("debt-notes", "")),
       planner_(std::make_unique<plan::Planner>(*debt_, base::HomePath("debt.db"), today)),
       payments_(std::make_unique<ledger::Payments>(

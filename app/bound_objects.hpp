@@ -4,7 +4,6 @@
 #include <memory>
 
 #include "base/clock.hpp"
-
 #include "shell/bridge/binding_table.hpp"
 
 namespace debt {
@@ -41,11 +40,10 @@ namespace app {
 // page sees: a new object is a member here and is built and bound in bound_objects.cpp.
 class BoundObjects {
  public:
-  // The day the objects count as today, the local one unless a test host fixes it.
-  using Today = std::function<base::Date()>;
-
   // Loads the debt list at once: the first run creates debt.db and imports debt.json.
-  explicit BoundObjects(Today today = base::LocalToday);
+  BoundObjects();
+  // With `today` for the day every object takes for today (the browser host's tests fix it).
+  explicit BoundObjects(std::function<base::Date()> today);
   ~BoundObjects();
   BoundObjects(const BoundObjects&) = delete;
   BoundObjects& operator=(const BoundObjects&) = delete;
@@ -63,7 +61,7 @@ class BoundObjects {
  private:
   // `deletions` are the deleted debts kept for an undo, shared by the debt service's store
   // and the backups.
-  BoundObjects(std::shared_ptr<debt::Deletions> deletions, const Today& today);
+  BoundObjects(std::shared_ptr<debt::Deletions> deletions, std::function<base::Date()> today);
 
   std::unique_ptr<debt::Debt> debt_;
   std::unique_ptr<notes::Note> notes_;

@@ -15,6 +15,10 @@ constexpr const char* kDebtsWithDates =
 // Dates are kept as YYYY-MM-DD, so a month's are those between its first day and the 31st.
 constexpr const char* kPaidInMonth =
     "SELECT DISTINCT `debt_id` FROM `payments` WHERE `kind` = 'payment' AND `paid_on` >= ? AND `paid_on` <= ?";
+// Each debt's first entry: its balance date before it (NULL: it had none), and its day.
+constexpr const char* kFirstEntries =
+    "SELECT `debt_id`,`known_before`,`paid_on` FROM `payments` WHERE `id` IN "
+    "(SELECT min(`id`) FROM `payments` GROUP BY `debt_id`)";
 constexpr const char* kDismissedInMonth = "SELECT `debt_id` FROM `missed_dismissals` WHERE `month` = ?";
 constexpr const char* kDebtExists = "SELECT count(*) FROM `go_bills` WHERE `id` = ?";
 constexpr const char* kInsertDismissal =
@@ -51,7 +55,7 @@ base::StatusOr<std::vector<DebtInMonth>> DebtsInMonth(const std::string& path, i
       debt.name = rows.getColumn(2).getString();
       debt.total = rows.getColumn(3).getString();
       debt.monthlyActual = rows.getColumn(4).getString();
-      if (!rows.getColumn(5).isNull()) debt.balanceDate = ReadDate(rows.getColumn(5).getString());
+      if (!rows.getColumn(5).isNull()) debt.knownSince = ReadDate(rows.getColumn(5).getString());
       debts.push_back(std::move(debt));
     }
     const auto mark = [&](store::Statement& query, bool DebtInMonth::*flag) {
@@ -67,6 +71,14 @@ base::StatusOr<std::vector<DebtInMonth>> DebtsInMonth(const std::string& path, i
       paid.bind(1, key + "-01");
       paid.bind(2, key + "-31");
       mark(paid, &DebtInMonth::paid);
+      store::Statement first(connection, kFirstEntries);
+      while (first.executeStep()) {
+        const int64_t id = first.getColumn(0).getInt64();
+        const int dated = first.getColumn(1).isNull() ? 2 : 1;
+        for (DebtInMonth& debt : debts) {
+          if (debt.id == id) debt.knownSince = ReadDate(first.getColumn(dated).getString());
+        }
+      }
     }
     if (connection.HasTable("missed_dismissals")) {
       store::Statement dismissed(connection, kDismissedInMonth);

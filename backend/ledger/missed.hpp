@@ -11,15 +11,18 @@
 namespace ledger {
 
 // What the missed payments of one month are made from, read from the debt database at `path`
-// in one read: every debt with its due day, amounts and balance date, whether a payment entry
-// is dated in the month, and whether a missed payment of the month was dismissed.
+// in one read: every debt with its due day, amounts and the day its balance was first known,
+// whether a payment entry is dated in the month, and whether a missed payment of the month was
+// dismissed.
 struct DebtInMonth {
   int64_t id = 0;
   int64_t dueDay = 0;
   std::string name;
   std::string total;
   std::string monthlyActual;
-  std::optional<base::Date> balanceDate;
+  // The balance date before the debt's first entry (its balance date while it has none): the
+  // balance date itself moves with every entry.
+  std::optional<base::Date> knownSince;
   bool paid = false;
   bool dismissed = false;
 };

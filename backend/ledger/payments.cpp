@@ -311,7 +311,7 @@ Answer Payments::Missed() {
     if (debt.paid || debt.dismissed || debt.dueDay < 1 || debt.dueDay > 31) continue;
     const base::Date due{year, month, std::min(static_cast<int>(debt.dueDay), DaysIn(year, month))};
     // A debt whose balance was first known after the day cannot have owed that payment.
-    if (debt.balanceDate && *debt.balanceDate > due) continue;
+    if (debt.knownSince && *debt.knownSince > due) continue;
     const auto plan = planned.find(debt.id);
     MissedPayment payment{debt.id, debt.name, due, 0, "monthlyActual"};
     if (plan != planned.end()) {

@@ -66,7 +66,8 @@ class Payments {
   // {"month":"2026-12","missed":[{"debtId":3,"name":"Visa","due":"2026-12-15","amount":"145.00","from":"plan"}]}.
   // A debt's payment is missed when it was due last month (its due day, or the month's last
   // day when that is shorter), more than 0 was due, no payment entry is dated in the month,
-  // it was not dismissed, and its balance date is not after the due date. `from` says where
+  // it was not dismissed, and its balance was known by the due date (its balance date before
+  // its first entry, or while it has none, is not after it). `from` says where
   // the amount comes from: "kept", "plan" or "monthlyActual". By due date, then id.
   std::pair<std::string, base::Status> Missed();
   // Lets the debt's missed payment of `month` (YYYY-MM, not after this month) go for good;

@@ -23,10 +23,7 @@ namespace {
 
 using nlohmann::json;
 
-MonthIndex CurrentMonth() {
-  const std::tm local = base::LocalTimeAt(std::time(nullptr)).fields;
-  return (local.tm_year + 1900) * 12 + local.tm_mon;
-}
+MonthIndex MonthOfDay(const base::Date& day) { return day.year * 12 + day.month - 1; }
 
 const json& DefaultChoices() {
   static const json defaults = {{"strategy", "avalanche"}, {"budget", ""}, {"order", json::array()},
@@ -194,7 +191,7 @@ std::pair<std::string, base::Status> Planner::Plan(std::string request) {
   const base::StatusOr<std::vector<debt::GoBill>> stored = debts_.RetrieveDebts();
   if (!stored.ok()) return {"", stored.status()};
   std::lock_guard lock(workspaceMutex_);
-  return PlanAnswer(ReadPortfolio(stored.value()), WithStoredTerms(database_, std::move(request)), CurrentMonth(),
+  return PlanAnswer(ReadPortfolio(stored.value()), WithStoredTerms(database_, std::move(request)), MonthOfDay(today_()),
                     workspace_);
 }
 
@@ -202,7 +199,7 @@ std::pair<std::string, base::Status> Planner::BudgetFor(std::string request, std
   const base::StatusOr<std::vector<debt::GoBill>> stored = debts_.RetrieveDebts();
   if (!stored.ok()) return {"", stored.status()};
   return BudgetAnswer(ReadPortfolio(stored.value()), WithStoredTerms(database_, std::move(request)), debtFree,
-                      CurrentMonth());
+                      MonthOfDay(today_()));
 }
 
 std::pair<std::string, base::Status> Planner::Calendar(std::string request, std::string options) {
@@ -210,7 +207,7 @@ std::pair<std::string, base::Status> Planner::Calendar(std::string request, std:
   if (!stored.ok()) return {"", stored.status()};
   std::lock_guard lock(workspaceMutex_);
   return CalendarAnswer(ReadPortfolio(stored.value()), WithStoredTerms(database_, std::move(request)), options,
-                        CurrentMonth(), std::time(nullptr), workspace_);
+                        MonthOfDay(today_()), std::time(nullptr), workspace_);
 }
 
 std::map<int64_t, ledger::DueAmount> Planner::DueAmounts(int year, int month) {

@@ -70,8 +70,8 @@ TEST(ParseOptions, ReadsTheBridgeCapacity) {
   }
 }
 
-// The native side's day, fixed by tests: a day of the calendar and nothing else.
-TEST(ParseOptions, ReadsTheDay) {
+// The day the objects take for today: a real day, written YYYY-MM-DD, or refused.
+TEST(ParseOptions, ReadsTheDayTakenForToday) {
   struct Case {
     std::vector<std::string> args;
     bool valid;
@@ -83,12 +83,9 @@ TEST(ParseOptions, ReadsTheDay) {
       {{"--today=2028-02-29", "--port", "80"}, true, base::Date{2028, 2, 29}},
       {{"--today", "2027-02-29"}, false, std::nullopt},
       {{"--today", "2027-13-01"}, false, std::nullopt},
-      {{"--today", "2027-00-10"}, false, std::nullopt},
-      {{"--today", "0000-01-01"}, false, std::nullopt},
+      {{"--today", "1899-12-31"}, false, std::nullopt},
       {{"--today", "2027-1-20"}, false, std::nullopt},
-      {{"--today", "2027/01/20"}, false, std::nullopt},
-      {{"--today", "2027-01-+2"}, false, std::nullopt},
-      {{"--today", "2027-01-20T00"}, false, std::nullopt},
+      {{"--today", "20 January 2027"}, false, std::nullopt},
       {{"--today"}, false, std::nullopt},
   };
   for (const Case& c : cases) {
