@@ -15,19 +15,6 @@ std::optional<unsigned> ParseNumber(const std::string& text, unsigned largest) {
   return value;
 }
 
-// "2027-01-20" as a day of the calendar; anything else, or a day the calendar lacks, nothing.
-std::optional<base::Date> ParseDay(const std::string& text) {
-  if (text.size() != 10 || text[4] != '-' || text[7] != '-') return std::nullopt;
-  const auto year = ParseNumber(text.substr(0, 4), 9999);
-  const auto month = ParseNumber(text.substr(5, 2), 12);
-  const auto day = ParseNumber(text.substr(8, 2), 31);
-  if (!year || !month || !day || *year < 1) return std::nullopt;
-  const std::chrono::year_month_day date{std::chrono::year(static_cast<int>(*year)), std::chrono::month(*month),
-                                         std::chrono::day(*day)};
-  if (!date.ok()) return std::nullopt;
-  return base::Date{static_cast<int>(*year), static_cast<int>(*month), static_cast<int>(*day)};
-}
-
 // The value of `name` at args[i] ("--name N" or "--name=N"), moving i past it; nothing when
 // args[i] is another option.
 std::optional<std::string> ValueOf(const std::vector<std::string>& args, size_t& i, const std::string& name) {
