@@ -88,11 +88,9 @@ test('the month names its plan, the Monthly Actual that differs and the payment 
 test('December\'s missed payments are those the ledger answers, Gym not among them', async () => {
   const answer = await missedNow()
   assert.equal(answer.month, '2026-12')
-  const due = new Map(answer.missed.map((payment) => [payment.name, payment.due]))
-  assert.equal(due.get('Visa'), '2026-12-15')
-  assert.equal(due.get('Car'), '2026-12-25')
-  assert.equal(due.get('Loan'), '2026-12-20')
-  assert.equal(due.has('Gym'), false)
+  // Phone's January payment is not December's; Gym was not known to be owed in December.
+  assert.deepEqual(answer.missed.map((payment) => [payment.name, payment.due]),
+    [['Phone', '2026-12-10'], ['Visa', '2026-12-15'], ['Loan', '2026-12-20'], ['Car', '2026-12-25']])
   const { page } = session
   assert.equal(await page.locator('.missed-payments h2').innerText(), 'Missed in December')
   assert.deepEqual(await missedTexts(), answer.missed.map((payment) =>
@@ -110,8 +108,7 @@ test('Record payment records one dated in December, and it is no longer missed',
   await dialog.getByRole('button', { name: 'Save' }).click()
   await dialog.waitFor({ state: 'hidden' })
   await page.locator('.missed-payment', { hasText: 'Visa' }).waitFor({ state: 'detached' })
-  const left = (await missedNow()).missed.map((payment) => payment.name)
-  assert.ok(left.includes('Car') && left.includes('Loan') && !left.includes('Visa'), left.join())
+  assert.deepEqual((await missedNow()).missed.map((payment) => payment.name), ['Phone', 'Loan', 'Car'])
   // December's payment is not January's: Visa is still overdue this month.
   assert.equal(await page.locator('.this-month tbody tr', { hasText: 'Visa' }).locator('.this-month-overdue').innerText(),
     'Overdue since 15 January')
