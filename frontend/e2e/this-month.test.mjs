@@ -95,6 +95,9 @@ test('December\'s missed payments are those the ledger answers, Gym not among th
   assert.equal(await page.locator('.missed-payments h2').innerText(), 'Missed in December')
   assert.deepEqual(await missedTexts(), answer.missed.map((payment) =>
     `${payment.name}: ${money(payment.amount)}, due ${Number(payment.due.slice(8))} December 2026`))
+  // No plan was kept: the amounts are the saved choices' plan's, and the row says so.
+  assert.deepEqual(answer.missed.map((payment) => payment.from), Array(4).fill('plan'))
+  assert.deepEqual(await page.locator('.missed-payment-from').allInnerTexts(), Array(4).fill('as in your plan'))
 })
 
 test('Record payment records one dated in December, and it is no longer missed', async () => {

@@ -863,8 +863,8 @@ describe('This month on a fixed clock', () => {
     { id: 4, name: 'Rent', total: 900, interest: 0, monthlyMin: 900, monthlyActual: 900 },
   ]
   const lastMonth = [
-    { debtId: 1, name: 'Visa', due: '2026-12-15', amount: '145.00' },
-    { debtId: 2, name: 'Car', due: '2026-12-25', amount: '310.00' },
+    { debtId: 1, name: 'Visa', due: '2026-12-15', amount: '145.00', from: 'plan' },
+    { debtId: 2, name: 'Car', due: '2026-12-25', amount: '310.00', from: 'monthlyActual' },
   ]
 
   // The planner answers this month's rows above; the ledger keeps its entries and dismissals
@@ -965,6 +965,7 @@ describe('This month on a fixed clock', () => {
       .toBeTruthy()
     expect(card.get('h2').text()).toBe('Missed in December')
     expect(missedRows(wrapper)).toEqual(['Visa: $145.00, due 15 December 2026', 'Car: $310.00, due 25 December 2026'])
+    expect(card.findAll('.missed-payment-from').map((from) => from.text())).toEqual(['as in your plan', 'its Monthly Actual'])
     expect(card.findAll('.missed-record').map((button) => button.attributes('aria-label')))
       .toEqual(['Record payment for Visa in December', 'Record payment for Car in December'])
     await card.get('.missed-record').trigger('click')
