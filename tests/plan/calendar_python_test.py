@@ -48,11 +48,13 @@ class CalendarReadByIcalendar(unittest.TestCase):
         self.assertEqual(first['description'], 'Balance after this payment: $200.00\nStrategy: Avalanche')
 
     def test_every_event_reminds_three_days_ahead(self):
+        days = {'2028-01-05': '5 January 2028', '2028-01-30': '30 January 2028', '2028-01-31': '31 January 2028',
+                '2028-02-05': '5 February 2028', '2028-02-29': '29 February 2028'}
         for event in self.calendar['events']:
             self.assertEqual(event['alarms'], [{
                 'action': 'DISPLAY',
                 'trigger': '-P3D',
-                'description': event['summary'] + ', due ' + event['start'],
+                'description': event['summary'] + ', due ' + days[event['start']],
             }])
 
     def test_the_text_is_folded_with_crlf(self):

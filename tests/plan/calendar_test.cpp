@@ -166,7 +166,7 @@ TEST(CalendarExport, EveryDatedPaymentIsAnAllDayEventWithItsAmountAndReminder) {
   EXPECT_EQ(parsed.properties.at("VERSION"), "2.0");
   EXPECT_EQ(parsed.properties.at("X-TALLOWIN-LEFT-OUT"), "1");
   EXPECT_EQ(parsed.properties.at("X-WR-CALDESC"),
-            "Planned debt payments from Tallowin, Avalanche strategy, starting 2028-01. "
+            "Planned debt payments from Tallowin, Avalanche strategy, starting January 2028. "
             "1 debt without a due day is left out.");
   EXPECT_EQ(parsed.order, (std::vector<std::string>{"2-2028-01@tallowin", "1-2028-01@tallowin", "2-2028-02@tallowin",
                                                     "1-2028-02@tallowin", "1-2028-03@tallowin"}));
@@ -176,12 +176,13 @@ TEST(CalendarExport, EveryDatedPaymentIsAnAllDayEventWithItsAmountAndReminder) {
     const char* end;
     const char* summary;
     const char* balance;
+    const char* due;  // as the reminder says it
   } const expected[] = {
-      {"2-2028-01@tallowin", "20280105", "20280106", "Pay Phone $25.00", "$25.00"},
-      {"1-2028-01@tallowin", "20280131", "20280201", "Pay Card $100.00", "$200.00"},
-      {"2-2028-02@tallowin", "20280205", "20280206", "Pay Phone $25.00", "$0.00"},
-      {"1-2028-02@tallowin", "20280229", "20280301", "Pay Card $100.00", "$100.00"},
-      {"1-2028-03@tallowin", "20280331", "20280401", "Pay Card $100.00", "$0.00"},
+      {"2-2028-01@tallowin", "20280105", "20280106", "Pay Phone $25.00", "$25.00", "5 January 2028"},
+      {"1-2028-01@tallowin", "20280131", "20280201", "Pay Card $100.00", "$200.00", "31 January 2028"},
+      {"2-2028-02@tallowin", "20280205", "20280206", "Pay Phone $25.00", "$0.00", "5 February 2028"},
+      {"1-2028-02@tallowin", "20280229", "20280301", "Pay Card $100.00", "$100.00", "29 February 2028"},
+      {"1-2028-03@tallowin", "20280331", "20280401", "Pay Card $100.00", "$0.00", "31 March 2028"},
   };
   for (const Expected& want : expected) {
     const ParsedEvent& event = parsed.events.at(want.uid);
@@ -190,9 +191,7 @@ TEST(CalendarExport, EveryDatedPaymentIsAnAllDayEventWithItsAmountAndReminder) {
     EXPECT_EQ(event.summary, want.summary) << want.uid;
     EXPECT_EQ(event.description, std::string("Balance after this payment: ") + want.balance + "\nStrategy: Avalanche");
     EXPECT_EQ(event.stamp, kExportStamp);
-    const std::string start = want.start;
-    const std::string dueText = start.substr(0, 4) + "-" + start.substr(4, 2) + "-" + start.substr(6, 2);
-    EXPECT_EQ(event.alarms, std::vector<std::string>{"DISPLAY -P3D " + std::string(want.summary) + ", due " + dueText});
+    EXPECT_EQ(event.alarms, std::vector<std::string>{"DISPLAY -P3D " + std::string(want.summary) + ", due " + want.due});
   }
 }
 
@@ -226,7 +225,7 @@ TEST(CalendarExport, NamesSurviveTheRoundTripExactly) {
   for (size_t i = 0; i < names.size(); ++i) {
     const ParsedEvent& event = parsed.events.at(std::to_string(i + 1) + "-2028-01@tallowin");
     EXPECT_EQ(event.summary, "Pay " + names[i] + " $100.00");
-    EXPECT_EQ(event.alarms, std::vector<std::string>{"DISPLAY -P2D Pay " + names[i] + " $100.00, due 2028-01-07"});
+    EXPECT_EQ(event.alarms, std::vector<std::string>{"DISPLAY -P2D Pay " + names[i] + " $100.00, due 7 January 2028"});
   }
 }
 
@@ -241,7 +240,7 @@ TEST(CalendarExport, AmountsAreWrittenInTheMoneyFormatGiven) {
   const ParsedEvent& first = parsed.events.at("1-2028-01@tallowin");
   EXPECT_EQ(first.summary, "Pay Car 1.000,00\u00a0€");
   EXPECT_EQ(first.description, "Balance after this payment: 234,50\u00a0€\nStrategy: Avalanche");
-  EXPECT_EQ(first.alarms, std::vector<std::string>{"DISPLAY -P3D Pay Car 1.000,00\u00a0€, due 2028-01-09"});
+  EXPECT_EQ(first.alarms, std::vector<std::string>{"DISPLAY -P3D Pay Car 1.000,00\u00a0€, due 9 January 2028"});
   EXPECT_EQ(parsed.events.at("1-2028-02@tallowin").summary, "Pay Car 234,50\u00a0€");
   // Left out, or null, the amounts are US dollars.
   for (const char* text : {"{}", R"({"money":null})"}) {
@@ -294,7 +293,7 @@ TEST(CalendarExport, TheOptionsLimitTheMonthsAndTheReminders) {
   EXPECT_TRUE(none.events.empty());
   EXPECT_EQ(none.properties.at("X-TALLOWIN-LEFT-OUT"), "0");
   EXPECT_EQ(none.properties.at("X-WR-CALDESC"),
-            "Planned debt payments from Tallowin, Avalanche strategy, starting 2028-01.");
+            "Planned debt payments from Tallowin, Avalanche strategy, starting January 2028.");
   const ParsedCalendar twoLeftOut = Parse(Calendar(MadePlan({DueOn(Bill(1, "A", "10", "0", "10"), 0),
                                                              DueOn(Bill(2, "B", "10", "0", "10"), 40)}, 2000)));
   EXPECT_TRUE(twoLeftOut.events.empty());
