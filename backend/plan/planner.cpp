@@ -7,7 +7,9 @@
 
 #include "backend/debt/terms_store.hpp"
 #include "backend/ledger/payments_store.hpp"
+#include "backend/ledger/missed.hpp"
 #include "backend/plan/calendar.hpp"
+#include "backend/plan/calendar_store.hpp"
 #include "backend/plan/debt_terms.hpp"
 #include "backend/plan/kept.hpp"
 #include "backend/plan/plan_json.hpp"
@@ -205,9 +207,30 @@ std::pair<std::string, base::Status> Planner::BudgetFor(std::string request, std
 std::pair<std::string, base::Status> Planner::Calendar(std::string request, std::string options) {
   const base::StatusOr<std::vector<debt::GoBill>> stored = debts_.RetrieveDebts();
   if (!stored.ok()) return {"", stored.status()};
+  const base::Date today = today_();
+  CalendarLedger ledger;
+  ledger.current = MonthOfDay(today);
+  base::Status kept = base::Status::Ok();
+  // No file: no debt was ever stored, so there is nothing to leave out or keep.
+  if (base::PathExists(database_)) {
+    const base::StatusOr<std::vector<ledger::DebtInMonth>> month = ledger::DebtsInMonth(database_, today.year, today.month);
+    if (!month.ok()) return {"", month.status()};
+    for (const ledger::DebtInMonth& debt : month.value()) {
+      if (debt.paid) ledger.paidThisMonth.insert(debt.id);
+    }
+    ledger.sequences = [&](const std::vector<CalendarEvent>& events) {
+      base::StatusOr<std::vector<int>> sequences = EventSequences(database_, events);
+      if (sequences.ok()) return std::move(sequences).value();
+      kept = sequences.status();
+      return std::vector<int>();
+    };
+  }
   std::lock_guard lock(workspaceMutex_);
-  return CalendarAnswer(ReadPortfolio(stored.value()), WithStoredTerms(database_, std::move(request)), options,
-                        MonthOfDay(today_()), std::time(nullptr), workspace_);
+  auto answer = CalendarAnswer(ReadPortfolio(stored.value()), WithStoredTerms(database_, std::move(request)), options,
+                               MonthOfDay(today), std::time(nullptr), workspace_, ledger);
+  // Events written without the sequences kept would not update those of an earlier export.
+  if (!kept.ok()) return {"", kept};
+  return answer;
 }
 
 std::map<int64_t, ledger::DueAmount> Planner::DueAmounts(int year, int month) {

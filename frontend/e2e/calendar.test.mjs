@@ -1,7 +1,7 @@
 // This month's payments and the calendar export against the real native planner, with the
-// page's clock fixed in February 2027 (a common year: days 29 to 31 fall on the 28th): the
-// panel's rows and total, the downloaded debt-payments.ics read back by Python's icalendar,
-// and options out of range refused.
+// page's clock and the host's fixed in February 2027 (a common year: days 29 to 31 fall on
+// the 28th): the panel's rows and total, the downloaded debt-payments.ics read back by
+// Python's icalendar, and options out of range refused.
 import { after, before, test } from 'node:test'
 import assert from 'node:assert/strict'
 import { execFile } from 'node:child_process'
@@ -29,7 +29,7 @@ const debts = [
 
 before(async () => {
   home = await makeTempHome()
-  host = await startHost({ home })
+  host = await startHost({ home, args: ['--today', '2027-02-10'] })
   session = await openPage(host.url)
   await session.page.evaluate(async (rows) => {
     for (const [due, total, min, actual, rate, name] of rows) {
