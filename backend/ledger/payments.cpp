@@ -60,8 +60,8 @@ std::variant<Cents, std::string> AmountFromZero(const std::string& text, const s
 std::variant<base::Date, std::string> EntryDate(const std::string& text, const base::Date& today) {
   const std::optional<base::Date> date = ReadDate(text);
   if (!date) return "The date " + Quoted(text) + " is not a date written YYYY-MM-DD.";
-  if (date->year < 1900) return "The date " + text + " is before 1900.";
-  if (*date > today) return "The date " + text + " is after today.";
+  if (date->year < 1900) return "The date " + base::LongDateText(*date) + " is before 1900.";
+  if (*date > today) return "The date " + base::LongDateText(*date) + " is after today.";
   return *date;
 }
 

@@ -250,7 +250,7 @@ TEST_F(BoundObjectsTest, PaymentsChangeTheListThePlanAndTheHistory) {
                               json::array({R"({"kind":"charge","debtId":1,"on":")" + today + R"(","amount":"5"})"}).dump());
   EXPECT_EQ(json::parse(charged["result"].get<std::string>())["total"], "755.00");
   EXPECT_EQ(Answer("ledger.Payments.Undo", "[1]")["error"], "");
-  EXPECT_EQ(Answer("ledger.Payments.Record", R"([1,"1","9999-01-01"])")["error"], "The date 9999-01-01 is after today.");
+  EXPECT_EQ(Answer("ledger.Payments.Record", R"([1,"1","9999-01-01"])")["error"], "The date 1 January 9999 is after today.");
   EXPECT_EQ(Answer("ledger.Payments.Undo", "[1]")["error"], "");
   EXPECT_EQ(Debts()[0]["total"], "1000.00");
 }
