@@ -25,13 +25,7 @@ constexpr const char* kInsertDismissal =
     "INSERT INTO `missed_dismissals` (`debt_id`,`month`,`dismissed_at`) VALUES (?,?,?) "
     "ON CONFLICT(`debt_id`,`month`) DO NOTHING";
 
-std::string MonthKey(int year, int month) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%04d-%02d", year, month);
-  return text;
-}
-
-base::Status Failed(const char* operation, const std::string& path, const base::Status& status) {
+base::Status MissedFailure(const char* operation, const std::string& path, const base::Status& status) {
   std::string text = std::string(operation) + " " + path + ": " + status.message();
   base::LogError(text);
   return base::Status::Failure(std::move(text));
@@ -39,9 +33,15 @@ base::Status Failed(const char* operation, const std::string& path, const base::
 
 }  // namespace
 
+std::string MonthKey(int year, int month) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%04d-%02d", year, month);
+  return text;
+}
+
 base::StatusOr<std::vector<DebtInMonth>> DebtsInMonth(const std::string& path, int year, int month) {
   store::Opened opened = store::Open(path, store::Version::Ledger, store::Access::Read);
-  if (!opened.status.ok()) return Failed("read the missed payments from", path, opened.status);
+  if (!opened.status.ok()) return MissedFailure("read the missed payments from", path, opened.status);
   store::Connection& connection = *opened.connection;
   std::vector<DebtInMonth> debts;
   const std::string key = MonthKey(year, month);
@@ -86,13 +86,13 @@ base::StatusOr<std::vector<DebtInMonth>> DebtsInMonth(const std::string& path, i
       mark(dismissed, &DebtInMonth::dismissed);
     }
   });
-  if (!read.ok()) return Failed("read the missed payments from", path, read);
+  if (!read.ok()) return MissedFailure("read the missed payments from", path, read);
   return debts;
 }
 
 base::Status DismissMissed(const std::string& path, int64_t debtId, int year, int month, const std::string& at) {
   store::Opened opened = store::Open(path, store::Version::Dismissals, store::Access::Write);
-  if (!opened.status.ok()) return Failed("dismiss a missed payment in", path, opened.status);
+  if (!opened.status.ok()) return MissedFailure("dismiss a missed payment in", path, opened.status);
   store::Connection& connection = *opened.connection;
   bool known = false;
   const base::Status written = store::Guarded([&] {
@@ -108,7 +108,7 @@ base::Status DismissMissed(const std::string& path, int64_t debtId, int year, in
     insert.exec();
     transaction.Commit();
   });
-  if (!written.ok()) return Failed("dismiss a missed payment in", path, written);
+  if (!written.ok()) return MissedFailure("dismiss a missed payment in", path, written);
   if (!known) return base::Status::Failure("There is no debt with id " + std::to_string(debtId) + ".");
   return base::Status::Ok();
 }
