@@ -1,6 +1,7 @@
 #include "backend/ledger/missed.hpp"
 
 #include <cstdio>
+#include <unordered_map>
 
 #include "backend/ledger/payments_store.hpp"
 #include "backend/store/connection.hpp"
@@ -58,12 +59,15 @@ base::StatusOr<std::vector<DebtInMonth>> DebtsInMonth(const std::string& path, i
       if (!rows.getColumn(5).isNull()) debt.knownSince = ReadDate(rows.getColumn(5).getString());
       debts.push_back(std::move(debt));
     }
+    std::unordered_map<int64_t, DebtInMonth*> byId;
+    for (DebtInMonth& debt : debts) byId[debt.id] = &debt;
+    const auto debtOf = [&](store::Statement& query) {
+      const auto found = byId.find(query.getColumn(0).getInt64());
+      return found == byId.end() ? nullptr : found->second;
+    };
     const auto mark = [&](store::Statement& query, bool DebtInMonth::*flag) {
       while (query.executeStep()) {
-        const int64_t id = query.getColumn(0).getInt64();
-        for (DebtInMonth& debt : debts) {
-          if (debt.id == id) debt.*flag = true;
-        }
+        if (DebtInMonth* debt = debtOf(query)) debt->*flag = true;
       }
     };
     if (connection.HasTable("payments")) {
@@ -73,11 +77,8 @@ base::StatusOr<std::vector<DebtInMonth>> DebtsInMonth(const std::string& path, i
       mark(paid, &DebtInMonth::paid);
       store::Statement first(connection, kFirstEntries);
       while (first.executeStep()) {
-        const int64_t id = first.getColumn(0).getInt64();
         const int dated = first.getColumn(1).isNull() ? 2 : 1;
-        for (DebtInMonth& debt : debts) {
-          if (debt.id == id) debt.knownSince = ReadDate(first.getColumn(dated).getString());
-        }
+        if (DebtInMonth* debt = debtOf(first)) debt->knownSince = ReadDate(first.getColumn(dated).getString());
       }
     }
     if (connection.HasTable("missed_dismissals")) {
