@@ -1,6 +1,7 @@
 #include "backend/ledger/missed.hpp"
 
 #include <cstdio>
+#include <unordered_map>
 
 #include "backend/ledger/payments_store.hpp"
 #include "backend/store/connection.hpp"
@@ -25,13 +26,7 @@ constexpr const char* kInsertDismissal =
     "INSERT INTO `missed_dismissals` (`debt_id`,`month`,`dismissed_at`) VALUES (?,?,?) "
     "ON CONFLICT(`debt_id`,`month`) DO NOTHING";
 
-std::string MonthKey(int year, int month) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%04d-%02d", year, month);
-  return text;
-}
-
-base::Status Failed(const char* operation, const std::string& path, const base::Status& status) {
+base::Status MissedFailure(const char* operation, const std::string& path, const base::Status& status) {
   std::string text = std::string(operation) + " " + path + ": " + status.message();
   base::LogError(text);
   return base::Status::Failure(std::move(text));
@@ -39,9 +34,15 @@ base::Status Failed(const char* operation, const std::string& path, const base::
 
 }  // namespace
 
+std::string MonthKey(int year, int month) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%04d-%02d", year, month);
+  return text;
+}
+
 base::StatusOr<std::vector<DebtInMonth>> DebtsInMonth(const std::string& path, int year, int month) {
   store::Opened opened = store::Open(path, store::Version::Ledger, store::Access::Read);
-  if (!opened.status.ok()) return Failed("read the missed payments from", path, opened.status);
+  if (!opened.status.ok()) return MissedFailure("read the missed payments from", path, opened.status);
   store::Connection& connection = *opened.connection;
   std::vector<DebtInMonth> debts;
   const std::string key = MonthKey(year, month);
@@ -58,12 +59,15 @@ base::StatusOr<std::vector<DebtInMonth>> DebtsInMonth(const std::string& path, i
       if (!rows.getColumn(5).isNull()) debt.knownSince = ReadDate(rows.getColumn(5).getString());
       debts.push_back(std::move(debt));
     }
+    std::unordered_map<int64_t, DebtInMonth*> byId;
+    for (DebtInMonth& debt : debts) byId[debt.id] = &debt;
+    const auto debtOf = [&](store::Statement& query) {
+      const auto found = byId.find(query.getColumn(0).getInt64());
+      return found == byId.end() ? nullptr : found->second;
+    };
     const auto mark = [&](store::Statement& query, bool DebtInMonth::*flag) {
       while (query.executeStep()) {
-        const int64_t id = query.getColumn(0).getInt64();
-        for (DebtInMonth& debt : debts) {
-          if (debt.id == id) debt.*flag = true;
-        }
+        if (DebtInMonth* debt = debtOf(query)) debt->*flag = true;
       }
     };
     if (connection.HasTable("payments")) {
@@ -73,11 +77,8 @@ base::StatusOr<std::vector<DebtInMonth>> DebtsInMonth(const std::string& path, i
       mark(paid, &DebtInMonth::paid);
       store::Statement first(connection, kFirstEntries);
       while (first.executeStep()) {
-        const int64_t id = first.getColumn(0).getInt64();
         const int dated = first.getColumn(1).isNull() ? 2 : 1;
-        for (DebtInMonth& debt : debts) {
-          if (debt.id == id) debt.knownSince = ReadDate(first.getColumn(dated).getString());
-        }
+        if (DebtInMonth* debt = debtOf(first)) debt->knownSince = ReadDate(first.getColumn(dated).getString());
       }
     }
     if (connection.HasTable("missed_dismissals")) {
@@ -86,13 +87,13 @@ base::StatusOr<std::vector<DebtInMonth>> DebtsInMonth(const std::string& path, i
       mark(dismissed, &DebtInMonth::dismissed);
     }
   });
-  if (!read.ok()) return Failed("read the missed payments from", path, read);
+  if (!read.ok()) return MissedFailure("read the missed payments from", path, read);
   return debts;
 }
 
 base::Status DismissMissed(const std::string& path, int64_t debtId, int year, int month, const std::string& at) {
   store::Opened opened = store::Open(path, store::Version::Dismissals, store::Access::Write);
-  if (!opened.status.ok()) return Failed("dismiss a missed payment in", path, opened.status);
+  if (!opened.status.ok()) return MissedFailure("dismiss a missed payment in", path, opened.status);
   store::Connection& connection = *opened.connection;
   bool known = false;
   const base::Status written = store::Guarded([&] {
@@ -108,7 +109,7 @@ base::Status DismissMissed(const std::string& path, int64_t debtId, int year, in
     insert.exec();
     transaction.Commit();
   });
-  if (!written.ok()) return Failed("dismiss a missed payment in", path, written);
+  if (!written.ok()) return MissedFailure("dismiss a missed payment in", path, written);
   if (!known) return base::Status::Failure("There is no debt with id " + std::to_string(debtId) + ".");
   return base::Status::Ok();
 }

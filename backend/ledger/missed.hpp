@@ -27,6 +27,9 @@ struct DebtInMonth {
   bool dismissed = false;
 };
 
+// "2027-02": the month as the tables and answers write it.
+std::string MonthKey(int year, int month);
+
 // `year` and `month` (1..12) name the month; the debts come in id order. A file without the
 // dismissals' table has dismissed none, and nothing is written.
 base::StatusOr<std::vector<DebtInMonth>> DebtsInMonth(const std::string& path, int year, int month);

@@ -60,8 +60,8 @@ std::variant<Cents, std::string> AmountFromZero(const std::string& text, const s
 std::variant<base::Date, std::string> EntryDate(const std::string& text, const base::Date& today) {
   const std::optional<base::Date> date = ReadDate(text);
   if (!date) return "The date " + Quoted(text) + " is not a date written YYYY-MM-DD.";
-  if (date->year < 1900) return "The date " + text + " is before 1900.";
-  if (*date > today) return "The date " + text + " is after today.";
+  if (date->year < 1900) return "The date " + base::LongDateText(*date) + " is before 1900.";
+  if (*date > today) return "The date " + base::LongDateText(*date) + " is after today.";
   return *date;
 }
 
@@ -278,13 +278,11 @@ Answer Payments::Progress() {
 
 namespace {
 
-int DaysIn(int year, int month) {
+int DaysInMonthOf(int year, int month) {
   static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
   return month == 2 && leap ? 29 : kDays[month - 1];
 }
-
-std::string MonthKey(int year, int month) { return base::DateText({year, month, 1}).substr(0, 7); }
 
 struct MissedPayment {
   int64_t debtId;
@@ -309,7 +307,7 @@ Answer Payments::Missed() {
   std::vector<MissedPayment> missed;
   for (const DebtInMonth& debt : debts.value()) {
     if (debt.paid || debt.dismissed || debt.dueDay < 1 || debt.dueDay > 31) continue;
-    const base::Date due{year, month, std::min(static_cast<int>(debt.dueDay), DaysIn(year, month))};
+    const base::Date due{year, month, std::min(static_cast<int>(debt.dueDay), DaysInMonthOf(year, month))};
     // A debt whose balance was first known after the day cannot have owed that payment.
     if (debt.knownSince && *debt.knownSince > due) continue;
     const auto plan = planned.find(debt.id);

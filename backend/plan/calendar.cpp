@@ -206,9 +206,8 @@ std::string WriteEvents(const EventContext& context, const Planned& planned, con
 }
 
 std::string CalendarDescription(const Plan& plan, size_t leftOut) {
-  const MonthIndex start = plan.request.start;
   std::string text = "Planned debt payments from Tallowin, " + StrategyTitle(plan.request.strategy) +
-                     " strategy, starting " + base::LongMonthText({start / 12, start % 12 + 1, 1}) + ".";
+                     " strategy, starting " + ReadableMonth(plan.request.start) + ".";
   if (leftOut == 1) text += " 1 debt without a due day is left out.";
   if (leftOut > 1) text += " " + std::to_string(leftOut) + " debts without a due day are left out.";
   return text;

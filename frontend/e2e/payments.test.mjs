@@ -183,7 +183,7 @@ test('the payment dialog estimates the interest since the balance date and follo
   assert.equal(await interest.inputValue(), carInterest(21))
   // Before the balance date: refused in the dialog.
   await dialog.getByLabel('Date').fill(today(40))
-  await dialog.getByRole('alert').filter({ hasText: `The balance of Car is known as of ${today(31)}` }).waitFor()
+  await dialog.getByRole('alert').filter({ hasText: `The balance of Car is known as of ${longDate(today(31))}` }).waitFor()
   await dialog.getByLabel('Date').fill(today(10))
   await labelled(10)
   // The statement's own interest, typed.
@@ -267,7 +267,7 @@ test('the balance date of a debt without entries moves from the Edit dialog and 
   await dialog.locator('.entry-effect').filter({ hasText: 'owed after it' }).waitFor()
   await dialog.getByLabel('Amount').fill('150')
   await dialog.getByLabel('Date').fill(today(10))
-  await dialog.getByRole('alert').filter({ hasText: `The balance of Store is known as of ${today(7)}` }).waitFor()
+  await dialog.getByRole('alert').filter({ hasText: `The balance of Store is known as of ${longDate(today(7))}` }).waitFor()
   const offer = dialog.getByRole('button', { name: `Count $4,000.00 as the balance on ${monthDay(today(10))}` })
   await offer.click()
   await dialog.locator('.entry-refusal').waitFor({ state: 'detached' })

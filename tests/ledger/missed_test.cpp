@@ -19,7 +19,7 @@ using nlohmann::json;
 
 // A case: the debt "Card" (due on `dueDay`, total `total`, created on `createdOn`), what
 // happens to it, and what Missed then lists of it on 15 March 2027 (empty: nothing).
-struct Case {
+struct MissedCase {
   const char* name;
   int64_t dueDay;
   std::string total;
@@ -28,7 +28,7 @@ struct Case {
   std::string missed;  // the listed payment without its debtId, or ""
 };
 
-void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const MissedCase& c, std::ostream* out) { *out << c.name; }
 
 auto Recorded(std::string on, std::string kind = "payment") {
   return [=](ledger::Payments& payments, int64_t card) {
@@ -36,12 +36,12 @@ auto Recorded(std::string on, std::string kind = "payment") {
     ASSERT_TRUE(payments.Post(entry).second.ok()) << payments.Post(entry).second.message();
   };
 }
-void Nothing(ledger::Payments&, int64_t) {}
+void NoEntry(ledger::Payments&, int64_t) {}
 
-class Missed : public testing::TestWithParam<Case> {};
+class Missed : public testing::TestWithParam<MissedCase> {};
 
 TEST_P(Missed, ListsLastMonthsPaymentWhenItWasDueAndNotPaid) {
-  const Case& c = GetParam();
+  const MissedCase& c = GetParam();
   LedgerHome home;
   home.storeToday = c.createdOn;
   ASSERT_TRUE(home.debts->CreateDebtItem(0, c.dueDay, c.total, "25", "50", "0", "Card", "Credit Card").ok());
@@ -60,8 +60,8 @@ TEST_P(Missed, ListsLastMonthsPaymentWhenItWasDueAndNotPaid) {
   }
 }
 
-const Case kCases[] = {
-    {"due and not paid", 5, "500", kCreatedOn, Nothing,
+const MissedCase kCases[] = {
+    {"due and not paid", 5, "500", kCreatedOn, NoEntry,
      R"({"name":"Card","due":"2027-02-05","amount":"50.00","from":"monthlyActual"})"},
     {"paid in the month", 5, "500", kCreatedOn, Recorded("2027-02-20"), ""},
     {"paid before its due day, in the month", 5, "500", kCreatedOn, Recorded("2027-02-01"), ""},
@@ -71,20 +71,20 @@ const Case kCases[] = {
      R"({"name":"Card","due":"2027-02-05","amount":"50.00","from":"monthlyActual"})"},
     {"a charge in the month is no payment", 5, "500", kCreatedOn, Recorded("2027-02-10", "charge"),
      R"({"name":"Card","due":"2027-02-05","amount":"50.00","from":"monthlyActual"})"},
-    {"due on the 31st falls on February's last day", 31, "500", kCreatedOn, Nothing,
+    {"due on the 31st falls on February's last day", 31, "500", kCreatedOn, NoEntry,
      R"({"name":"Card","due":"2027-02-28","amount":"50.00","from":"monthlyActual"})"},
-    {"balance known on the due day", 5, "500", base::Date{2027, 2, 5}, Nothing,
+    {"balance known on the due day", 5, "500", base::Date{2027, 2, 5}, NoEntry,
      R"({"name":"Card","due":"2027-02-05","amount":"50.00","from":"monthlyActual"})"},
-    {"balance known after the due day", 5, "500", base::Date{2027, 2, 6}, Nothing, ""},
+    {"balance known after the due day", 5, "500", base::Date{2027, 2, 6}, NoEntry, ""},
     // The balance date moves with each entry; the day the balance was first known decides.
     {"created after the due day, a charge since", 5, "500", base::Date{2027, 2, 6}, Recorded("2027-02-10", "charge"),
      ""},
     {"created before the due day, a charge after it", 5, "500", base::Date{2027, 2, 1},
      Recorded("2027-02-10", "charge"), R"({"name":"Card","due":"2027-02-05","amount":"50.00","from":"monthlyActual"})"},
-    {"created this month", 5, "500", base::Date{2027, 3, 1}, Nothing, ""},
-    {"paid off", 5, "0", kCreatedOn, Nothing, ""},
-    {"a total that is no number", 5, "lots", kCreatedOn, Nothing, ""},
-    {"no due day", 0, "500", kCreatedOn, Nothing, ""},
+    {"created this month", 5, "500", base::Date{2027, 3, 1}, NoEntry, ""},
+    {"paid off", 5, "0", kCreatedOn, NoEntry, ""},
+    {"a total that is no number", 5, "lots", kCreatedOn, NoEntry, ""},
+    {"no due day", 0, "500", kCreatedOn, NoEntry, ""},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, Missed, testing::ValuesIn(kCases));
