@@ -69,6 +69,7 @@ shell::bridge::BindingTable BoundObjects::Bindings() {
       .Method("UpdateNotesTitle", &notes::Note::UpdateNotesTitle);
   table.Bind("plan", "Planner", *planner_)
       .Method("Plan", &plan::Planner::Plan)
+      .Method("Plans", &plan::Planner::Plans)
       .Method("BudgetFor", &plan::Planner::BudgetFor)
       .Method("Calendar", &plan::Planner::Calendar)
       .Method("Keep", &plan::Planner::Keep)

@@ -197,6 +197,14 @@ std::pair<std::string, base::Status> Planner::Plan(std::string request) {
                     workspace_);
 }
 
+// Planned in a workspace of its own: a single plan asked meanwhile does not wait for the list.
+std::pair<std::string, base::Status> Planner::Plans(std::string request, std::string budgets) {
+  const base::StatusOr<std::vector<debt::GoBill>> stored = debts_.RetrieveDebts();
+  if (!stored.ok()) return {"", stored.status()};
+  return PlansAnswer(ReadPortfolio(stored.value()), WithStoredTerms(database_, std::move(request)), budgets,
+                     CurrentMonth());
+}
+
 std::pair<std::string, base::Status> Planner::BudgetFor(std::string request, std::string debtFree) {
   const base::StatusOr<std::vector<debt::GoBill>> stored = debts_.RetrieveDebts();
   if (!stored.ok()) return {"", stored.status()};

@@ -26,6 +26,9 @@ class Planner {
 
   // The answer JSON for a request, or the plain-text reason it is refused.
   std::pair<std::string, base::Status> Plan(std::string request);
+  // The plan of the request at each of the budgets listed (plan_json.hpp's PlansAnswer), as
+  // the budget slider asks for the budgets around the one shown.
+  std::pair<std::string, base::Status> Plans(std::string request, std::string budgets);
   // {"budget":"1234.56"}: the smallest budget that is debt-free by `debtFree` ("YYYY-MM").
   std::pair<std::string, base::Status> BudgetFor(std::string request, std::string debtFree);
   // The plan's payments as iCalendar text, each with its due date and a reminder;

@@ -65,9 +65,14 @@ function fullAnswerFor(request) {
 function fakePlanner(saved = { strategy: 'avalanche', budget: '', order: [], extras: [] }) {
   const planner = {
     requests: [],
+    // Each question as planned: like the native planner, one without terms is planned under
+    // the debts' own terms as stored.
+    planned: [],
     Plan: vi.fn(async (text) => {
       const request = JSON.parse(text)
       planner.requests.push(request)
+      const stored = planner.terms.stored
+      planner.planned.push(request.terms || !Object.keys(stored).length ? request : { ...request, terms: stored })
       if (request.budget === '1') throw 'The budget of 1.00 is 14.00 short of the minimum payments, which add up to 15.00.'
       return JSON.stringify(answerFor(request))
     }),
@@ -564,7 +569,7 @@ describe('PayoffPlan', () => {
     planner.terms.stored = { 2: { intro: { rate: '0', until: '2027-12' } } }
     await import('../src/components/TermsDialog.vue')
     const wrapper = await mountCard()
-    expect(planner.requests.at(-1).terms).toEqual({ 2: { intro: { rate: '0', until: '2027-12' } } })
+    expect(planner.planned.at(-1).terms).toEqual({ 2: { intro: { rate: '0', until: '2027-12' } } })
     await wrapper.get('[aria-label="Terms of B"]').trigger('click')
     await flushPromises()
     const dialog = () => document.querySelector('.plan-terms-form')

@@ -65,6 +65,7 @@ TEST_F(BoundObjectsTest, BindsEveryOperationOfTheSevenObjectsInOrder) {
                                              "notes.Note.ReadNotes", "notes.Note.Save", "notes.Note.UpdateNotesBody",
                                              "notes.Note.UpdateNotesTitle", "plan.Planner.BudgetFor",
                                              "plan.Planner.Calendar", "plan.Planner.Keep", "plan.Planner.Plan",
+                                             "plan.Planner.Plans",
                                              "plan.Planner.ReadChoices", "plan.Planner.SaveChoices",
                                              "plan.Planner.Track", "settings.Settings.Read",
                                              "settings.Settings.Save", "terms.Terms.Read", "terms.Terms.Save"}));

@@ -43,6 +43,9 @@ TEST_F(PlannerTest, PlansWhatIsStoredAtTheTimeOfAsking) {
   ASSERT_TRUE(status.ok()) << status.message();
   EXPECT_EQ(json::parse(text)["plan"], json::parse(R"({"months":70,"debtFree":"2032-10","interest":"3932.36","paid":"13932.36"})"));
   EXPECT_EQ(planner_.BudgetFor(R"({"start":"2027-01"})", "2032-10").first, R"({"budget":"200.00"})");
+  const json plans = json::parse(planner_.Plans(R"({"start":"2027-01","schedule":"series"})", R"(["250","100"])").first);
+  EXPECT_EQ(plans, json::array({json::parse(planner_.Plan(R"({"start":"2027-01","schedule":"series","budget":"250"})").first),
+                                nullptr}));
   EXPECT_EQ(planner_.Plan("{").second.message(), "The request is not a JSON object.");
   EXPECT_EQ(debts_->RetrieveDebts().value().size(), 1u);
 }
@@ -53,6 +56,7 @@ TEST_F(PlannerTest, AnUnreadableStoreRefusesThePlanWithItsReason) {
   const std::string reason = home_.File("debt.db") + " cannot be read: file is not a database";
   EXPECT_EQ(planner_.Plan(R"({"start":"2027-01"})").second.message(), reason);
   EXPECT_EQ(planner_.BudgetFor(R"({"start":"2027-01"})", "2030-01").second.message(), reason);
+  EXPECT_EQ(planner_.Plans(R"({"start":"2027-01"})", R"(["250"])").second.message(), reason);
 }
 
 TEST_F(PlannerTest, ChoicesDefaultThenComeBackAsSaved) {
