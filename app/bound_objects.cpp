@@ -37,17 +37,21 @@ std::shared_ptr<debt::Deletions> AfterReplacementsFinished() {
 
 }  // namespace
 
-BoundObjects::BoundObjects() : BoundObjects(AfterReplacementsFinished()) {}
+BoundObjects::BoundObjects() : BoundObjects(base::LocalToday) {}
 
-BoundObjects::BoundObjects(std::shared_ptr<debt::Deletions> deletions)
-    : debt_(debt::NewDebt("debt", deletions)),
+BoundObjects::BoundObjects(std::function<base::Date()> today) : BoundObjects(AfterReplacementsFinished(), std::move(today)) {}
+
+BoundObjects::BoundObjects(std::shared_ptr<debt::Deletions> deletions, std::function<base::Date()> today)
+    : debt_(debt::NewDebt("debt", deletions, today)),
       notes_(std::make_unique<notes::Note>("debt-notes", "")),
-      planner_(std::make_unique<plan::Planner>(*debt_, base::HomePath("debt.db"))),
-      payments_(std::make_unique<ledger::Payments>(*debt_, base::HomePath("debt.db"))),
+      planner_(std::make_unique<plan::Planner>(*debt_, base::HomePath("debt.db"), today)),
+      payments_(std::make_unique<ledger::Payments>(
+          *debt_, base::HomePath("debt.db"), today,
+          [planner = planner_.get()](int year, int month) { return planner->DueAmounts(year, month); })),
       statements_(std::make_unique<ledger::Statements>(*debt_)),
       settings_(std::make_unique<settings::Settings>()),
       backups_(std::make_unique<backup::Backups>(*debt_, std::move(deletions))),
-      terms_(std::make_unique<terms::Terms>(*debt_, base::HomePath("debt.db"))) {}
+      terms_(std::make_unique<terms::Terms>(*debt_, base::HomePath("debt.db"), today)) {}
 
 BoundObjects::~BoundObjects() = default;
 
@@ -80,7 +84,9 @@ shell::bridge::BindingTable BoundObjects::Bindings() {
       .Method("SetBalanceDate", &ledger::Payments::SetBalanceDate)
       .Method("History", &ledger::Payments::History)
       .Method("Latest", &ledger::Payments::Latest)
-      .Method("Progress", &ledger::Payments::Progress);
+      .Method("Progress", &ledger::Payments::Progress)
+      .Method("Missed", &ledger::Payments::Missed)
+      .Method("Dismiss", &ledger::Payments::Dismiss);
   table.Bind("ledger", "Statements", *statements_).Method("Read", &ledger::Statements::Read);
   table.Bind("settings", "Settings", *settings_)
       .Method("Read", &settings::Settings::Read)

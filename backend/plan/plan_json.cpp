@@ -212,7 +212,7 @@ base::Status ReadBudgetSteps(const json& request, Request& out) {
   const auto repeated = std::adjacent_find(out.budgetSteps.begin(), out.budgetSteps.end(),
                                            [](const BudgetStep& a, const BudgetStep& b) { return a.month == b.month; });
   if (repeated != out.budgetSteps.end()) {
-    if (repeated->month < 1) return Rejected("There are two budget changes from " + MonthText(out.start + repeated->month - 1) + ".");
+    if (repeated->month < 1) return Rejected("There are two budget changes from " + ReadableMonth(out.start + repeated->month - 1) + ".");
     return Rejected("There are two budget changes from payment " + std::to_string(repeated->month) + ".");
   }
   // The steps from payment 1 on, the last past one (if none is at the start) moved to it.

@@ -39,6 +39,10 @@ const today = (daysAgo = 0) => {
   now.setDate(now.getDate() - daysAgo)
   return `${now.getFullYear()}-${String(now.getMonth() + 1).padStart(2, '0')}-${String(now.getDate()).padStart(2, '0')}`
 }
+// Dates as the page writes them: "5 January", and "5 January 2027" where the year is shown.
+const monthDay = (date) => `${Number(date.slice(8))} ${['January', 'February', 'March', 'April', 'May', 'June', 'July',
+  'August', 'September', 'October', 'November', 'December'][Number(date.slice(5, 7)) - 1]}`
+const longDate = (date) => `${monthDay(date)} ${date.slice(0, 4)}`
 
 const stored = (page) => page.evaluate(async () => globalThis.backend.debt.Debt.RetrieveDebts())
 
@@ -123,8 +127,8 @@ test('the Edit dialog lists the debt\'s ledger, newest first', async () => {
     trs.map((tr) => [...tr.querySelectorAll('td')].map((td) => td.textContent.trim())))
   assert.equal(rows.length, 41)
   // Of one day, the one recorded last first.
-  assert.deepEqual(rows[0], [today(), 'Payment', '$100.00', '$0.00', '$300.00', ''])
-  assert.deepEqual(rows[40], [today(), 'Payment', '$2.50', '$0.00', '$497.50', ''])
+  assert.deepEqual(rows[0], [longDate(today()), 'Payment', '$100.00', '$0.00', '$300.00', ''])
+  assert.deepEqual(rows[40], [longDate(today()), 'Payment', '$2.50', '$0.00', '$497.50', ''])
   assert.equal(await section.getByRole('heading', { name: 'Ledger' }).count(), 1)
   await page.getByRole('button', { name: 'Cancel' }).click()
 })
@@ -151,8 +155,6 @@ test('"Export payments" saves debt-payments.csv, which reads back as the payment
 
 // Interest since the balance date: 13,400.00 at 6.4% a year, known 31 days ago.
 const carInterest = (days) => (Math.round(13400 * 6.4 * days / 365) / 100).toFixed(2)
-const monthDay = (date) => `${Number(date.slice(8))} ${['January', 'February', 'March', 'April', 'May', 'June', 'July',
-  'August', 'September', 'October', 'November', 'December'][Number(date.slice(5, 7)) - 1]}`
 
 test('the payment dialog estimates the interest since the balance date and follows its date; charges, statements ' +
   'and Undo from the Edit dialog', async () => {
@@ -181,7 +183,7 @@ test('the payment dialog estimates the interest since the balance date and follo
   assert.equal(await interest.inputValue(), carInterest(21))
   // Before the balance date: refused in the dialog.
   await dialog.getByLabel('Date').fill(today(40))
-  await dialog.getByRole('alert').filter({ hasText: `The balance of Car is known as of ${today(31)}` }).waitFor()
+  await dialog.getByRole('alert').filter({ hasText: `The balance of Car is known as of ${longDate(today(31))}` }).waitFor()
   await dialog.getByLabel('Date').fill(today(10))
   await labelled(10)
   // The statement's own interest, typed.
@@ -225,7 +227,7 @@ test('the payment dialog estimates the interest since the balance date and follo
   await statement.waitFor({ state: 'hidden' })
   await ledgerRows().first().filter({ hasText: 'Statement' }).waitFor()
   assert.deepEqual(await ledgerRows().first().locator('td').allInnerTexts(),
-    [today(), 'Statement', '-$228.18', '$0.00', '$13,000.00', ''])
+    [longDate(today()), 'Statement', '-$228.18', '$0.00', '$13,000.00', ''])
   await page.locator('.debts-table tbody tr', { hasText: 'Car' }).filter({ hasText: '$13,000.00' }).first().waitFor()
 
   await edit.getByRole('button', { name: 'Undo the latest entry of Car' }).click()
@@ -248,7 +250,6 @@ test('the balance date of a debt without entries moves from the Edit dialog and 
   })
   await page.reload()
   await appMounted(page)
-  const longDate = (date) => `${monthDay(date)} ${date.slice(0, 4)}`
   await page.getByLabel('Group by Type').uncheck()
   await page.getByRole('button', { name: 'Edit Store', exact: true }).click()
   const edit = page.getByRole('dialog', { name: 'Edit Bill' })
@@ -266,7 +267,7 @@ test('the balance date of a debt without entries moves from the Edit dialog and 
   await dialog.locator('.entry-effect').filter({ hasText: 'owed after it' }).waitFor()
   await dialog.getByLabel('Amount').fill('150')
   await dialog.getByLabel('Date').fill(today(10))
-  await dialog.getByRole('alert').filter({ hasText: `The balance of Store is known as of ${today(7)}` }).waitFor()
+  await dialog.getByRole('alert').filter({ hasText: `The balance of Store is known as of ${longDate(today(7))}` }).waitFor()
   const offer = dialog.getByRole('button', { name: `Count $4,000.00 as the balance on ${monthDay(today(10))}` })
   await offer.click()
   await dialog.locator('.entry-refusal').waitFor({ state: 'detached' })
@@ -304,7 +305,7 @@ test('an edited total is listed as a correction, and Undo takes it back', async 
   await page.getByRole('button', { name: 'Edit Store', exact: true }).click()
   const first = edit.locator('.debt-ledger tbody tr').first()
   await first.filter({ hasText: 'Correction' }).waitFor()
-  assert.deepEqual(await first.locator('td').allInnerTexts(), [today(), 'Correction', '$150.00', '$0.00', '$4,000.00', 'Total edited'])
+  assert.deepEqual(await first.locator('td').allInnerTexts(), [longDate(today()), 'Correction', '$150.00', '$0.00', '$4,000.00', 'Total edited'])
   await edit.getByRole('button', { name: 'Undo the latest entry of Store' }).click()
   await first.filter({ hasText: 'Payment' }).waitFor()
   assert.equal(await edit.getByLabel('Total Amount').inputValue(), '3850')

@@ -213,9 +213,9 @@ describe('the add and edit dialog', () => {
       const section = formCard().find('.debt-ledger')
       expect(section.find('h3').text()).toBe('Ledger')
       expect(section.findAll('tbody tr').map((row) => row.findAll('td').map((cell) => cell.text()))).toEqual([
-        ['2027-03-20', 'Statement', '-$12.40', '$3.10', '$1,490.70', ''],
-        ['2027-03-01', 'Payment', '$100.00', '$8.00', '$1,500.00', ''],
-        ['2027-02-01', 'Charge', '$1,234.50', '$0.00', '$1,592.00', 'tyres'],
+        ['20 March 2027', 'Statement', '-$12.40', '$3.10', '$1,490.70', ''],
+        ['1 March 2027', 'Payment', '$100.00', '$8.00', '$1,500.00', ''],
+        ['1 February 2027', 'Charge', '$1,234.50', '$0.00', '$1,592.00', 'tyres'],
       ])
       expect(section.findAll('button').map((button) => button.attributes('aria-label')))
         .toEqual(['Add charge to Visa', 'Match statement of Visa', 'Undo the latest entry of Visa'])

@@ -92,7 +92,7 @@ TEST(PlanRequest, BadRequestsAreRefusedWithWhatIsWrong) {
        "An extra payment's month must be a whole number from 1 to 1200."},
       {R"({"budgetSteps":[{"month":"March","budget":"5"}]})", "A budget change's month must be a whole number from 1 to 1200."},
       {R"({"start":"2027-05","budgetSteps":[{"month":"2027-02","budget":"50"},{"month":"2027-02","budget":"60"}]})",
-       "There are two budget changes from 2027-02."},
+       "There are two budget changes from February 2027."},
       {R"({"start":"2027-05","budgetSteps":[{"month":"2027-06","budget":"50"},{"month":2,"budget":"60"}]})",
        "There are two budget changes from payment 2."},
       {R"({"terms":{"3":{"intro":{"rate":"0","until":"2027"}}}})", "The terms of debt 3: the intro's \"until\" must be a month written YYYY-MM."},

@@ -31,12 +31,19 @@ const Earlier kEarlier[] = {
 };
 
 // The schema a file made today holds: that of the newest fixture, which every table is in but
-// the debts' terms, which came after it.
+// the debts' terms, the dismissed missed payments and the exported calendar events, which came
+// after it.
 std::vector<std::string> NewestSchema(const TempDirectory& directory) {
   const std::string path = directory.File("reference.db");
   WriteFixture(path, fixtures::KeptPlansUnversioned());
   SQLite::Database database(path, SQLite::OPEN_READWRITE);
   database.exec("CREATE TABLE `debt_terms` (`debt_id` INTEGER PRIMARY KEY, `terms` TEXT NOT NULL)");
+  database.exec(
+      "CREATE TABLE `missed_dismissals` (`debt_id` INTEGER NOT NULL, `month` TEXT NOT NULL, "
+      "`dismissed_at` TEXT NOT NULL, PRIMARY KEY (`debt_id`, `month`))");
+  database.exec(
+      "CREATE TABLE `calendar_events` (`debt_id` INTEGER NOT NULL, `month` TEXT NOT NULL, `due` TEXT NOT NULL, "
+      "`amount` TEXT NOT NULL, `sequence` INTEGER NOT NULL, PRIMARY KEY (`debt_id`, `month`))");
   return SchemaOf(database);
 }
 
@@ -117,6 +124,9 @@ TEST(Schema, AFileGrowsOnlyAsFarAsAsked) {
       {Version::BalanceDates, {"balance_dates", "go_bills"}},
       {Version::Ledger, {"balance_dates", "go_bills", "payments"}},
       {Version::KeptPlans, {"balance_dates", "go_bills", "kept_plan_debts", "kept_plans", "payments"}},
+      {Version::Dismissals,
+       {"balance_dates", "calendar_events", "debt_terms", "go_bills", "kept_plan_debts", "kept_plans",
+        "missed_dismissals", "payments"}},
   };
   for (const auto& c : cases) {
     const int need = static_cast<int>(c.need);

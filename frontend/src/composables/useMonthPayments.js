@@ -1,7 +1,7 @@
 // The payments recorded from the "This month" panel: which of the month's debts have one,
 // and undoing one. After either, `changed` is called so that the debt list is
 // reloaded, as after an edit; the plan and this state follow the new list.
-import { ref, shallowRef, watch } from 'vue'
+import { computed, ref, shallowRef, watch } from 'vue'
 import { fetchLatest, undoPayment } from '../services/payments'
 import { latestOnly } from '../helpers/latestOnly'
 
@@ -80,5 +80,7 @@ export function useMonthPayments(debtIds, month, changed) {
     else if (!reading) refresh()
   })
   watch(latest, match)
-  return { paid, problem, refresh, recorded, undo }
+  // Whether the entries were read once: until then nothing is known to be unpaid.
+  const read = computed(() => latest.value !== null)
+  return { paid, read, problem, refresh, recorded, undo }
 }
