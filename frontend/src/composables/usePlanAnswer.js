@@ -11,7 +11,7 @@ const largestBudget = '100000000000.00'
 // side of the one shown are asked for in one call, and a step that lands on one draws it at
 // once, in the key's own task: an answer asked at the key comes only after the next frame.
 // They are asked again once a budget within `nearbyMargin` steps is missing.
-export const nearbySteps = 8
+const nearbySteps = 8
 const nearbyMargin = 5
 
 // The question without its budget: the plans kept for the slider are for this one alone.
@@ -47,8 +47,8 @@ export function usePlanAnswer(choices) {
     }
   }
 
-  // The slider's plans: by budget ("1234.00"), for the question `key` only and the debts as
-  // they were (forgetNearby when they change).
+  // The slider's plans: by budget ("1234.00"; null where the planner refused it), for the
+  // question `key` only and the debts as they were (forgetNearby when they change).
   let nearby = { key: '', plans: new Map() }
   let sliding = false
   let askingNearby = false
@@ -85,12 +85,14 @@ export function usePlanAnswer(choices) {
       for (const budget of nearby.plans.keys()) {
         if (Math.abs(Number(budget) - centre) > 2 * nearbySteps) nearby.plans.delete(budget)
       }
-      plans.forEach((plan, at) => plan && nearby.plans.set(wanted[at], plan))
+      plans.forEach((plan, at) => nearby.plans.set(wanted[at], plan))
     } catch {
       // Nothing kept: steps ask one at a time, as without the slider.
+      return
     } finally {
       askingNearby = false
     }
+    askNearby()  // the slider may have moved on meanwhile
   }
   // Focus or a pointer on the slider: its neighbours are asked for; they are forgotten once
   // it is left.
