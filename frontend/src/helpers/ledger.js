@@ -4,7 +4,9 @@ import { typedAmountText } from './money'
 import { moneyText, parseLeadingNumber } from './numbers'
 import { toCents } from './planText'
 
-const KIND_TITLES = { payment: 'Payment', charge: 'Charge', statement: 'Statement', correction: 'Correction' }
+const KIND_TITLES = {
+  payment: 'Payment', charge: 'Charge', statement: 'Statement', correction: 'Correction', interest: 'Interest',
+}
 
 export function kindTitle(kind) {
   return KIND_TITLES[kind] ?? kind
@@ -76,4 +78,25 @@ export function entryOf(form) {
   if (form.kind === 'payment') entry.interest = typedAmountText(form.interest)
   if (form.note) entry.note = form.note
   return entry
+}
+
+// "Statement of 31 December 2026, 6 entries": the heading of an import's lines.
+export function importGroupText(origin) {
+  const [year, month, day] = origin.on.split('-').map(Number)
+  const entries = origin.entries === 1 ? '1 entry' : `${origin.entries} entries`
+  return `Statement of ${day} ${MONTHS[month - 1]} ${year}, ${entries}`
+}
+
+// The rows of a ledger list, newest first: each entry, and before each run of entries from one
+// import a heading for it ({ heading, key }); an entry is { entry, key }.
+export function groupedLedgerRows(entries) {
+  const rows = []
+  let group = null
+  for (const entry of entries) {
+    const id = entry.import?.id ?? null
+    if (id !== null && id !== group) rows.push({ heading: importGroupText(entry.import), key: `import-${id}-${entry.id}` })
+    group = id
+    rows.push({ entry, key: `entry-${entry.id}` })
+  }
+  return rows
 }
