@@ -455,6 +455,37 @@ base::StatusOr<debt::GoBill> UndoLatestEntry(const std::string& path, int64_t de
   });
 }
 
+std::variant<std::vector<PlannedRow>, std::string> RowsOfPlan(const ImportPlan& plan, const ImportStanding& standing) {
+  Cents balance = plan.startBalance.value_or(standing.balance);
+  std::optional<base::Date> known = plan.startDate ? plan.startDate : standing.balanceDate;
+  std::vector<PlannedRow> rows;
+  rows.reserve(plan.entries.size());
+  for (const PlannedEntry& entry : plan.entries) {
+    if (known && entry.on < *known) {
+      return "The balance of " + standing.bill.Name + " is known as of " + base::DateText(*known) +
+             "; an entry cannot be dated before it.";
+    }
+    Cents after = entry.amount;
+    if (entry.kind == Kind::Payment) {
+      if (entry.amount > balance) {
+        return "The payment of " + Money(entry.amount) + " on " + base::LongDateText(entry.on) + " pays more than the " +
+               Money(balance) + " owed then, so this statement cannot be imported. To pay off more than is owed, edit "
+               "the balance.";
+      }
+      after = balance - entry.amount;
+    } else if (entry.kind != Kind::Statement) {
+      after = balance + entry.amount;
+    }
+    if (after > base::kMaxAmount) {
+      return "The balance of " + standing.bill.Name + " would be more than " + Money(base::kMaxAmount) + ".";
+    }
+    rows.push_back({entry.kind == Kind::Statement ? after - balance : entry.amount, balance, after, known});
+    balance = after;
+    known = entry.on;
+  }
+  return rows;
+}
+
 base::StatusOr<ImportStanding> ImportStandingOf(const std::string& path, int64_t debtId) {
   return OnDatabase<ImportStanding>(path, "read the ledger in", store::Access::Read,
                                     [&](store::Connection& connection) -> Outcome<ImportStanding> {
@@ -475,40 +506,9 @@ base::StatusOr<ImportDone> PostImport(const std::string& path, int64_t debtId, c
     if (auto* why = std::get_if<std::string>(&planned)) return Refusal{std::move(*why)};
     const ImportPlan& plan = std::get<ImportPlan>(planned);
     if (plan.entries.empty()) return Refusal{"Nothing in this statement is new to " + standing.bill.Name + "."};
-    Cents balance = plan.startBalance.value_or(standing.balance);
-    std::optional<base::Date> known = plan.startDate ? plan.startDate : standing.balanceDate;
-    // Every entry is checked before anything is written, so a refusal leaves the file as it was.
-    struct Row {
-      const PlannedEntry* entry;
-      Cents amount, before, after;
-      std::optional<base::Date> knownBefore;
-    };
-    std::vector<Row> rows;
-    rows.reserve(plan.entries.size());
-    for (const PlannedEntry& entry : plan.entries) {
-      if (known && entry.on < *known) {
-        return Refusal{"The balance of " + standing.bill.Name + " is known as of " + base::DateText(*known) +
-                       "; an entry cannot be dated before it."};
-      }
-      Cents after = entry.amount;
-      if (entry.kind == Kind::Payment) {
-        if (entry.amount > balance) {
-          return Refusal{"The payment of " + Money(entry.amount) + " on " + base::LongDateText(entry.on) +
-                         " pays more than the " + Money(balance) + " owed then, so this statement cannot be imported. "
-                         "To pay off more than is owed, edit the balance."};
-        }
-        after = balance - entry.amount;
-      } else if (entry.kind != Kind::Statement) {
-        after = balance + entry.amount;
-      }
-      if (after > base::kMaxAmount) {
-        return Refusal{"The balance of " + standing.bill.Name + " would be more than " + Money(base::kMaxAmount) + "."};
-      }
-      const Cents amount = entry.kind == Kind::Statement ? after - balance : entry.amount;
-      rows.push_back({&entry, amount, balance, after, known});
-      balance = after;
-      known = entry.on;
-    }
+    std::variant<std::vector<PlannedRow>, std::string> checked = RowsOfPlan(plan, standing);
+    if (auto* why = std::get_if<std::string>(&checked)) return Refusal{std::move(*why)};
+    const std::vector<PlannedRow>& rows = std::get<std::vector<PlannedRow>>(checked);
     store::Statement import(connection, kInsertImport);
     import.bind(1, debtId);
     import.bind(2, base::DateText(plan.on));
@@ -522,20 +522,22 @@ base::StatusOr<ImportDone> PostImport(const std::string& path, int64_t debtId, c
     import.exec();
     const int64_t importId = connection.LastInsertedRow();
     store::Statement insert(connection, kInsertImportedEntry);
-    for (const Row& row : rows) {
+    for (size_t at = 0; at < rows.size(); ++at) {
+      const PlannedRow& row = rows[at];
+      const PlannedEntry& entry = plan.entries[at];
       insert.reset();
       insert.bind(1, debtId);
-      insert.bind(2, base::DateText(row.entry->on));
+      insert.bind(2, base::DateText(entry.on));
       insert.bind(3, base::CentsText(row.amount));
       insert.bind(4, base::CentsText(row.before));
       insert.bind(5, base::CentsText(row.after));
       insert.bind(6, createdAt);
-      insert.bind(7, KindName(row.entry->kind));
-      insert.bind(8, row.entry->note);
+      insert.bind(7, KindName(entry.kind));
+      insert.bind(8, entry.note);
       if (row.knownBefore) insert.bind(9, base::DateText(*row.knownBefore));
       else insert.bind(9);
-      if (row.entry->origin.empty()) insert.bind(10);
-      else insert.bind(10, row.entry->origin);
+      if (entry.origin.empty()) insert.bind(10);
+      else insert.bind(10, entry.origin);
       insert.bind(11, importId);
       insert.exec();
     }
@@ -543,8 +545,8 @@ base::StatusOr<ImportDone> PostImport(const std::string& path, int64_t debtId, c
     remember.bind(1, debtId);
     remember.bind(2, plan.choices);
     remember.exec();
-    const std::string total = base::CentsText(balance);
-    debt::MoveTotal(transaction, debtId, total, base::DateText(*known));
+    const std::string total = base::CentsText(rows.back().after);
+    debt::MoveTotal(transaction, debtId, total, base::DateText(plan.entries.back().on));
     transaction.Commit();
     standing.bill.Total = total;
     return ImportDone{std::move(standing.bill), importId};

@@ -203,6 +203,19 @@ struct ImportDone {
 // The plan made from the debt as read inside the import's transaction, or a refusal's text.
 using PlanImport = std::function<std::variant<ImportPlan, std::string>(const ImportStanding&)>;
 
+// What one planned entry writes: its amount as stored (a statement's other changes), the
+// balances around it and the balance date before it.
+struct PlannedRow {
+  Cents amount = 0;
+  Cents before = 0;
+  Cents after = 0;
+  std::optional<base::Date> knownBefore;
+};
+
+// The rows of the plan on the debt as it stands, in order; or why the plan cannot be posted
+// (an entry before the balance date, a payment of more than is owed, a balance too large).
+std::variant<std::vector<PlannedRow>, std::string> RowsOfPlan(const ImportPlan& plan, const ImportStanding& standing);
+
 // The debt as an import reads it. Refused when the debt is unknown or its figures are not numbers.
 base::StatusOr<ImportStanding> ImportStandingOf(const std::string& path, int64_t debtId);
 
