@@ -44,7 +44,7 @@ BoundObjects::BoundObjects(std::shared_ptr<debt::Deletions> deletions)
       notes_(std::make_unique<notes::Note>("debt-notes", "")),
       planner_(std::make_unique<plan::Planner>(*debt_, base::HomePath("debt.db"))),
       payments_(std::make_unique<ledger::Payments>(*debt_, base::HomePath("debt.db"))),
-      statements_(std::make_unique<ledger::Statements>(*debt_)),
+      statements_(std::make_unique<ledger::Statements>(*debt_, base::HomePath("debt.db"))),
       settings_(std::make_unique<settings::Settings>()),
       backups_(std::make_unique<backup::Backups>(*debt_, std::move(deletions))),
       terms_(std::make_unique<terms::Terms>(*debt_, base::HomePath("debt.db"))) {}
@@ -80,7 +80,9 @@ shell::bridge::BindingTable BoundObjects::Bindings() {
       .Method("History", &ledger::Payments::History)
       .Method("Latest", &ledger::Payments::Latest)
       .Method("Progress", &ledger::Payments::Progress);
-  table.Bind("ledger", "Statements", *statements_).Method("Read", &ledger::Statements::Read);
+  table.Bind("ledger", "Statements", *statements_)
+      .Method("Read", &ledger::Statements::Read)
+      .Method("Import", &ledger::Statements::Import);
   table.Bind("settings", "Settings", *settings_)
       .Method("Read", &settings::Settings::Read)
       .Method("Save", &settings::Settings::Save);

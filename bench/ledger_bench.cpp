@@ -245,7 +245,7 @@ void ReadStatementFile(benchmark::State& state) {
 // statement read and written as JSON.
 void PreviewStatement(benchmark::State& state) {
   Fixture& fixture = Shared();
-  ledger::Statements statements(fixture.debts());
+  ledger::Statements statements(fixture.debts(), fixture.path(), base::LocalToday);
   const std::string content = Base64(YearOfStatements());
   for (auto _ : state) {
     const auto answer = statements.Read(1, "year.ofx", content, "{}");

@@ -54,6 +54,28 @@ constexpr const char* kCreateKeptPlanDebts =
 constexpr const char* kCreateTerms =
     "CREATE TABLE IF NOT EXISTS `debt_terms` (`debt_id` INTEGER PRIMARY KEY, `terms` TEXT NOT NULL)";
 
+// Entries posted from a lender's statement file keep where they came from (`origin`, the
+// same each time the file is read) and the import that posted them.
+constexpr struct {
+  const char* name;
+  const char* add;
+} kImportColumns[] = {
+    {"origin", "ALTER TABLE `payments` ADD COLUMN `origin` TEXT DEFAULT NULL"},
+    {"import_id", "ALTER TABLE `payments` ADD COLUMN `import_id` INTEGER DEFAULT NULL"},
+};
+constexpr const char* kCreateOriginsIndex =
+    "CREATE INDEX IF NOT EXISTS `idx_payments_origin` ON `payments`(`debt_id`, `origin`)";
+// One row per statement imported: its statement's date (the last line's without a closing
+// balance), and the debt's Total Amount and balance date before it, which an undo puts back.
+constexpr const char* kCreateImports =
+    "CREATE TABLE IF NOT EXISTS `statement_imports` (`id` INTEGER PRIMARY KEY, `debt_id` INTEGER NOT NULL, "
+    "`statement_on` TEXT NOT NULL, `file_name` TEXT NOT NULL, `entries` INTEGER NOT NULL, "
+    "`total_before` TEXT NOT NULL, `known_before` TEXT DEFAULT NULL, `started` INTEGER NOT NULL DEFAULT 0, "
+    "`created_at` TEXT NOT NULL)";
+// The choices last used to read a statement for each debt, as a JSON object.
+constexpr const char* kCreateImportChoices =
+    "CREATE TABLE IF NOT EXISTS `import_choices` (`debt_id` INTEGER PRIMARY KEY, `choices` TEXT NOT NULL)";
+
 // Files from before the version was kept may hold any of these tables already, so each step
 // makes only what is missing.
 void AddDebts(Connection& connection) {
@@ -69,16 +91,19 @@ void AddPayments(Connection& connection) {
   connection.Run(kCreatePaymentsIndex);
 }
 
-void AddLedgerColumns(Connection& connection) {
+template <typename Columns>
+void AddMissingColumns(Connection& connection, const Columns& wanted) {
   std::vector<std::string> columns;
   Statement query(connection, "SELECT `name` FROM pragma_table_info('payments')");
   while (query.executeStep()) columns.push_back(query.getColumn(0).getString());
-  for (const auto& column : kLedgerColumns) {
+  for (const auto& column : wanted) {
     bool present = false;
     for (const std::string& name : columns) present = present || name == column.name;
     if (!present) connection.Run(column.add);
   }
 }
+
+void AddLedgerColumns(Connection& connection) { AddMissingColumns(connection, kLedgerColumns); }
 
 void AddKeptPlans(Connection& connection) {
   connection.Run(kCreateKeptPlans);
@@ -87,9 +112,16 @@ void AddKeptPlans(Connection& connection) {
 
 void AddTerms(Connection& connection) { connection.Run(kCreateTerms); }
 
+void AddImports(Connection& connection) {
+  AddMissingColumns(connection, kImportColumns);
+  connection.Run(kCreateOriginsIndex);
+  connection.Run(kCreateImports);
+  connection.Run(kCreateImportChoices);
+}
+
 // Step n makes version n.
 constexpr void (*kSteps[])(Connection&) = {AddDebts, AddBalanceDates, AddPayments, AddLedgerColumns, AddKeptPlans,
-                                           AddTerms};
+                                           AddTerms, AddImports};
 static_assert(std::size(kSteps) == static_cast<size_t>(kNewest));
 
 // A file of version 0 is the program's when it holds the debts' table, or holds nothing

@@ -51,7 +51,7 @@ class StatementsTest : public testing::Test {
 
   LedgerHome home_;
   int64_t visa_ = home_.AddDebt("Visa", "1523.47", "24.99");
-  ledger::Statements statements_{*home_.debts};
+  ledger::Statements statements_{*home_.debts, home_.database, [] { return kToday; }};
 };
 
 TEST_F(StatementsTest, ReadsEachFileTypeByItsName) {

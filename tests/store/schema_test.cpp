@@ -117,6 +117,9 @@ TEST(Schema, AFileGrowsOnlyAsFarAsAsked) {
       {Version::BalanceDates, {"balance_dates", "go_bills"}},
       {Version::Ledger, {"balance_dates", "go_bills", "payments"}},
       {Version::KeptPlans, {"balance_dates", "go_bills", "kept_plan_debts", "kept_plans", "payments"}},
+      {Version::Imports,
+       {"balance_dates", "debt_terms", "go_bills", "import_choices", "kept_plan_debts", "kept_plans", "payments",
+        "statement_imports"}},
   };
   for (const auto& c : cases) {
     const int need = static_cast<int>(c.need);
