@@ -139,12 +139,14 @@ describe('the Import statement dialog', () => {
   })
 
   it('disables the import when nothing is new', async () => {
-    const answer = cardAnswer({ newCount: 0, after: { balance: '1000.00', on: '2026-11-30' } })
+    const answer = cardAnswer({ newCount: 0, after: { balance: '1000.00', on: '2026-11-30' },
+      refused: 'Nothing in this statement is new to Visa.' })
     answer.accounts[0].lines = answer.accounts[0].lines.map((one) => ({ ...one, status: 'imported' }))
     await openImport({ read: () => answer })
     expect(importButton().text()).toBe('Import 0 entries')
     expect(importButton().attributes('disabled')).toBeDefined()
     expect(dialog().find('.import-summary').text()).toBe('4 lines: 0 new, 4 already imported')
+    expect(dialog().find('.import-refused').text()).toBe('Nothing in this statement is new to Visa.')
   })
 
   it('reads the file again with the amounts reversed and with another account of the file', async () => {

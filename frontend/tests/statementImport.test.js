@@ -21,6 +21,7 @@ describe('what the import dialog says', () => {
     ['counted', '2026-11-30', '2026-12-31', 'Counted in the balance of 30 November'],
     // The year is named when the statement is of another year than the balance date.
     ['counted', '2026-12-30', '2027-01-31', 'Counted in the balance of 30 December 2026'],
+    ['zero', '2026-11-30', '2026-12-31', 'Zero, not posted'],
     ['new', '2026-11-30', '2026-12-31', ''],
     [undefined, '2026-11-30', '2026-12-31', ''],
   ])('marks a line %s (balance date %s)', (status, balanceDate, near, text) => {

@@ -43,6 +43,7 @@ export function chosenAccount(answer) {
 // A line's mark: '' for a new line, else why it is not posted.
 export function statusText(status, balanceDate, near) {
   if (status === 'imported') return 'Already imported'
+  if (status === 'zero') return 'Zero, not posted'
   if (status === 'counted') return balanceDate ? `Counted in the balance of ${dayText(balanceDate, near ?? balanceDate)}` : 'Counted in the balance'
   return ''
 }
