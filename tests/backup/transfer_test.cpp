@@ -217,7 +217,7 @@ TEST_F(TransferTest, ImportRefusesADocumentWhoseEntriesDatesOrPlansMeanNothingAn
       {withDocument([](json& d) { d["entries"][1]["paidOn"] = "1899-12-31"; }), "Entry 1 of Car 🚗 loan: 1899-12-31 is not a date."},
       {withDocument([](json& d) { d["entries"][2]["paidOn"] = "2027-03-16"; }), "Entry 2 of Car 🚗 loan: 2027-03-16 is after today."},
       {withDocument([](json& d) { d["entries"][0]["kind"] = "refund"; }),
-       ": its kind \"refund\" is not one of payment, charge, statement or correction."},
+       ": its kind \"refund\" is not one of payment, charge, statement, correction or interest."},
       {withDocument([](json& d) { d["entries"][0]["amount"] = "abc"; }), ": its amount \"abc\" is not an amount."},
       {withDocument([](json& d) { d["entries"][1]["interest"] = "-1.00"; }), "Entry 1 of Car 🚗 loan: its interest is below 0."},
       {withDocument([](json& d) { d["entries"][1]["balanceAfter"] = "9000.00"; }),
