@@ -318,12 +318,17 @@ std::variant<Prepared, std::string> Prepare(const std::string& extension, std::s
     if (extension == "csv") return ReadCsv(bytes, choices);
     return ReadOfx(bytes);
   };
-  base::StatusOr<Statement> statement = readWith(prepared.chosen.read);
-  if (statement.ok() && columnsRemembered && statement.value().csv &&
-      prepared.remembered.value("header", nlohmann::json::array()) != nlohmann::json(statement.value().csv->header)) {
-    prepared.chosen.read.columns.reset();
-    statement = readWith(prepared.chosen.read);
+  if (columnsRemembered && extension == "csv") {
+    // The header is read with the guessed columns first.
+    ReadChoices guess = prepared.chosen.read;
+    guess.columns.reset();
+    base::StatusOr<Statement> guessed = readWith(guess);
+    if (!guessed.ok() || !guessed.value().csv ||
+        prepared.remembered.value("header", nlohmann::json::array()) != nlohmann::json(guessed.value().csv->header)) {
+      prepared.chosen.read.columns.reset();
+    }
   }
+  base::StatusOr<Statement> statement = readWith(prepared.chosen.read);
   if (!statement.ok()) return statement.status().message();
   prepared.statement = std::move(statement).value();
   const std::vector<StatementAccount>& accounts = prepared.statement.accounts;
