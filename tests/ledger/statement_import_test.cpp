@@ -373,6 +373,37 @@ TEST_F(StatementImportTest, RemembersTheChoicesForTheDebt) {
   EXPECT_EQ(changed["newCount"], 1);
 }
 
+// A file of two cards: the first is read until the user chooses, and the choice is remembered.
+TEST_F(StatementImportTest, PostsTheAccountChosenAndRemembersIt) {
+  const int64_t visa = home_.AddDebt("Visa", "1700.00");
+  std::string card(statement_files::CardOfx1252());
+  const size_t from = card.find("<CCSTMTTRNRS>");
+  const size_t to = card.find("</CCSTMTTRNRS>") + std::string("</CCSTMTTRNRS>").size();
+  std::string second = card.substr(from, to - from);
+  second.replace(second.find("4111222233334444"), 16, "5500000000009999");
+  second.replace(second.find("<TRNAMT>250.00"), 14, "<TRNAMT>150.00");
+  card.insert(to, "\r\n" + second);
+  const json first = Preview(visa, "two.ofx", card);
+  ASSERT_EQ(first["accounts"].size(), 2u);
+  EXPECT_EQ(first["chosen"]["account"], "4111222233334444");
+  EXPECT_EQ(first["accounts"][1]["lines"][1].contains("status"), false);
+  const std::string choice = R"({"account":"5500000000009999"})";
+  const json chosen = Preview(visa, "two.ofx", card, choice);
+  EXPECT_EQ(chosen["chosen"]["account"], "5500000000009999");
+  EXPECT_EQ(chosen["accounts"][1]["lines"][1]["status"], "new");
+  EXPECT_EQ(chosen["accounts"][0]["lines"][1].contains("status"), false);
+  EXPECT_EQ(chosen["difference"], "-77.51");
+  // The $150 payment instead of $250: $100 more owed before the statement's other changes.
+  const json done = Imported(visa, "two.ofx", card, choice);
+  EXPECT_EQ(done["balance"], "1523.47");
+  EXPECT_EQ(EntryRowsInFile(home_.database, visa)[0], "payment 150.00 1700.00 1550.00 0.00 PAYMENT - THANK YOU");
+  EXPECT_EQ(Preview(visa, "two.ofx", card)["chosen"]["account"], "5500000000009999");
+  // The other card's lines, of another origin, are not taken as imported; dated before the
+  // balance date the import left, they count as in the balance.
+  EXPECT_EQ(Preview(visa, "two.ofx", card, R"({"account":"4111222233334444"})")["accounts"][0]["lines"][2]["status"],
+            "counted");
+}
+
 TEST_F(StatementImportTest, RefusesAndWritesNothing) {
   const int64_t visa = home_.AddDebt("Visa", "10.00");
   const std::vector<std::string> before = Snapshot(visa);
