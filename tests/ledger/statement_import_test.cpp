@@ -404,6 +404,18 @@ TEST_F(StatementImportTest, PostsTheAccountChosenAndRemembersIt) {
             "counted");
 }
 
+// A deleted debt takes its imports and remembered choices along: a later debt given its id
+// starts with none.
+TEST_F(StatementImportTest, ADeletedDebtTakesItsImportsAlong) {
+  const int64_t visa = home_.AddDebt("Visa", "1700.00");
+  ASSERT_TRUE(Imported(visa, "card.ofx", statement_files::CardOfx1252(), R"({"reversed":false})").is_object());
+  ASSERT_EQ(RowsIn(home_.database, "statement_imports"), 1);
+  ASSERT_TRUE(home_.debts->DeleteDebtItem(visa).ok());
+  EXPECT_EQ(RowsIn(home_.database, "statement_imports"), 0);
+  EXPECT_EQ(RowsIn(home_.database, "import_choices"), 0);
+  EXPECT_EQ(PaymentRowsInFile(home_.database, visa), 0);
+}
+
 TEST_F(StatementImportTest, RefusesAndWritesNothing) {
   const int64_t visa = home_.AddDebt("Visa", "10.00");
   const std::vector<std::string> before = Snapshot(visa);
