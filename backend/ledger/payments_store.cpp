@@ -29,17 +29,24 @@ constexpr const char* kLatestEntry =
     "`import_id` FROM `payments` WHERE `debt_id` = ? ORDER BY `id` DESC LIMIT 1";
 constexpr const char* kDeleteEntry = "DELETE FROM `payments` WHERE `id` = ?";
 constexpr const char* kHasEntries = "SELECT count(*) FROM `payments` WHERE `debt_id` = ?";
-// An entry with the import that posted it, if any.
+// An entry with the import that posted it, if any; a file that holds no imports (one made by
+// a newer program, read as it is) is read without them.
 #define TALLOWIN_ENTRY_COLUMNS                                                                                    \
   "SELECT p.`id`,p.`debt_id`,p.`kind`,p.`paid_on`,p.`amount`,p.`interest`,p.`balance_before`,p.`balance_after`," \
   "p.`note`,p.`created_at`,i.`id`,i.`statement_on`,i.`entries` FROM `payments` p "                                \
   "LEFT JOIN `statement_imports` i ON i.`id` = p.`import_id` "
-constexpr const char* kEntriesOfDebt =
-    TALLOWIN_ENTRY_COLUMNS "WHERE p.`debt_id` = ? ORDER BY p.`paid_on` DESC, p.`id` DESC";
-constexpr const char* kEveryEntry = TALLOWIN_ENTRY_COLUMNS "ORDER BY p.`paid_on` DESC, p.`id` DESC";
+#define TALLOWIN_PLAIN_ENTRY_COLUMNS                                                                              \
+  "SELECT p.`id`,p.`debt_id`,p.`kind`,p.`paid_on`,p.`amount`,p.`interest`,p.`balance_before`,p.`balance_after`," \
+  "p.`note`,p.`created_at` FROM `payments` p "
+#define TALLOWIN_ENTRY_QUERIES(name, rest) \
+  constexpr const char* name[2] = {TALLOWIN_PLAIN_ENTRY_COLUMNS rest, TALLOWIN_ENTRY_COLUMNS rest};
+TALLOWIN_ENTRY_QUERIES(kEntriesOfDebt, "WHERE p.`debt_id` = ? ORDER BY p.`paid_on` DESC, p.`id` DESC")
+TALLOWIN_ENTRY_QUERIES(kEveryEntry, "ORDER BY p.`paid_on` DESC, p.`id` DESC")
 // The largest id of each debt's entries, found on the (debt_id, id) index.
-constexpr const char* kLatestOfEveryDebt =
-    TALLOWIN_ENTRY_COLUMNS "WHERE p.`id` IN (SELECT max(`id`) FROM `payments` GROUP BY `debt_id`) ORDER BY p.`debt_id`";
+TALLOWIN_ENTRY_QUERIES(kLatestOfEveryDebt,
+                       "WHERE p.`id` IN (SELECT max(`id`) FROM `payments` GROUP BY `debt_id`) ORDER BY p.`debt_id`")
+#undef TALLOWIN_ENTRY_QUERIES
+#undef TALLOWIN_PLAIN_ENTRY_COLUMNS
 #undef TALLOWIN_ENTRY_COLUMNS
 constexpr const char* kOriginsOfDebt =
     "SELECT `origin` FROM `payments` WHERE `debt_id` = ? AND `origin` IS NOT NULL";
@@ -428,15 +435,19 @@ base::StatusOr<debt::GoBill> UndoLatestEntry(const std::string& path, int64_t de
                      " can no longer be undone."};
     }
     std::string totalBefore = entry.balanceBefore;
+    // An entry whose import is not on record (a backup carries entries, not imports) goes alone.
+    bool wholeImport = false;
     if (importId != 0) {
-      // The import's entries are the debt's latest: it posted them in one transaction.
       store::Statement import(connection, kImportOf);
       import.bind(1, importId);
       if (import.executeStep()) {
+        wholeImport = true;
         totalBefore = import.getColumn(0).getString();
         knownBefore = import.getColumn(1).isNull() ? std::nullopt : std::optional(import.getColumn(1).getString());
       }
-      import.reset();
+    }
+    if (wholeImport) {
+      // The import's entries are the debt's latest: it posted them in one transaction.
       store::Statement entries(connection, kDeleteImportEntries);
       entries.bind(1, importId);
       entries.exec();
@@ -560,7 +571,8 @@ base::StatusOr<std::vector<Entry>> EntriesOf(const std::string& path, std::optio
     store::Transaction transaction(connection, store::Transaction::Kind::Read);
     if (debtId && !debt::ReadDebt(connection, *debtId)) return UnknownDebt(*debtId);
     Entries entries;
-    store::Statement query(connection, debtId ? kEntriesOfDebt : kEveryEntry);
+    const int imports = connection.HasTable("statement_imports") ? 1 : 0;
+    store::Statement query(connection, debtId ? kEntriesOfDebt[imports] : kEveryEntry[imports]);
     if (debtId) query.bind(1, *debtId);
     while (query.executeStep()) entries.push_back(ReadEntry(query));
     return entries;
@@ -573,7 +585,7 @@ base::StatusOr<std::vector<Entry>> LatestEntries(const std::string& path) {
                              [&](store::Connection& connection) -> Outcome<Entries> {
     store::Transaction transaction(connection, store::Transaction::Kind::Read);
     Entries entries;
-    store::Statement query(connection, kLatestOfEveryDebt);
+    store::Statement query(connection, kLatestOfEveryDebt[connection.HasTable("statement_imports") ? 1 : 0]);
     while (query.executeStep()) entries.push_back(ReadEntry(query));
     return entries;
   });

@@ -17,6 +17,7 @@
 #include "backend/ledger/statement_ofx.hpp"
 #include "backend/ledger/statement_qif.hpp"
 #include "base/clock.hpp"
+#include "base/json_string.hpp"
 #include "base/json_tree.hpp"
 
 namespace ledger {
@@ -318,12 +319,17 @@ std::variant<Prepared, std::string> Prepare(const std::string& extension, std::s
     if (extension == "csv") return ReadCsv(bytes, choices);
     return ReadOfx(bytes);
   };
-  base::StatusOr<Statement> statement = readWith(prepared.chosen.read);
-  if (statement.ok() && columnsRemembered && statement.value().csv &&
-      prepared.remembered.value("header", nlohmann::json::array()) != nlohmann::json(statement.value().csv->header)) {
-    prepared.chosen.read.columns.reset();
-    statement = readWith(prepared.chosen.read);
+  if (columnsRemembered && extension == "csv") {
+    // The header is read with the guessed columns first.
+    ReadChoices guess = prepared.chosen.read;
+    guess.columns.reset();
+    base::StatusOr<Statement> guessed = readWith(guess);
+    if (!guessed.ok() || !guessed.value().csv ||
+        prepared.remembered.value("header", nlohmann::json::array()) != nlohmann::json(guessed.value().csv->header)) {
+      prepared.chosen.read.columns.reset();
+    }
   }
+  base::StatusOr<Statement> statement = readWith(prepared.chosen.read);
   if (!statement.ok()) return statement.status().message();
   prepared.statement = std::move(statement).value();
   const std::vector<StatementAccount>& accounts = prepared.statement.accounts;
@@ -400,31 +406,34 @@ Answer Statements::Read(int64_t debtId, std::string fileName, std::string conten
   const Request& request = std::get<Request>(asked);
   std::variant<Prepared, std::string> read = Prepare(request.extension, request.bytes, request.given, request.standing);
   if (auto* why = std::get_if<std::string>(&read)) return Refused(std::move(*why));
-  const Prepared& prepared = std::get<Prepared>(read);
-  const StatementAccount& account = prepared.statement.accounts[prepared.account];
+  Prepared& prepared = std::get<Prepared>(read);
+  StatementAccount& account = prepared.statement.accounts[prepared.account];
   const Preview preview = PreviewOf(account, prepared.chosen, request.standing, today_());
-  nlohmann::json answer = nlohmann::json::parse(StatementJson(prepared.statement));
-  nlohmann::json& lines = answer["accounts"][prepared.account]["lines"];
+  // The chosen account's lines as the ledger takes them: after "reversed", with their status.
   for (size_t at = 0; at < preview.lines.size(); ++at) {
-    const PlannedLine& line = preview.lines[at];
-    nlohmann::json& out = lines[at];
-    out["status"] = line.status;
-    out["kind"] = LineKindName(line.kind);
-    out["amount"] = base::CentsText(line.signedAmount);
-    out["entryKind"] = line.entryKind ? nlohmann::json(KindName(*line.entryKind)) : nlohmann::json(nullptr);
-    out["entryAmount"] = base::CentsText(line.entryAmount);
+    account.lines[at].amount = preview.lines[at].signedAmount;
+    account.lines[at].kind = preview.lines[at].kind;
   }
-  answer["remembered"] = prepared.remembered;
+  const MoreLineKeys more = [&](std::string& out, size_t accountAt, size_t at) {
+    if (accountAt != prepared.account) return;
+    const PlannedLine& line = preview.lines[at];
+    out += ",\"status\":\"" + line.status + "\",\"entryKind\":";
+    out += line.entryKind ? "\"" + std::string(KindName(*line.entryKind)) + "\"" : std::string("null");
+    out += ",\"entryAmount\":\"" + base::CentsText(line.entryAmount) + "\"";
+  };
+  std::string out = StatementJson(prepared.statement, more);
+  out.pop_back();
+  const auto dumped = [](const nlohmann::json& value) {
+    return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  };
   nlohmann::json chosen = prepared.applied;
   chosen.erase("header");
-  answer["chosen"] = chosen;
-  answer["balanceDate"] = request.standing.balanceDate ? nlohmann::json(base::DateText(*request.standing.balanceDate))
-                                                       : nlohmann::json(nullptr);
-  answer["newCount"] = preview.newCount;
-  answer["refused"] = preview.refused.empty() ? nlohmann::json(nullptr) : nlohmann::json(preview.refused);
-  answer["started"] = preview.started;
-  std::string out = answer.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-  out.pop_back();
+  out += ",\"remembered\":" + dumped(prepared.remembered) + ",\"chosen\":" + dumped(chosen) + ",\"balanceDate\":";
+  out += request.standing.balanceDate ? "\"" + base::DateText(*request.standing.balanceDate) + "\"" : std::string("null");
+  out += ",\"newCount\":" + std::to_string(preview.newCount) + ",\"refused\":";
+  if (preview.refused.empty()) out += "null";
+  else base::AppendJsonString(out, preview.refused);
+  out += std::string(",\"started\":") + (preview.started ? "true" : "false");
   out += ",\"after\":";
   AppendMoneyOn(out, preview.afterBalance, preview.afterOn);
   AppendStatement(out, preview);

@@ -31,12 +31,21 @@ const Earlier kEarlier[] = {
 };
 
 // The schema a file made today holds: that of the newest fixture, which every table is in but
-// the debts' terms, which came after it.
+// the debts' terms and the statement imports, which came after it.
 std::vector<std::string> NewestSchema(const TempDirectory& directory) {
   const std::string path = directory.File("reference.db");
   WriteFixture(path, fixtures::KeptPlansUnversioned());
   SQLite::Database database(path, SQLite::OPEN_READWRITE);
   database.exec("CREATE TABLE `debt_terms` (`debt_id` INTEGER PRIMARY KEY, `terms` TEXT NOT NULL)");
+  database.exec(
+      "ALTER TABLE `payments` ADD COLUMN `origin` TEXT DEFAULT NULL;"
+      "ALTER TABLE `payments` ADD COLUMN `import_id` INTEGER DEFAULT NULL;"
+      "CREATE INDEX `idx_payments_origin` ON `payments`(`debt_id`, `origin`);"
+      "CREATE TABLE `statement_imports` (`id` INTEGER PRIMARY KEY, `debt_id` INTEGER NOT NULL, "
+      "`statement_on` TEXT NOT NULL, `file_name` TEXT NOT NULL, `entries` INTEGER NOT NULL, "
+      "`total_before` TEXT NOT NULL, `known_before` TEXT DEFAULT NULL, `started` INTEGER NOT NULL DEFAULT 0, "
+      "`created_at` TEXT NOT NULL);"
+      "CREATE TABLE `import_choices` (`debt_id` INTEGER PRIMARY KEY, `choices` TEXT NOT NULL)");
   return SchemaOf(database);
 }
 
