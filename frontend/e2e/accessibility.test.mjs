@@ -546,6 +546,8 @@ describe('the keyboard, a statement', () => {
       await tabTo(page, 'Edit Car')
       await page.keyboard.press('Enter')
       await focusComesTo(page, 'Debt Name')
+      // The ledger is read: its balance date is shown.
+      await page.locator('.debt-form .ledger-balance-known').waitFor()
       await tabTo(page, 'Import statement into Car')
       const chooser = page.waitForEvent('filechooser')
       await page.keyboard.press('Enter')
