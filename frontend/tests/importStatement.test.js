@@ -149,6 +149,15 @@ describe('the Import statement dialog', () => {
     expect(dialog().find('.import-refused').text()).toBe('Nothing in this statement is new to Visa.')
   })
 
+  it('disables the import that would be refused, saying why, though lines are new', async () => {
+    await openImport({ read: () => cardAnswer({ refused: 'The line of 2027-03-20 (Later) is dated after today, so nothing in ' +
+      'this statement can be imported.' }) })
+    expect(importButton().text()).toBe('Import 2 entries')
+    expect(importButton().attributes('disabled')).toBeDefined()
+    expect(dialog().find('.import-refused').text()).toBe('The line of 2027-03-20 (Later) is dated after today, so nothing ' +
+      'in this statement can be imported.')
+  })
+
   it('reads the file again with the amounts reversed and with another account of the file', async () => {
     const accounts = [{ id: '1111', lastFour: '1111', type: 'card', closingBalance: null, closingDate: null, lines: [line('2026-12-01', '-5.00', 'ONE', 'Purchase')] },
       { id: '2222', lastFour: '2222', type: 'credit line', closingBalance: null, closingDate: null, lines: [line('2026-12-02', '-7.00', 'TWO', 'Purchase')] }]
