@@ -202,6 +202,32 @@ test('a CSV\'s guessed columns and date order are shown and changed, then its li
   assert.deepEqual(pageErrorTexts(session.pageErrors), [])
 })
 
+test('a debt without entries starts its ledger from the statement, its typed balance superseded', async () => {
+  const { page } = session
+  // Gold's balance is dated the day it was added, after every line: they are all counted in it.
+  await page.evaluate(() => globalThis.backend.debt.Debt.CreateDebtItem(null, 3, '700', '25', '50', '19.99', 'Gold', 'Credit Card'))
+  await page.reload()
+  await appMounted(page)
+  await page.getByLabel('Group by Type').uncheck()
+  const { edit, dialog } = await importFile('Gold', 'december.ofx', decemberOfx())
+  await dialog.locator('.import-line').first().waitFor()
+  assert.equal(await dialog.locator('.import-confirm').isDisabled(), true)
+  // The file's own start: 820.97 less what its lines add (-45.00 + 250.00 - 12.50 - 35.00 - 23.47).
+  assert.equal(await dialog.locator('.import-start-detail').innerText(), 'Its balance becomes $955.00 on 29 November ' +
+    '2026, the balance the file implies, and every line is posted; the $700.00 typed by hand is superseded.')
+  await dialog.getByRole('checkbox', { name: "Start Gold's ledger from this statement" }).check()
+  await dialog.getByRole('button', { name: 'Import 5 entries' }).click()
+  await dialog.locator('.import-result').filter({ hasText: 'Imported 5 entries into Gold; balance $820.97 on 31 December ' +
+    "2026, as the statement says. Gold's ledger now starts from this statement; the balance typed by hand is superseded." })
+    .waitFor()
+  await dialog.getByRole('button', { name: 'Close' }).click()
+  assert.equal(await edit.getByLabel('Total Amount').inputValue(), '820.97')
+  await edit.getByRole('button', { name: 'Cancel' }).click()
+  await edit.waitFor({ state: 'hidden' })
+  assert.equal((await stored('Gold')).total, '820.97')
+  assert.deepEqual(pageErrorTexts(session.pageErrors), [])
+})
+
 test('a file that cannot be read is refused in the dialog, and nothing is written', async () => {
   const { page } = session
   const before = await stored('Visa')
