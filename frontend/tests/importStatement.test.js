@@ -199,6 +199,27 @@ describe('the Import statement dialog', () => {
     expect(calls.at(-1)[4]).toEqual({ columns: { ...csv.columns, memo: 1 }, dateOrder: 'day/month' })
   })
 
+  it('keeps the choices on screen when the file cannot be read with one, and reads it again once it is taken back', async () => {
+    const csv = { header: ['Posted', 'Payee', 'Amount'], separator: ',', decimal: '.',
+      columns: { date: 0, description: 1, memo: -1, type: -1, amount: 2, debit: -1, credit: -1 } }
+    const calls = await openImport({ fileName: 'visa.csv', read: (choices) => {
+      if (choices.columns?.amount === 1) throw 'The amount "AMAZON" on line 2 is not an amount to the cent.'
+      return cardAnswer({ format: 'CSV', csv, statement: null,
+        chosen: { account: '', dateOrder: 'month/day', reversed: false, columns: choices.columns ?? csv.columns } })
+    } })
+    const dialogVm = wrapper.findComponent({ name: 'ImportStatementDialog' }).vm
+    dialogVm.$emit('chooseColumn', 'amount', 1)
+    await settle()
+    expect(dialog().find('.import-refusal').text()).toBe('The amount "AMAZON" on line 2 is not an amount to the cent.')
+    expect(dialog().find('.import-column-amount').exists()).toBe(true)
+    expect(importButton().attributes('disabled')).toBeDefined()
+    dialogVm.$emit('chooseColumn', 'amount', 2)
+    await settle()
+    expect(calls.at(-1)[4]).toEqual({ columns: csv.columns })
+    expect(dialog().find('.import-refusal').exists()).toBe(false)
+    expect(importButton().attributes('disabled')).toBeUndefined()
+  })
+
   it('asks for the columns a CSV file could not be read without', async () => {
     const csv = { header: ['When', 'What', 'How much'], separator: ';', decimal: ',',
       columns: { date: -1, description: -1, memo: -1, type: -1, amount: -1, debit: -1, credit: -1 } }

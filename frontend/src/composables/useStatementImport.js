@@ -47,7 +47,8 @@ export function useStatementImport(posted) {
       state.refusal = ''
     } catch (reason) {
       if (!isLatest()) return
-      state.answer = null
+      // A choice the file cannot be read with keeps the last reading's choices on screen, so
+      // that it can be taken back; the refusal says why and nothing can be imported meanwhile.
       state.refusal = String(reason)
     } finally {
       if (isLatest()) state.reading = false
