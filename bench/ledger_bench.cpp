@@ -298,9 +298,10 @@ const ImportWrites& WritesOfTheYear(Fixture& fixture) {
     sqlite3* database = nullptr;
     Check(sqlite3_open(fixture.path().c_str(), &database), database);
     sqlite3_stmt* select = nullptr;
-    Check(sqlite3_prepare_v2(database, "SELECT kind, paid_on, amount, balance_before, balance_after, note, "
-                             "ifnull(origin, '') FROM payments WHERE import_id = (SELECT max(id) FROM statement_imports) "
-                             "ORDER BY id", -1, &select, nullptr), database);
+    Check(sqlite3_prepare_v2(database, "SELECT p.kind, p.paid_on, p.amount, p.balance_before, p.balance_after, p.note, "
+                             "ifnull(e.origin, '') FROM payments p JOIN imported_entries e ON e.entry_id = p.id WHERE "
+                             "e.import_id = (SELECT max(id) FROM statement_imports) ORDER BY p.id", -1, &select, nullptr),
+          database);
     const auto text = [&](int column) { return std::string(reinterpret_cast<const char*>(sqlite3_column_text(select, column))); };
     while (sqlite3_step(select) == SQLITE_ROW) {
       ledger::PlannedEntry entry;
@@ -362,8 +363,11 @@ void BaselineImportWrites(benchmark::State& state) {
     const int64_t importId = sqlite3_last_insert_rowid(database);
     sqlite3_stmt* insert = nullptr;
     Check(sqlite3_prepare_v2(database, "INSERT INTO `payments` (`debt_id`,`paid_on`,`amount`,`balance_before`,"
-                             "`balance_after`,`created_at`,`kind`,`interest`,`note`,`known_before`,`origin`,`import_id`) "
-                             "VALUES (?,?,?,?,?,'2027-01-05T00:00:00Z',?,'0.00',?,?,?,?)", -1, &insert, nullptr), database);
+                             "`balance_after`,`created_at`,`kind`,`interest`,`note`,`known_before`) "
+                             "VALUES (?,?,?,?,?,'2027-01-05T00:00:00Z',?,'0.00',?,?)", -1, &insert, nullptr), database);
+    sqlite3_stmt* origin = nullptr;
+    Check(sqlite3_prepare_v2(database, "INSERT INTO `imported_entries` (`entry_id`,`debt_id`,`import_id`,`origin`) "
+                             "VALUES (?,?,?,?)", -1, &origin, nullptr), database);
     for (size_t at = 0; at < writes.rows.size(); ++at) {
       const ledger::PlannedEntry& entry = writes.plan.entries[at];
       const ledger::PlannedRow& row = writes.rows[at];
@@ -375,12 +379,17 @@ void BaselineImportWrites(benchmark::State& state) {
       BindText(insert, 6, ledger::KindName(entry.kind));
       BindText(insert, 7, entry.note);
       BindText(insert, 8, at == 0 ? "2026-01-02" : base::DateText(writes.plan.entries[at - 1].on));
-      if (entry.origin.empty()) sqlite3_bind_null(insert, 9);
-      else BindText(insert, 9, entry.origin);
-      sqlite3_bind_int64(insert, 10, importId);
       Check(sqlite3_step(insert), database);
       sqlite3_reset(insert);
+      sqlite3_bind_int64(origin, 1, sqlite3_last_insert_rowid(database));
+      sqlite3_bind_int64(origin, 2, kImportDebt);
+      sqlite3_bind_int64(origin, 3, importId);
+      if (entry.origin.empty()) sqlite3_bind_null(origin, 4);
+      else BindText(origin, 4, entry.origin);
+      Check(sqlite3_step(origin), database);
+      sqlite3_reset(origin);
     }
+    sqlite3_finalize(origin);
     sqlite3_finalize(insert);
     sqlite3_stmt* choices = nullptr;
     Check(sqlite3_prepare_v2(database, "INSERT INTO `import_choices` (`debt_id`,`choices`) VALUES (?,?) ON CONFLICT"
@@ -408,7 +417,9 @@ void BaselineImportWrites(benchmark::State& state) {
     state.PauseTiming();
     Check(sqlite3_open(fixture.path().c_str(), &database), database);
     Exec(database, "BEGIN IMMEDIATE");
-    Exec(database, ("DELETE FROM payments WHERE import_id = " + std::to_string(importId)).c_str());
+    Exec(database, ("DELETE FROM payments WHERE id IN (SELECT entry_id FROM imported_entries WHERE import_id = " +
+                    std::to_string(importId) + ")").c_str());
+    Exec(database, ("DELETE FROM imported_entries WHERE import_id = " + std::to_string(importId)).c_str());
     Exec(database, ("DELETE FROM statement_imports WHERE id = " + std::to_string(importId)).c_str());
     Exec(database, ("UPDATE go_bills SET total = '900000.00' WHERE id = " + std::to_string(kImportDebt)).c_str());
     Exec(database, ("UPDATE balance_dates SET known_on = '2026-01-02' WHERE debt_id = " + std::to_string(kImportDebt)).c_str());

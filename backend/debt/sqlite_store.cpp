@@ -22,6 +22,7 @@ constexpr const char* kCountEntriesOfDebt = "SELECT count(*) FROM `payments` WHE
 // history.
 constexpr const char* kDeleteEntriesOfDebt = "DELETE FROM `payments` WHERE `debt_id` = ?";
 // Its statement imports and the choices they remembered go too.
+constexpr const char* kDeleteImportedOfDebt = "DELETE FROM `imported_entries` WHERE `debt_id` = ?";
 constexpr const char* kDeleteImportsOfDebt = "DELETE FROM `statement_imports` WHERE `debt_id` = ?";
 constexpr const char* kDeleteImportChoicesOfDebt = "DELETE FROM `import_choices` WHERE `debt_id` = ?";
 constexpr const char* kEntryIdTaken = "SELECT count(*) FROM `payments` WHERE `id` = ?";
@@ -292,6 +293,7 @@ base::Status DeleteSQLiteDebts(const std::string& path, int64_t id, DeletedDebt*
     remove.bind(1, id);
     remove.exec();
     RunForDebt(connection, "payments", kDeleteEntriesOfDebt, id);
+    RunForDebt(connection, "imported_entries", kDeleteImportedOfDebt, id);
     RunForDebt(connection, "statement_imports", kDeleteImportsOfDebt, id);
     RunForDebt(connection, "import_choices", kDeleteImportChoicesOfDebt, id);
     RunForDebt(connection, "balance_dates", statements::kDeleteBalanceDate, id);

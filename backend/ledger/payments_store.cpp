@@ -25,16 +25,21 @@ constexpr const char* kInsertEntry =
     "INSERT INTO `payments` (`debt_id`,`paid_on`,`amount`,`balance_before`,`balance_after`,`created_at`,`kind`,"
     "`interest`,`note`,`known_before`) VALUES (?,?,?,?,?,?,?,?,?,?)";
 constexpr const char* kLatestEntry =
-    "SELECT `id`,`debt_id`,`kind`,`paid_on`,`amount`,`interest`,`balance_before`,`balance_after`,`note`,`created_at`,`known_before`,"
-    "`import_id` FROM `payments` WHERE `debt_id` = ? ORDER BY `id` DESC LIMIT 1";
+    "SELECT `id`,`debt_id`,`kind`,`paid_on`,`amount`,`interest`,`balance_before`,`balance_after`,`note`,`created_at`,"
+    "`known_before` FROM `payments` WHERE `debt_id` = ? ORDER BY `id` DESC LIMIT 1";
+// The import that posted an entry, when one did and is on record.
+constexpr const char* kImportOfEntry =
+    "SELECT i.`id`,i.`total_before`,i.`known_before` FROM `imported_entries` e JOIN `statement_imports` i "
+    "ON i.`id` = e.`import_id` WHERE e.`entry_id` = ? AND e.`debt_id` = ?";
 constexpr const char* kDeleteEntry = "DELETE FROM `payments` WHERE `id` = ?";
 constexpr const char* kHasEntries = "SELECT count(*) FROM `payments` WHERE `debt_id` = ?";
-// An entry with the import that posted it, if any; a file that holds no imports (one made by
-// a newer program, read as it is) is read without them.
+// An entry with the import that posted it, if any; a file without the imports' tables (one
+// no import was made in) is read without them.
 #define TALLOWIN_ENTRY_COLUMNS                                                                                    \
   "SELECT p.`id`,p.`debt_id`,p.`kind`,p.`paid_on`,p.`amount`,p.`interest`,p.`balance_before`,p.`balance_after`," \
   "p.`note`,p.`created_at`,i.`id`,i.`statement_on`,i.`entries` FROM `payments` p "                                \
-  "LEFT JOIN `statement_imports` i ON i.`id` = p.`import_id` "
+  "LEFT JOIN `imported_entries` e ON e.`entry_id` = p.`id` AND e.`debt_id` = p.`debt_id` "                        \
+  "LEFT JOIN `statement_imports` i ON i.`id` = e.`import_id` "
 #define TALLOWIN_PLAIN_ENTRY_COLUMNS                                                                              \
   "SELECT p.`id`,p.`debt_id`,p.`kind`,p.`paid_on`,p.`amount`,p.`interest`,p.`balance_before`,p.`balance_after`," \
   "p.`note`,p.`created_at` FROM `payments` p "
@@ -49,7 +54,7 @@ TALLOWIN_ENTRY_QUERIES(kLatestOfEveryDebt,
 #undef TALLOWIN_PLAIN_ENTRY_COLUMNS
 #undef TALLOWIN_ENTRY_COLUMNS
 constexpr const char* kOriginsOfDebt =
-    "SELECT `origin` FROM `payments` WHERE `debt_id` = ? AND `origin` IS NOT NULL";
+    "SELECT `origin` FROM `imported_entries` WHERE `debt_id` = ? AND `origin` IS NOT NULL";
 constexpr const char* kRememberedChoices = "SELECT `choices` FROM `import_choices` WHERE `debt_id` = ?";
 constexpr const char* kRememberChoices =
     "INSERT INTO `import_choices` (`debt_id`,`choices`) VALUES (?,?) "
@@ -59,9 +64,13 @@ constexpr const char* kInsertImport =
     "`started`,`created_at`) VALUES (?,?,?,?,?,?,?,?)";
 constexpr const char* kInsertImportedEntry =
     "INSERT INTO `payments` (`debt_id`,`paid_on`,`amount`,`balance_before`,`balance_after`,`created_at`,`kind`,"
-    "`interest`,`note`,`known_before`,`origin`,`import_id`) VALUES (?,?,?,?,?,?,?,'0.00',?,?,?,?)";
-constexpr const char* kImportOf = "SELECT `total_before`,`known_before` FROM `statement_imports` WHERE `id` = ?";
-constexpr const char* kDeleteImportEntries = "DELETE FROM `payments` WHERE `import_id` = ?";
+    "`interest`,`note`,`known_before`) VALUES (?,?,?,?,?,?,?,'0.00',?,?)";
+constexpr const char* kInsertEntryOrigin =
+    "INSERT INTO `imported_entries` (`entry_id`,`debt_id`,`import_id`,`origin`) VALUES (?,?,?,?)";
+constexpr const char* kDeleteImportEntries =
+    "DELETE FROM `payments` WHERE `id` IN (SELECT `entry_id` FROM `imported_entries` WHERE `import_id` = ?)";
+constexpr const char* kDeleteImportOrigins = "DELETE FROM `imported_entries` WHERE `import_id` = ?";
+constexpr const char* kDeleteEntryOrigin = "DELETE FROM `imported_entries` WHERE `entry_id` = ?";
 constexpr const char* kDeleteImport = "DELETE FROM `statement_imports` WHERE `id` = ?";
 constexpr const char* kEveryEntryAsStored = "SELECT * FROM `payments` ORDER BY `id`";
 constexpr const char* kEntryBalances =
@@ -78,14 +87,15 @@ struct Refusal {
 template <typename Value>
 using Outcome = std::variant<Value, Refusal>;
 
-// Runs `work` on a fresh connection to `path`, brought up to the ledger's tables. A database
+// Runs `work` on a fresh connection to `path`, brought up to the ledger's tables (`need`:
+// the statement imports' for the calls that read or write them). A database
 // error is logged (the statement in the database diagnostics, the reason in the levelled
 // log) and becomes a failure naming `operation`; a refusal becomes a failure with its own
 // text, unlogged.
 template <typename Value, typename Work>
 base::StatusOr<Value> OnDatabase(const std::string& path, std::string_view operation, store::Access access,
-                                 Work&& work) {
-  store::Opened opened = store::Open(path, store::Version::Imports, access);
+                                 Work&& work, store::Version need = store::Version::Ledger) {
+  store::Opened opened = store::Open(path, need, access);
   std::optional<Outcome<Value>> outcome;
   base::Status failed = opened.status;
   if (failed.ok()) failed = store::Guarded([&] { outcome.emplace(work(*opened.connection)); });
@@ -343,7 +353,7 @@ Cents InterestOverDays(Cents balance, const base::Date& from, const base::Date& 
 base::StatusOr<bool> EnsureLedgerTables(const std::string& path) {
   return OnDatabase<bool>(path, "prepare the ledger in", store::Access::Write,
                           [](store::Connection& connection) -> Outcome<bool> {
-                            return connection.Version() >= static_cast<int>(store::Version::Imports);
+                            return connection.Version() >= static_cast<int>(store::Version::Ledger);
                           });
 }
 
@@ -423,9 +433,22 @@ base::StatusOr<debt::GoBill> UndoLatestEntry(const std::string& path, int64_t de
     const Entry entry = ReadEntry(latest);
     std::optional<std::string> knownBefore =
         latest.getColumn(10).isNull() ? std::nullopt : std::optional(latest.getColumn(10).getString());
-    // 0: the entry came from no import.
-    const int64_t importId = latest.getColumn(11).isNull() ? 0 : latest.getColumn(11).getInt64();
     latest.reset();
+    // The import that posted the entry; 0 for none. An entry whose import is not on record (a
+    // backup carries entries, not imports) goes alone.
+    const bool imports = connection.HasTable("imported_entries");
+    int64_t importId = 0;
+    std::string totalBefore = entry.balanceBefore;
+    if (imports) {
+      store::Statement import(connection, kImportOfEntry);
+      import.bind(1, entry.id);
+      import.bind(2, debtId);
+      if (import.executeStep()) {
+        importId = import.getColumn(0).getInt64();
+        totalBefore = import.getColumn(1).getString();
+        knownBefore = import.getColumn(2).isNull() ? std::nullopt : std::optional(import.getColumn(2).getString());
+      }
+    }
     const std::optional<Cents> total = base::ReadCents(bill->Total);
     const std::optional<Cents> after = base::ReadCents(entry.balanceAfter);
     if (!total || total != after) {
@@ -434,30 +457,22 @@ base::StatusOr<debt::GoBill> UndoLatestEntry(const std::string& path, int64_t de
                      "\", not " + entry.balanceAfter + "), so that " + (importId != 0 ? "import" : NounOf(entry.kind)) +
                      " can no longer be undone."};
     }
-    std::string totalBefore = entry.balanceBefore;
-    // An entry whose import is not on record (a backup carries entries, not imports) goes alone.
-    bool wholeImport = false;
     if (importId != 0) {
-      store::Statement import(connection, kImportOf);
-      import.bind(1, importId);
-      if (import.executeStep()) {
-        wholeImport = true;
-        totalBefore = import.getColumn(0).getString();
-        knownBefore = import.getColumn(1).isNull() ? std::nullopt : std::optional(import.getColumn(1).getString());
-      }
-    }
-    if (wholeImport) {
       // The import's entries are the debt's latest: it posted them in one transaction.
-      store::Statement entries(connection, kDeleteImportEntries);
-      entries.bind(1, importId);
-      entries.exec();
-      store::Statement row(connection, kDeleteImport);
-      row.bind(1, importId);
-      row.exec();
+      for (const char* sql : {kDeleteImportEntries, kDeleteImportOrigins, kDeleteImport}) {
+        store::Statement remove(connection, sql);
+        remove.bind(1, importId);
+        remove.exec();
+      }
     } else {
       store::Statement remove(connection, kDeleteEntry);
       remove.bind(1, entry.id);
       remove.exec();
+      if (imports) {
+        store::Statement origin(connection, kDeleteEntryOrigin);
+        origin.bind(1, entry.id);
+        origin.exec();
+      }
     }
     debt::MoveTotal(transaction, debtId, totalBefore, knownBefore);
     transaction.Commit();
@@ -502,7 +517,7 @@ base::StatusOr<ImportStanding> ImportStandingOf(const std::string& path, int64_t
                                     [&](store::Connection& connection) -> Outcome<ImportStanding> {
     store::Transaction transaction(connection, store::Transaction::Kind::Read);
     return ReadImportStanding(connection, debtId);
-  });
+  }, store::Version::Imports);
 }
 
 base::StatusOr<ImportDone> PostImport(const std::string& path, int64_t debtId, const PlanImport& planOf,
@@ -533,6 +548,7 @@ base::StatusOr<ImportDone> PostImport(const std::string& path, int64_t debtId, c
     import.exec();
     const int64_t importId = connection.LastInsertedRow();
     store::Statement insert(connection, kInsertImportedEntry);
+    store::Statement origin(connection, kInsertEntryOrigin);
     for (size_t at = 0; at < rows.size(); ++at) {
       const PlannedRow& row = rows[at];
       const PlannedEntry& entry = plan.entries[at];
@@ -547,10 +563,14 @@ base::StatusOr<ImportDone> PostImport(const std::string& path, int64_t debtId, c
       insert.bind(8, entry.note);
       if (row.knownBefore) insert.bind(9, base::DateText(*row.knownBefore));
       else insert.bind(9);
-      if (entry.origin.empty()) insert.bind(10);
-      else insert.bind(10, entry.origin);
-      insert.bind(11, importId);
       insert.exec();
+      origin.reset();
+      origin.bind(1, connection.LastInsertedRow());
+      origin.bind(2, debtId);
+      origin.bind(3, importId);
+      if (entry.origin.empty()) origin.bind(4);
+      else origin.bind(4, entry.origin);
+      origin.exec();
     }
     store::Statement remember(connection, kRememberChoices);
     remember.bind(1, debtId);
@@ -561,7 +581,7 @@ base::StatusOr<ImportDone> PostImport(const std::string& path, int64_t debtId, c
     transaction.Commit();
     standing.bill.Total = total;
     return ImportDone{std::move(standing.bill), importId};
-  });
+  }, store::Version::Imports);
 }
 
 base::StatusOr<std::vector<Entry>> EntriesOf(const std::string& path, std::optional<int64_t> debtId) {
@@ -571,7 +591,7 @@ base::StatusOr<std::vector<Entry>> EntriesOf(const std::string& path, std::optio
     store::Transaction transaction(connection, store::Transaction::Kind::Read);
     if (debtId && !debt::ReadDebt(connection, *debtId)) return UnknownDebt(*debtId);
     Entries entries;
-    const int imports = connection.HasTable("statement_imports") ? 1 : 0;
+    const int imports = connection.HasTable("imported_entries") ? 1 : 0;
     store::Statement query(connection, debtId ? kEntriesOfDebt[imports] : kEveryEntry[imports]);
     if (debtId) query.bind(1, *debtId);
     while (query.executeStep()) entries.push_back(ReadEntry(query));
@@ -585,7 +605,7 @@ base::StatusOr<std::vector<Entry>> LatestEntries(const std::string& path) {
                              [&](store::Connection& connection) -> Outcome<Entries> {
     store::Transaction transaction(connection, store::Transaction::Kind::Read);
     Entries entries;
-    store::Statement query(connection, kLatestOfEveryDebt[connection.HasTable("statement_imports") ? 1 : 0]);
+    store::Statement query(connection, kLatestOfEveryDebt[connection.HasTable("imported_entries") ? 1 : 0]);
     while (query.executeStep()) entries.push_back(ReadEntry(query));
     return entries;
   });

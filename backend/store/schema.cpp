@@ -55,16 +55,14 @@ constexpr const char* kCreateTerms =
     "CREATE TABLE IF NOT EXISTS `debt_terms` (`debt_id` INTEGER PRIMARY KEY, `terms` TEXT NOT NULL)";
 
 // Entries posted from a lender's statement file keep where they came from (`origin`, the
-// same each time the file is read) and the import that posted them.
-constexpr struct {
-  const char* name;
-  const char* add;
-} kImportColumns[] = {
-    {"origin", "ALTER TABLE `payments` ADD COLUMN `origin` TEXT DEFAULT NULL"},
-    {"import_id", "ALTER TABLE `payments` ADD COLUMN `import_id` INTEGER DEFAULT NULL"},
-};
-constexpr const char* kCreateOriginsIndex =
-    "CREATE INDEX IF NOT EXISTS `idx_payments_origin` ON `payments`(`debt_id`, `origin`)";
+// same each time the file is read; NULL for the statement entry closing an import) and the
+// import that posted them. The entries' own table keeps its columns, so files and exports
+// that never held an import keep their shape.
+constexpr const char* kCreateImportedEntries =
+    "CREATE TABLE IF NOT EXISTS `imported_entries` (`entry_id` INTEGER PRIMARY KEY, `debt_id` INTEGER NOT NULL, "
+    "`import_id` INTEGER NOT NULL, `origin` TEXT DEFAULT NULL)";
+constexpr const char* kCreateImportedEntriesIndex =
+    "CREATE INDEX IF NOT EXISTS `idx_imported_entries_debt` ON `imported_entries`(`debt_id`, `origin`)";
 // One row per statement imported: its statement's date (the last line's without a closing
 // balance), and the debt's Total Amount and balance date before it, which an undo puts back.
 constexpr const char* kCreateImports =
@@ -91,19 +89,16 @@ void AddPayments(Connection& connection) {
   connection.Run(kCreatePaymentsIndex);
 }
 
-template <typename Columns>
-void AddMissingColumns(Connection& connection, const Columns& wanted) {
+void AddLedgerColumns(Connection& connection) {
   std::vector<std::string> columns;
   Statement query(connection, "SELECT `name` FROM pragma_table_info('payments')");
   while (query.executeStep()) columns.push_back(query.getColumn(0).getString());
-  for (const auto& column : wanted) {
+  for (const auto& column : kLedgerColumns) {
     bool present = false;
     for (const std::string& name : columns) present = present || name == column.name;
     if (!present) connection.Run(column.add);
   }
 }
-
-void AddLedgerColumns(Connection& connection) { AddMissingColumns(connection, kLedgerColumns); }
 
 void AddKeptPlans(Connection& connection) {
   connection.Run(kCreateKeptPlans);
@@ -113,8 +108,8 @@ void AddKeptPlans(Connection& connection) {
 void AddTerms(Connection& connection) { connection.Run(kCreateTerms); }
 
 void AddImports(Connection& connection) {
-  AddMissingColumns(connection, kImportColumns);
-  connection.Run(kCreateOriginsIndex);
+  connection.Run(kCreateImportedEntries);
+  connection.Run(kCreateImportedEntriesIndex);
   connection.Run(kCreateImports);
   connection.Run(kCreateImportChoices);
 }

@@ -14,7 +14,7 @@ enum class Version : int {
   Ledger = 4,        // payments' kind, interest, note and known_before
   KeptPlans = 5,     // kept_plans and kept_plan_debts
   Terms = 6,         // debt_terms: each debt's minimum rule and intro rate
-  Imports = 7,       // payments' origin and import_id, statement_imports, import_choices
+  Imports = 7,       // statement_imports, imported_entries, import_choices
 };
 
 inline constexpr Version kNewest = Version::Imports;

@@ -108,9 +108,9 @@ TEST_F(TransferTest, CorrectionsAreExportedAndImported) {
   EXPECT_EQ(to.backups.Export().first, document);
 }
 
-// Entries posted from a statement file keep their kind and origin through an export, so the
-// same file imported again afterwards posts nothing twice; the import's row stays behind, so
-// each such entry is undone alone.
+// Entries posted from a statement file keep their kind through an export; the imports' rows
+// stay behind, so after the restore each such entry is undone alone, and the same file
+// imported again posts nothing: its lines are counted in the balance of their last day.
 TEST_F(TransferTest, ImportedStatementEntriesKeepTheirOrigins) {
   // "!Type:CCard\nD12/05/2026\nT-40.00\nPShop\n^\nD12/31/2026\nT-12.34\nPInterest\n^\n" in base64.
   const std::string base64 = "IVR5cGU6Q0NhcmQKRDEyLzA1LzIwMjYKVC00MC4wMApQU2hvcApeCkQxMi8zMS8yMDI2ClQtMTIuMzQKUEludGVyZXN0Cl4K";
@@ -122,7 +122,6 @@ TEST_F(TransferTest, ImportedStatementEntriesKeepTheirOrigins) {
   const json entries = json::parse(document)["entries"];
   ASSERT_EQ(entries.size(), 2u);
   EXPECT_EQ(entries[1]["kind"], "interest");
-  EXPECT_EQ(entries[1]["origin"], "2026-12-31|-12.34|Interest|1");
 
   BackupHome to;
   const auto [answer, status] = to.backups.Import(document);

@@ -81,8 +81,9 @@ TEST(StatementImportCrash, AKillLeavesAnImportWholeOrAbsent) {
     // Every import on record has all its lines, and no line is without its import.
     const int64_t imports = database.execAndGet("SELECT count(*) FROM statement_imports").getInt64();
     EXPECT_EQ(database.execAndGet("SELECT count(*) FROM payments").getInt64(), imports * kLines) << "round " << round;
-    EXPECT_EQ(database.execAndGet("SELECT count(*) FROM payments p WHERE NOT EXISTS (SELECT 1 FROM statement_imports i "
-                                  "WHERE i.id = p.import_id)").getInt64(), 0);
+    EXPECT_EQ(database.execAndGet("SELECT count(*) FROM payments p WHERE NOT EXISTS (SELECT 1 FROM imported_entries e "
+                                  "JOIN statement_imports i ON i.id = e.import_id WHERE e.entry_id = p.id)").getInt64(), 0);
+    EXPECT_EQ(database.execAndGet("SELECT count(*) FROM imported_entries").getInt64(), imports * kLines);
     SQLite::Statement entries(database, "SELECT kind, amount FROM payments ORDER BY id");
     base::Cents expected = kStartingTotal;
     while (entries.executeStep()) {

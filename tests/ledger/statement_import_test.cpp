@@ -32,8 +32,10 @@ std::vector<std::string> EntryRowsInFile(const std::string& path, int64_t debtId
   return rows;
 }
 
+// The rows of `table`; 0 while the file has no such table.
 int64_t RowsIn(const std::string& path, const std::string& table) {
   SQLite::Database database(path, SQLite::OPEN_READONLY);
+  if (!database.tableExists(table)) return 0;
   return database.execAndGet("SELECT count(*) FROM " + table).getInt64();
 }
 
@@ -412,6 +414,7 @@ TEST_F(StatementImportTest, ADeletedDebtTakesItsImportsAlong) {
   ASSERT_EQ(RowsIn(home_.database, "statement_imports"), 1);
   ASSERT_TRUE(home_.debts->DeleteDebtItem(visa).ok());
   EXPECT_EQ(RowsIn(home_.database, "statement_imports"), 0);
+  EXPECT_EQ(RowsIn(home_.database, "imported_entries"), 0);
   EXPECT_EQ(RowsIn(home_.database, "import_choices"), 0);
   EXPECT_EQ(PaymentRowsInFile(home_.database, visa), 0);
 }
@@ -502,10 +505,14 @@ TEST_F(StatementImportTest, TheLedgerHoldsOverRandomImportsAndUndos) {
     }
     ExpectChainHolds(home_.database, debt);
     SQLite::Database database(home_.database, SQLite::OPEN_READONLY);
-    EXPECT_EQ(database.execAndGet("SELECT count(*) FROM (SELECT origin FROM payments WHERE origin IS NOT NULL "
+    if (!database.tableExists("imported_entries")) continue;
+    EXPECT_EQ(database.execAndGet("SELECT count(*) FROM (SELECT origin FROM imported_entries WHERE origin IS NOT NULL "
                                   "GROUP BY debt_id, origin HAVING count(*) > 1)").getInt64(), 0);
     EXPECT_EQ(database.execAndGet("SELECT count(*) FROM statement_imports i WHERE entries != (SELECT count(*) FROM "
-                                  "payments p WHERE p.import_id = i.id AND p.kind != 'statement')").getInt64(), 0);
+                                  "imported_entries e JOIN payments p ON p.id = e.entry_id WHERE e.import_id = i.id "
+                                  "AND p.kind != 'statement')").getInt64(), 0);
+    EXPECT_EQ(database.execAndGet("SELECT count(*) FROM imported_entries e WHERE NOT EXISTS (SELECT 1 FROM payments p "
+                                  "WHERE p.id = e.entry_id)").getInt64(), 0);
   }
 }
 

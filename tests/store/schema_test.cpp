@@ -38,9 +38,9 @@ std::vector<std::string> NewestSchema(const TempDirectory& directory) {
   SQLite::Database database(path, SQLite::OPEN_READWRITE);
   database.exec("CREATE TABLE `debt_terms` (`debt_id` INTEGER PRIMARY KEY, `terms` TEXT NOT NULL)");
   database.exec(
-      "ALTER TABLE `payments` ADD COLUMN `origin` TEXT DEFAULT NULL;"
-      "ALTER TABLE `payments` ADD COLUMN `import_id` INTEGER DEFAULT NULL;"
-      "CREATE INDEX `idx_payments_origin` ON `payments`(`debt_id`, `origin`);"
+      "CREATE TABLE `imported_entries` (`entry_id` INTEGER PRIMARY KEY, `debt_id` INTEGER NOT NULL, "
+      "`import_id` INTEGER NOT NULL, `origin` TEXT DEFAULT NULL);"
+      "CREATE INDEX `idx_imported_entries_debt` ON `imported_entries`(`debt_id`, `origin`);"
       "CREATE TABLE `statement_imports` (`id` INTEGER PRIMARY KEY, `debt_id` INTEGER NOT NULL, "
       "`statement_on` TEXT NOT NULL, `file_name` TEXT NOT NULL, `entries` INTEGER NOT NULL, "
       "`total_before` TEXT NOT NULL, `known_before` TEXT DEFAULT NULL, `started` INTEGER NOT NULL DEFAULT 0, "
@@ -127,8 +127,8 @@ TEST(Schema, AFileGrowsOnlyAsFarAsAsked) {
       {Version::Ledger, {"balance_dates", "go_bills", "payments"}},
       {Version::KeptPlans, {"balance_dates", "go_bills", "kept_plan_debts", "kept_plans", "payments"}},
       {Version::Imports,
-       {"balance_dates", "debt_terms", "go_bills", "import_choices", "kept_plan_debts", "kept_plans", "payments",
-        "statement_imports"}},
+       {"balance_dates", "debt_terms", "go_bills", "import_choices", "imported_entries", "kept_plan_debts", "kept_plans",
+        "payments", "statement_imports"}},
   };
   for (const auto& c : cases) {
     const int need = static_cast<int>(c.need);
