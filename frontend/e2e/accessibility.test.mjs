@@ -549,9 +549,15 @@ describe('the keyboard, a statement', () => {
       // The ledger is read: its balance date is shown.
       await page.locator('.debt-form .ledger-balance-known').waitFor()
       await tabTo(page, 'Import statement into Car')
-      const chooser = page.waitForEvent('filechooser')
+      // Enter opens the browser's file picker, the file input's own click; the file is then
+      // given to that input as the picker would.
+      await page.evaluate(() => document.addEventListener('click', (event) => {
+        if (event.target.matches?.('.ledger-import-file')) globalThis.statementPickerOpened = true
+      }, true))
       await page.keyboard.press('Enter')
-      await (await chooser).setFiles({ name: 'december.ofx', mimeType: 'application/octet-stream', buffer: decemberOfx() })
+      await page.waitForFunction(() => globalThis.statementPickerOpened === true)
+      await page.locator('.ledger-import-file').setInputFiles({ name: 'december.ofx', mimeType: 'application/octet-stream',
+        buffer: decemberOfx() })
       await page.locator('.import-statement .import-line').first().waitFor()
       await tabTo(page, 'Amounts are reversed')
       await tabTo(page, 'Import 4 entries')
