@@ -83,10 +83,14 @@ struct Chosen {
   bool start = false;
 };
 
-// The choices as a JSON object, or nothing when they are too long or not one.
-std::optional<nlohmann::json> ChoicesObject(const std::string& text) {
-  if (text.size() > kMaxChoices) return std::nullopt;
-  nlohmann::json parsed = base::json::ReadTree<nlohmann::json>(text, kMaxChoices);
+// The choices remembered for a debt hold the CSV header they were made for: at most 100
+// fields of 400 bytes, escaped.
+constexpr size_t kMaxRememberedChoices = 300'000;
+
+// The choices as a JSON object, or nothing when they are longer than `most` or not one.
+std::optional<nlohmann::json> ChoicesObject(const std::string& text, size_t most = kMaxChoices) {
+  if (text.size() > most) return std::nullopt;
+  nlohmann::json parsed = base::json::ReadTree<nlohmann::json>(text, most);
   if (!parsed.is_object()) return std::nullopt;
   return parsed;
 }
@@ -304,7 +308,8 @@ struct Prepared {
 std::variant<Prepared, std::string> Prepare(const std::string& extension, std::string_view bytes,
                                             const nlohmann::json& given, const ImportStanding& standing) {
   Prepared prepared;
-  prepared.remembered = ChoicesObject(standing.remembered).value_or(nlohmann::json::object());
+  prepared.remembered =
+      ChoicesObject(standing.remembered, kMaxRememberedChoices).value_or(nlohmann::json::object());
   nlohmann::json merged = prepared.remembered;
   merged.erase("start");
   merged.erase("header");

@@ -373,6 +373,17 @@ TEST_F(StatementImportTest, RemembersTheChoicesForTheDebt) {
   const json changed = Preview(other, "c.csv", "Date;Amount\n06.12.2026;-4,00\n");
   EXPECT_EQ(changed["csv"]["columns"]["amount"], 1);
   EXPECT_EQ(changed["newCount"], 1);
+
+  // A header of long names, far longer than the choices the page may send, is remembered too.
+  std::string header;
+  for (int column = 0; column < 20; ++column) header += (column ? ";" : "") + std::string(300, char('a' + column));
+  const std::string wide = header + "\n07.12.2026;Shop;2,00" + std::string(17, ';') + "\n";
+  ASSERT_EQ(Imported(other, "wide.csv", wide, R"({"columns":{"date":0,"description":1,"amount":2},"reversed":true})")
+                ["balance"], "105.00");
+  const json again = Preview(other, "wide.csv", header + "\n08.12.2026;Shop;1,00" + std::string(17, ';') + "\n");
+  EXPECT_EQ(again["csv"]["columns"]["amount"], 2);
+  EXPECT_EQ(again["chosen"]["reversed"], true);
+  EXPECT_EQ(again["after"]["balance"], "106.00");
 }
 
 // A file of two cards: the first is read until the user chooses, and the choice is remembered.
