@@ -37,17 +37,21 @@ std::shared_ptr<debt::Deletions> AfterReplacementsFinished() {
 
 }  // namespace
 
-BoundObjects::BoundObjects() : BoundObjects(AfterReplacementsFinished()) {}
+BoundObjects::BoundObjects() : BoundObjects(base::LocalToday) {}
 
-BoundObjects::BoundObjects(std::shared_ptr<debt::Deletions> deletions)
-    : debt_(debt::NewDebt("debt", deletions)),
+BoundObjects::BoundObjects(std::function<base::Date()> today) : BoundObjects(AfterReplacementsFinished(), std::move(today)) {}
+
+BoundObjects::BoundObjects(std::shared_ptr<debt::Deletions> deletions, std::function<base::Date()> today)
+    : debt_(debt::NewDebt("debt", deletions, today)),
       notes_(std::make_unique<notes::Note>("debt-notes", "")),
-      planner_(std::make_unique<plan::Planner>(*debt_, base::HomePath("debt.db"))),
-      payments_(std::make_unique<ledger::Payments>(*debt_, base::HomePath("debt.db"))),
-      statements_(std::make_unique<ledger::Statements>(*debt_, base::HomePath("debt.db"))),
+      planner_(std::make_unique<plan::Planner>(*debt_, base::HomePath("debt.db"), today)),
+      payments_(std::make_unique<ledger::Payments>(
+          *debt_, base::HomePath("debt.db"), today,
+          [planner = planner_.get()](int year, int month) { return planner->DueAmounts(year, month); })),
+      statements_(std::make_unique<ledger::Statements>(*debt_, base::HomePath("debt.db"), today)),
       settings_(std::make_unique<settings::Settings>()),
       backups_(std::make_unique<backup::Backups>(*debt_, std::move(deletions))),
-      terms_(std::make_unique<terms::Terms>(*debt_, base::HomePath("debt.db"))) {}
+      terms_(std::make_unique<terms::Terms>(*debt_, base::HomePath("debt.db"), today)) {}
 
 BoundObjects::~BoundObjects() = default;
 
@@ -65,6 +69,7 @@ shell::bridge::BindingTable BoundObjects::Bindings() {
       .Method("UpdateNotesTitle", &notes::Note::UpdateNotesTitle);
   table.Bind("plan", "Planner", *planner_)
       .Method("Plan", &plan::Planner::Plan)
+      .Method("Plans", &plan::Planner::Plans)
       .Method("BudgetFor", &plan::Planner::BudgetFor)
       .Method("Calendar", &plan::Planner::Calendar)
       .Method("Keep", &plan::Planner::Keep)
@@ -79,7 +84,9 @@ shell::bridge::BindingTable BoundObjects::Bindings() {
       .Method("SetBalanceDate", &ledger::Payments::SetBalanceDate)
       .Method("History", &ledger::Payments::History)
       .Method("Latest", &ledger::Payments::Latest)
-      .Method("Progress", &ledger::Payments::Progress);
+      .Method("Progress", &ledger::Payments::Progress)
+      .Method("Missed", &ledger::Payments::Missed)
+      .Method("Dismiss", &ledger::Payments::Dismiss);
   table.Bind("ledger", "Statements", *statements_)
       .Method("Read", &ledger::Statements::Read)
       .Method("Import", &ledger::Statements::Import);

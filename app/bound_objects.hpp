@@ -1,7 +1,9 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
+#include "base/clock.hpp"
 #include "shell/bridge/binding_table.hpp"
 
 namespace debt {
@@ -40,6 +42,8 @@ class BoundObjects {
  public:
   // Loads the debt list at once: the first run creates debt.db and imports debt.json.
   BoundObjects();
+  // With `today` for the day every object takes for today (the browser host's tests fix it).
+  explicit BoundObjects(std::function<base::Date()> today);
   ~BoundObjects();
   BoundObjects(const BoundObjects&) = delete;
   BoundObjects& operator=(const BoundObjects&) = delete;
@@ -57,7 +61,7 @@ class BoundObjects {
  private:
   // `deletions` are the deleted debts kept for an undo, shared by the debt service's store
   // and the backups.
-  explicit BoundObjects(std::shared_ptr<debt::Deletions> deletions);
+  BoundObjects(std::shared_ptr<debt::Deletions> deletions, std::function<base::Date()> today);
 
   std::unique_ptr<debt::Debt> debt_;
   std::unique_ptr<notes::Note> notes_;

@@ -25,11 +25,13 @@ std::string DateText(const Date& date) {
   return text;
 }
 
-std::string LongDateText(const Date& date) {
+std::string LongMonthText(const Date& date) {
   static constexpr const char* kMonths[] = {"January", "February", "March",     "April",   "May",      "June",
                                             "July",    "August",   "September", "October", "November", "December"};
-  return std::to_string(date.day) + " " + kMonths[(date.month + 11) % 12] + " " + std::to_string(date.year);
+  return std::string(kMonths[(date.month + 11) % 12]) + " " + std::to_string(date.year);
 }
+
+std::string LongDateText(const Date& date) { return std::to_string(date.day) + " " + LongMonthText(date); }
 
 Date LocalToday() {
   const std::tm& fields = LocalTimeAt(std::time(nullptr)).fields;

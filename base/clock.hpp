@@ -19,8 +19,10 @@ int64_t DaysFrom(const Date& from, const Date& to);
 
 // "2027-01-15".
 std::string DateText(const Date& date);
-// "15 January 2027", for sentences.
+// "15 January 2027": every date a sentence names is written so.
 std::string LongDateText(const Date& date);
+// "January 2027": the month of `date`, for sentences.
+std::string LongMonthText(const Date& date);
 
 // Today in the user's local time zone.
 Date LocalToday();

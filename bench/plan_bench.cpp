@@ -3,7 +3,7 @@
 // strategies and both baselines; in fresh and in reused memory), the same plan with terms on
 // every debt beside it, and the answer's JSON, all over the full 1,200 months; the budget
 // solver for several debt-free months; the statement figures of 100 debts; the calendar
-// export of 100 debts over 120 months. The guard of 100 debts over 30 years is in
+// export of 100 debts over 120 months, and its events' sequences kept in debt.db. The guard of 100 debts over 30 years is in
 // plan_guard.cpp (bench/plan_baseline.sh runs it beside an older build).
 #include <benchmark/benchmark.h>
 
@@ -12,6 +12,8 @@
 #include <string>
 
 #include "backend/plan/calendar.hpp"
+#include "backend/plan/calendar_store.hpp"
+#include "backend/store/connection.hpp"
 #include "backend/plan/kept.hpp"
 #include "backend/plan/plan_json.hpp"
 #include "backend/plan/planner.hpp"
@@ -309,6 +311,40 @@ void BM_CalendarPlanJsonAlongside(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(plan::PlanAnswer(HundredStuck(), CalendarRequest(), 0, workspace));
 }
 BENCHMARK(BM_CalendarPlanJsonAlongside)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// What the bound planner's export adds to it: each of the same 12,000 events' SEQUENCE kept in
+// debt.db, the first time (every event new) and again with nothing changed (every event read).
+std::vector<plan::CalendarEvent> HundredDebtsOverTenYears() {
+  std::vector<plan::CalendarEvent> events;
+  for (plan::MonthIndex month = 2028 * 12; month < 2038 * 12; ++month) {
+    for (int64_t id = 1; id <= 100; ++id) {
+      events.push_back({id, month, {month / 12, month % 12 + 1, static_cast<int>(id % 28 + 1)}, 10000 + id});
+    }
+  }
+  return events;
+}
+
+void BM_CalendarSequences(benchmark::State& state) {
+  const bool again = state.range(0) == 1;
+  TempDirectory directory;
+  const std::string path = directory.File("debt.db");
+  if (!store::Open(path, store::kNewest, store::Access::Write, store::WhenMissing::Create).status.ok()) {
+    throw std::runtime_error("no database");
+  }
+  const std::vector<plan::CalendarEvent> events = HundredDebtsOverTenYears();
+  if (again && !plan::EventSequences(path, events).ok()) throw std::runtime_error("not kept");
+  for (auto _ : state) {
+    if (!again) {
+      state.PauseTiming();
+      store::Open(path, store::kNewest, store::Access::Write).connection->Run("DELETE FROM `calendar_events`");
+      state.ResumeTiming();
+    }
+    const base::StatusOr<std::vector<int>> sequences = plan::EventSequences(path, events);
+    if (!sequences.ok()) throw std::runtime_error(sequences.status().message());
+  }
+  state.counters["events"] = static_cast<double>(events.size());
+}
+BENCHMARK(BM_CalendarSequences)->Arg(0)->Arg(1)->ArgName("again")->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -56,7 +56,8 @@ class SignalledLoop {
 int Run(const devhost::Options& options) {
   SignalledLoop loop;
   // The same objects as the program's start-up, on the same files of the same HOME.
-  app::BoundObjects objects;
+  app::BoundObjects objects(options.today ? std::function<base::Date()>([day = *options.today] { return day; })
+                                          : std::function<base::Date()>(base::LocalToday));
   shell::MainLoopExecutor executor(g_main_context_default());
   bridge::BridgeCapacity capacity;
   capacity.workers = options.bridgeWorkers.value_or(capacity.workers);

@@ -1,6 +1,7 @@
 #include "devhost/options.hpp"
 
 #include <charconv>
+#include <chrono>
 
 namespace devhost {
 
@@ -22,6 +23,19 @@ std::optional<std::string> ValueOf(const std::vector<std::string>& args, size_t&
   return std::nullopt;
 }
 
+// "YYYY-MM-DD", a day of the calendar from 1900 to 9899.
+std::optional<base::Date> ParseDay(const std::string& text) {
+  if (text.size() != 10 || text[4] != '-' || text[7] != '-') return std::nullopt;
+  const std::optional<unsigned> year = ParseNumber(text.substr(0, 4), 9899);
+  const std::optional<unsigned> month = ParseNumber(text.substr(5, 2), 12);
+  const std::optional<unsigned> day = ParseNumber(text.substr(8, 2), 31);
+  if (!year || !month || !day || *year < 1900) return std::nullopt;
+  const std::chrono::year_month_day date{std::chrono::year(static_cast<int>(*year)), std::chrono::month(*month),
+                                         std::chrono::day(*day)};
+  if (!date.ok()) return std::nullopt;
+  return base::Date{static_cast<int>(*year), static_cast<int>(*month), static_cast<int>(*day)};
+}
+
 }  // namespace
 
 std::optional<Options> ParseOptions(const std::vector<std::string>& args) {
@@ -39,6 +53,9 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args) {
       const std::optional<unsigned> value = ParseNumber(*waiting, kMostBridgeWaiting);
       if (!value) return std::nullopt;
       options.bridgeWaiting = *value;
+    } else if (const auto today = ValueOf(args, i, "--today")) {
+      options.today = ParseDay(*today);
+      if (!options.today) return std::nullopt;
     } else {
       return std::nullopt;
     }

@@ -51,7 +51,7 @@ std::string Shown(const std::string& text) {
 std::optional<std::string> DateFault(const std::string& text, const base::Date& today) {
   const std::optional<base::Date> date = ledger::ReadDate(text);
   if (!date || date->year < 1900) return Shown(text) + " is not a date";
-  if (*date > today) return text + " is after today";
+  if (*date > today) return base::LongDateText(*date) + " is after today";
   return std::nullopt;
 }
 

@@ -51,7 +51,8 @@ base::Status CheckFieldSizes(const GoBill& bill) {
 
 }  // namespace
 
-std::unique_ptr<DebtStore> OpenStore(const store& s, std::shared_ptr<Deletions> deletions) {
+std::unique_ptr<DebtStore> OpenStore(const store& s, std::shared_ptr<Deletions> deletions,
+                                     std::function<base::Date()> today) {
   if (s.Type == kJson) {
     if (!base::HomeDirectory()) {
       base::LogError("the home directory is unknown ($HOME is empty or unset)");
@@ -62,7 +63,7 @@ std::unique_ptr<DebtStore> OpenStore(const store& s, std::shared_ptr<Deletions> 
     const std::string database = base::HomePath(s.Name + ".db");
     const std::string legacy = base::HomePath(kLegacyFile);
     return std::make_unique<SqliteStore>(database, [=] { ImportLegacyFile(legacy, database); },
-                                         base::LocalToday, std::move(deletions));
+                                         std::move(today), std::move(deletions));
   }
   return std::make_unique<MemoryStore>();
 }
@@ -161,8 +162,9 @@ base::Status Debt::ChangeStore(const std::function<base::Status()>& write) {
   return written;
 }
 
-std::unique_ptr<Debt> NewDebt(const std::string& name, std::shared_ptr<Deletions> deletions) {
-  return std::make_unique<Debt>(OpenStore(store{name, std::string(kSqlite)}, std::move(deletions)));
+std::unique_ptr<Debt> NewDebt(const std::string& name, std::shared_ptr<Deletions> deletions,
+                              std::function<base::Date()> today) {
+  return std::make_unique<Debt>(OpenStore(store{name, std::string(kSqlite)}, std::move(deletions), std::move(today)));
 }
 
 }  // namespace debt

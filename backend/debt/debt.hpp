@@ -10,6 +10,7 @@
 #include "backend/debt/deletions.hpp"
 #include "backend/debt/go_bill.hpp"
 #include "backend/debt/store.hpp"
+#include "base/clock.hpp"
 #include "base/status.hpp"
 
 namespace debt {
@@ -24,7 +25,8 @@ struct store {
 // The store that `s` selects, on the files of the home directory. The SQLite store imports
 // the legacy file <home>/debt.json when it creates its database.
 // With `deletions`, the SQLite store keeps there the debts deleted with ledger entries.
-std::unique_ptr<DebtStore> OpenStore(const store& s, std::shared_ptr<Deletions> deletions = nullptr);
+std::unique_ptr<DebtStore> OpenStore(const store& s, std::shared_ptr<Deletions> deletions = nullptr,
+                                     std::function<base::Date()> today = base::LocalToday);
 
 // The longest text one field of a debt may hold: room for any name or amount, small enough
 // that the table still shows it.
@@ -78,6 +80,8 @@ class Debt {
 };
 
 // Builds the service on the SQLite store `name` and loads its list at once.
-std::unique_ptr<Debt> NewDebt(const std::string& name, std::shared_ptr<Deletions> deletions = nullptr);
+// `today` dates the balances of new and re-balanced debts.
+std::unique_ptr<Debt> NewDebt(const std::string& name, std::shared_ptr<Deletions> deletions = nullptr,
+                              std::function<base::Date()> today = base::LocalToday);
 
 }  // namespace debt

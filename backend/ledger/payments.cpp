@@ -2,12 +2,15 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <optional>
 #include <variant>
 
 #include "backend/debt/go_bill_json.hpp"
+#include "backend/ledger/missed.hpp"
 #include "backend/ledger/payments_store.hpp"
 #include "base/json_string.hpp"
+#include "base/file_system.hpp"
 #include "base/json_tree.hpp"
 #include "base/log.hpp"
 #include "base/money.hpp"
@@ -57,8 +60,8 @@ std::variant<Cents, std::string> AmountFromZero(const std::string& text, const s
 std::variant<base::Date, std::string> EntryDate(const std::string& text, const base::Date& today) {
   const std::optional<base::Date> date = ReadDate(text);
   if (!date) return "The date " + Quoted(text) + " is not a date written YYYY-MM-DD.";
-  if (date->year < 1900) return "The date " + text + " is before 1900.";
-  if (*date > today) return "The date " + text + " is after today.";
+  if (date->year < 1900) return "The date " + base::LongDateText(*date) + " is before 1900.";
+  if (*date > today) return "The date " + base::LongDateText(*date) + " is after today.";
   return *date;
 }
 
@@ -193,8 +196,8 @@ Answer BillAnswer(const base::StatusOr<debt::GoBill>& bill) {
 
 }  // namespace
 
-Payments::Payments(debt::Debt& debts, std::string database, Today today)
-    : debts_(debts), database_(std::move(database)), today_(std::move(today)) {
+Payments::Payments(debt::Debt& debts, std::string database, Today today, DueAmounts dueAmounts)
+    : debts_(debts), database_(std::move(database)), today_(std::move(today)), dueAmounts_(std::move(dueAmounts)) {
   // A file that cannot take the tables yet gets them with its first entry.
   (void)EnsureLedgerTables(database_);
 }
@@ -278,6 +281,82 @@ Answer Payments::Progress() {
   }
   out += ']';
   return {out, base::Status::Ok()};
+}
+
+namespace {
+
+int DaysInMonthOf(int year, int month) {
+  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  return month == 2 && leap ? 29 : kDays[month - 1];
+}
+
+struct MissedPayment {
+  int64_t debtId;
+  std::string name;
+  base::Date due;
+  Cents amount;
+  std::string from;
+};
+
+}  // namespace
+
+Answer Payments::Missed() {
+  const base::Date today = today_();
+  const int year = today.month == 1 ? today.year - 1 : today.year;
+  const int month = today.month == 1 ? 12 : today.month - 1;
+  std::string out = "{\"month\":\"" + MonthKey(year, month) + "\",\"missed\":[";
+  // No file yet: no debt was ever stored.
+  if (!base::PathExists(database_)) return {out + "]}", base::Status::Ok()};
+  const base::StatusOr<std::vector<DebtInMonth>> debts = DebtsInMonth(database_, year, month);
+  if (!debts.ok()) return {"", debts.status()};
+  const std::map<int64_t, DueAmount> planned = dueAmounts_ ? dueAmounts_(year, month) : std::map<int64_t, DueAmount>();
+  std::vector<MissedPayment> missed;
+  for (const DebtInMonth& debt : debts.value()) {
+    if (debt.paid || debt.dismissed || debt.dueDay < 1 || debt.dueDay > 31) continue;
+    const base::Date due{year, month, std::min(static_cast<int>(debt.dueDay), DaysInMonthOf(year, month))};
+    // A debt whose balance was first known after the day cannot have owed that payment.
+    if (debt.knownSince && *debt.knownSince > due) continue;
+    const auto plan = planned.find(debt.id);
+    MissedPayment payment{debt.id, debt.name, due, 0, "monthlyActual"};
+    if (plan != planned.end()) {
+      payment.amount = plan->second.amount;
+      payment.from = plan->second.from;
+    } else {
+      // Without a plan: the Monthly Actual, for a debt that still owes.
+      bool negative = false;
+      const std::optional<Cents> total = ReadAmount(debt.total, negative);
+      if (!total || *total <= 0) continue;
+      payment.amount = ReadAmount(debt.monthlyActual, negative).value_or(0);
+    }
+    if (payment.amount <= 0) continue;
+    missed.push_back(std::move(payment));
+  }
+  std::stable_sort(missed.begin(), missed.end(),
+                   [](const MissedPayment& a, const MissedPayment& b) { return a.due < b.due; });
+  for (const MissedPayment& payment : missed) {
+    if (out.back() != '[') out += ',';
+    out += "{\"debtId\":" + std::to_string(payment.debtId);
+    AppendField(out, "name", payment.name);
+    AppendField(out, "due", base::DateText(payment.due));
+    AppendField(out, "amount", base::CentsText(payment.amount));
+    AppendField(out, "from", payment.from);
+    out += '}';
+  }
+  return {out + "]}", base::Status::Ok()};
+}
+
+Answer Payments::Dismiss(int64_t debtId, std::string month) {
+  const std::optional<base::Date> first = month.size() == 7 ? ReadDate(month + "-01") : std::nullopt;
+  if (!first) return Refused("The month " + Quoted(month) + " is not a month written YYYY-MM.");
+  if (first->year < 1900) return Refused("The month " + base::LongMonthText(*first) + " is before 1900.");
+  const base::Date today = today_();
+  if (std::pair(first->year, first->month) > std::pair(today.year, today.month)) {
+    return Refused("The month " + base::LongMonthText(*first) + " is after this month.");
+  }
+  const base::Status dismissed = DismissMissed(database_, debtId, first->year, first->month, base::UtcTimestampNow());
+  if (!dismissed.ok()) return {"", dismissed};
+  return Missed();
 }
 
 }  // namespace ledger

@@ -2,11 +2,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <utility>
 
 #include "backend/debt/debt.hpp"
 #include "base/clock.hpp"
+#include "base/money.hpp"
 #include "base/status.hpp"
 
 namespace ledger {
@@ -19,6 +21,16 @@ struct Posting;
 // and the file agree, and is written with its entry and balance date in one transaction.
 //
 // Answers are JSON texts; refusals and failures are plain texts saying why.
+// A debt's payment of a month as a plan gives it, and which plan: "kept" (the plan in force)
+// or "plan" (the plan of the saved choices).
+struct DueAmount {
+  base::Cents amount = 0;
+  std::string from;
+};
+// The payments of the month `year`-`month` (1..12) by debt id; a debt not in it is paid its
+// Monthly Actual.
+using DueAmounts = std::function<std::map<int64_t, DueAmount>(int year, int month)>;
+
 class Payments {
  public:
   using Today = std::function<base::Date()>;
@@ -26,7 +38,9 @@ class Payments {
   // `database` is the debt service's SQLite file; the ledger's tables are made ready here
   // when they can be, else with the first entry. `today` gives the date that entries may not
   // come after.
-  Payments(debt::Debt& debts, std::string database, Today today = base::LocalToday);
+  // `dueAmounts` gives what the plans pay each month; without it every debt is due its
+  // Monthly Actual.
+  Payments(debt::Debt& debts, std::string database, Today today = base::LocalToday, DueAmounts dueAmounts = nullptr);
 
   // The interest the debt's balance earns from its balance date to `on` (YYYY-MM-DD, as for
   // an entry): {"from":"2027-01-15","days":31,"balance":"13400.00","rate":"6.4","interest":"72.84"}.
@@ -48,6 +62,17 @@ class Payments {
   std::pair<std::string, base::Status> Latest();
   // The total owed at the end of each month with entries, from the first entry on.
   std::pair<std::string, base::Status> Progress();
+  // Last month's missed payments, for today's month:
+  // {"month":"2026-12","missed":[{"debtId":3,"name":"Visa","due":"2026-12-15","amount":"145.00","from":"plan"}]}.
+  // A debt's payment is missed when it was due last month (its due day, or the month's last
+  // day when that is shorter), more than 0 was due, no payment entry is dated in the month,
+  // it was not dismissed, and its balance was known by the due date (its balance date before
+  // its first entry, or while it has none, is not after it). `from` says where
+  // the amount comes from: "kept", "plan" or "monthlyActual". By due date, then id.
+  std::pair<std::string, base::Status> Missed();
+  // Lets the debt's missed payment of `month` (YYYY-MM, not after this month) go for good;
+  // answers Missed() afterwards.
+  std::pair<std::string, base::Status> Dismiss(int64_t debtId, std::string month);
 
  private:
   std::pair<std::string, base::Status> Posted(const Posting& posting);
@@ -55,6 +80,7 @@ class Payments {
   debt::Debt& debts_;
   const std::string database_;
   const Today today_;
+  const DueAmounts dueAmounts_;
 };
 
 }  // namespace ledger

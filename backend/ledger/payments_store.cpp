@@ -134,6 +134,12 @@ std::string Money(Cents cents) {
   return cents < 0 ? "-$" + text.substr(1) : "$" + text;
 }
 
+// A stored day as sentences write it; a day that does not read as one, as it is.
+std::string ReadableDay(const std::string& stored) {
+  const std::optional<base::Date> day = ReadDate(stored);
+  return day ? base::LongDateText(*day) : stored;
+}
+
 Refusal UnknownDebt(int64_t debtId) {
   if (debtId <= 0) return {std::to_string(debtId) + " is not a debt's id (a whole number from 1 to 9223372036854775807)."};
   return {"There is no debt with id " + std::to_string(debtId) + "."};
@@ -209,7 +215,7 @@ Outcome<Standing> StandingOf(store::Connection& connection, int64_t debtId, cons
   estimate.from = from;
   if (estimate.from) {
     if (on < *estimate.from) {
-      return Refusal{"The balance of " + bill->Name + " is known as of " + base::DateText(*estimate.from) +
+      return Refusal{"The balance of " + bill->Name + " is known as of " + base::LongDateText(*estimate.from) +
                      "; an entry cannot be dated before it."};
     }
     estimate.days = base::DaysFrom(*estimate.from, on);
@@ -452,7 +458,8 @@ base::StatusOr<debt::GoBill> UndoLatestEntry(const std::string& path, int64_t de
     const std::optional<Cents> total = base::ReadCents(bill->Total);
     const std::optional<Cents> after = base::ReadCents(entry.balanceAfter);
     if (!total || total != after) {
-      const std::string what = importId != 0 ? "the import of " + entry.paidOn : EntryPhrase(entry) + " on " + entry.paidOn;
+      const std::string on = ReadableDay(entry.paidOn);
+      const std::string what = importId != 0 ? "the import of " + on : EntryPhrase(entry) + " on " + on;
       return Refusal{"The Total Amount of " + bill->Name + " was edited after " + what + " (it is \"" + bill->Total +
                      "\", not " + entry.balanceAfter + "), so that " + (importId != 0 ? "import" : NounOf(entry.kind)) +
                      " can no longer be undone."};

@@ -308,7 +308,7 @@ base::Status Collect(const Element& element, std::vector<StatementAccount>& acco
       const std::optional<base::Cents> amount =
           amountText.find(',') != std::string_view::npos ? ExactCents(amountText, ',') : ExactCents(amountText, '.');
       if (!amount) {
-        return NotOfx("the amount \"" + QuotedInRefusal(amountText) + "\" of the transaction of " + base::DateText(*date) +
+        return NotOfx("the amount \"" + QuotedInRefusal(amountText) + "\" of the transaction of " + base::LongDateText(*date) +
                       " is not an amount to the cent.");
       }
       StatementLine line;

@@ -129,7 +129,7 @@ base::StatusOr<Statement> ReadQif(std::string_view bytes, std::optional<DateOrde
     // Amounts may be grouped: "-1,234.56", or "-1.234,56" where the comma is the decimal.
     const std::optional<base::Cents> amount = GroupedCents(line.amount, decimal);
     if (!amount) {
-      return NotQif("the amount \"" + QuotedInRefusal(line.amount) + "\" of the entry of " + base::DateText(*date) + " is not an amount to the cent.");
+      return NotQif("the amount \"" + QuotedInRefusal(line.amount) + "\" of the entry of " + base::LongDateText(*date) + " is not an amount to the cent.");
     }
     StatementLine read;
     read.date = *date;

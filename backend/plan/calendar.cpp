@@ -14,6 +14,7 @@
 
 #include "backend/plan/due_date.hpp"
 #include "backend/plan/plan_json.hpp"
+#include "base/clock.hpp"
 #include "base/json_tree.hpp"
 
 namespace plan {
@@ -133,7 +134,10 @@ struct EventContext {
   std::string strategy;
 };
 
-icalcomponent* PaymentEvent(const EventContext& context, const DuePayment& payment, MonthIndex month) {
+// "5 January 2028", as every text a person reads names a day.
+std::string ReadableDate(const Date& date) { return base::LongDateText({date.year, date.month, date.day}); }
+
+icalcomponent* PaymentEvent(const EventContext& context, const DuePayment& payment, MonthIndex month, int sequence) {
   const PlannedDebt& debt = context.plan.portfolio.debts[payment.debt];
   const auto money = [&context](Cents cents) { return MoneyText(cents, context.options.money); };
   const std::string summary = "Pay " + debt.name + " " + money(payment.amount);
@@ -143,6 +147,7 @@ icalcomponent* PaymentEvent(const EventContext& context, const DuePayment& payme
   icalcomponent* event = icalcomponent_new(ICAL_VEVENT_COMPONENT);
   icalcomponent_add_property(event, icalproperty_new_uid(uid.c_str()));
   icalcomponent_add_property(event, icalproperty_new_dtstamp(context.stamp));
+  icalcomponent_add_property(event, icalproperty_new_sequence(sequence));
   icalcomponent_add_property(event, icalproperty_new_dtstart(DateValue(*payment.due)));
   icalcomponent_add_property(event, icalproperty_new_dtend(DateValue(NextDay(*payment.due))));
   icalcomponent_add_property(event, icalproperty_new_summary(summary.c_str()));
@@ -151,7 +156,7 @@ icalcomponent* PaymentEvent(const EventContext& context, const DuePayment& payme
   icalcomponent_add_property(event, icalproperty_new_transp(ICAL_TRANSP_TRANSPARENT));
   if (context.options.remindDays > 0) {
     icalcomponent_add_component(
-        event, Reminder(context.options.remindDays, summary + ", due " + DateText(*payment.due)));
+        event, Reminder(context.options.remindDays, summary + ", due " + ReadableDate(*payment.due)));
   }
   return event;
 }
@@ -163,31 +168,46 @@ void AppendText(std::string& out, icalcomponent* component) {
   icalmemory_free_buffer(text);
 }
 
-// The events of plan months `first` to `last`, each written by libical and freed at once
-// (a whole calendar held as one tree costs more to make and free than to write), and the
-// debts left out for want of a due day.
-struct EventsText {
-  std::string text;
-  std::vector<size_t> undated;
+// The payments the calendar holds, in order, and the debts left out for want of a due day.
+struct Planned {
+  std::vector<DuePayment> payments;
+  std::vector<CalendarEvent> events;  // aligned with `payments`
+  std::set<size_t> undated;
 };
 
-EventsText WriteEvents(const EventContext& context, int first, int last) {
-  EventsText written;
-  for (int month = first; month <= last; ++month) {
-    for (const DuePayment& payment : PaymentsDue(context.plan, month)) {
-      if (payment.due) {
-        AppendText(written.text, Component(PaymentEvent(context, payment, context.plan.request.start + month - 1)).get());
-      } else {
-        written.undated.push_back(payment.debt);
+Planned PlannedEvents(const Plan& plan, int months, const CalendarLedger& ledger) {
+  Planned planned;
+  for (int month = 1; month <= months; ++month) {
+    const MonthIndex index = plan.request.start + month - 1;
+    for (const DuePayment& payment : PaymentsDue(plan, month)) {
+      const int64_t id = plan.portfolio.debts[payment.debt].id;
+      if (!payment.due) {
+        planned.undated.insert(payment.debt);
+        continue;
       }
+      if (index < ledger.current || (index == ledger.current && ledger.paidThisMonth.contains(id))) continue;
+      planned.payments.push_back(payment);
+      planned.events.push_back({id, index, *payment.due, payment.amount});
     }
   }
-  return written;
+  return planned;
+}
+
+// The events `first` to `last` (excluded), each written by libical and freed at once (a whole
+// calendar held as one tree costs more to make and free than to write).
+std::string WriteEvents(const EventContext& context, const Planned& planned, const std::vector<int>& sequences,
+                        size_t first, size_t last) {
+  std::string text;
+  for (size_t i = first; i < last; ++i) {
+    const int sequence = i < sequences.size() ? sequences[i] : 0;
+    AppendText(text, Component(PaymentEvent(context, planned.payments[i], planned.events[i].month, sequence)).get());
+  }
+  return text;
 }
 
 std::string CalendarDescription(const Plan& plan, size_t leftOut) {
   std::string text = "Planned debt payments from Tallowin, " + StrategyTitle(plan.request.strategy) +
-                     " strategy, starting " + MonthText(plan.request.start) + ".";
+                     " strategy, starting " + ReadableMonth(plan.request.start) + ".";
   if (leftOut == 1) text += " 1 debt without a due day is left out.";
   if (leftOut > 1) text += " " + std::to_string(leftOut) + " debts without a due day are left out.";
   return text;
@@ -211,28 +231,28 @@ base::Status ReadCalendarOptions(std::string_view text, CalendarOptions& options
   return status;
 }
 
-std::string EncodeCalendar(const Plan& plan, const CalendarOptions& options, std::time_t exportTime) {
+std::string EncodeCalendar(const Plan& plan, const CalendarOptions& options, std::time_t exportTime,
+                           const CalendarLedger& ledger) {
   const EventContext context{plan, options, icaltime_from_timet_with_zone(exportTime, 0, icaltimezone_get_utc_timezone()),
                              StrategyTitle(plan.request.strategy)};
-  // The months are written in a few runs of their own at once (libical keeps its scratch
+  const Planned planned = PlannedEvents(plan, std::min(options.months, plan.run.scheduledMonths), ledger);
+  const std::vector<int> sequences = ledger.sequences ? ledger.sequences(planned.events) : std::vector<int>();
+  // The events are written in a few runs of their own at once (libical keeps its scratch
   // memory by thread), then put together in order: a calendar of ten thousand events is
   // mostly libical's work on each property.
-  const int months = std::min(options.months, plan.run.scheduledMonths);
-  const int runs = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, kMaxWriters);
-  const int monthsPerRun = std::max((months + runs - 1) / runs, 1);
-  std::vector<std::future<EventsText>> written;
-  for (int first = 1; first <= months; first += monthsPerRun) {
-    const int last = std::min(first + monthsPerRun - 1, months);
-    written.push_back(std::async(std::launch::async | std::launch::deferred,
-                                 [&context, first, last] { return WriteEvents(context, first, last); }));
+  const size_t count = planned.events.size();
+  const size_t runs = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, kMaxWriters);
+  const size_t perRun = std::max<size_t>((count + runs - 1) / runs, 1);
+  std::vector<std::future<std::string>> written;
+  for (size_t first = 0; first < count; first += perRun) {
+    const size_t last = std::min(first + perRun, count);
+    written.push_back(std::async(std::launch::async | std::launch::deferred, [&, first, last] {
+      return WriteEvents(context, planned, sequences, first, last);
+    }));
   }
   std::string events;
-  std::set<size_t> undated;
-  for (auto& run : written) {
-    const EventsText part = run.get();
-    events += part.text;
-    undated.insert(part.undated.begin(), part.undated.end());
-  }
+  for (auto& run : written) events += run.get();
+  const std::set<size_t>& undated = planned.undated;
   const Component calendar(icalcomponent_new(ICAL_VCALENDAR_COMPONENT));
   icalcomponent_add_property(calendar.get(), icalproperty_new_prodid(kProductId));
   icalcomponent_add_property(calendar.get(), icalproperty_new_version("2.0"));
@@ -249,13 +269,14 @@ std::string EncodeCalendar(const Plan& plan, const CalendarOptions& options, std
 
 std::pair<std::string, base::Status> CalendarAnswer(const Portfolio& portfolio, std::string_view requestText,
                                                        std::string_view optionsText, MonthIndex currentMonth,
-                                                       std::time_t exportTime, Plan& workspace) {
+                                                       std::time_t exportTime, Plan& workspace,
+                                                       const CalendarLedger& ledger) {
   Request request;
   CalendarOptions options;
   base::Status status = ReadRequest(requestText, currentMonth, request);
   if (status) status = ReadCalendarOptions(optionsText, options);
   if (status) status = MakePlan(portfolio, request, workspace);
-  return {status ? EncodeCalendar(workspace, options, exportTime) : std::string(), status};
+  return {status ? EncodeCalendar(workspace, options, exportTime, ledger) : std::string(), status};
 }
 
 }  // namespace plan

@@ -8,6 +8,8 @@
 #include <set>
 #include <tuple>
 
+#include "base/clock.hpp"
+
 namespace plan {
 namespace {
 
@@ -172,6 +174,8 @@ std::optional<MonthIndex> ReadMonth(std::string_view text) {
   if (year < 1900 || year > 9899 || month < 1 || month > 12) return std::nullopt;
   return year * 12 + month - 1;
 }
+
+std::string ReadableMonth(MonthIndex month) { return base::LongMonthText({month / 12, month % 12 + 1, 1}); }
 
 std::string MonthText(MonthIndex month) {
   char text[16];
@@ -376,8 +380,8 @@ base::Status MakeSchedule(Portfolio portfolio, const Request& request, Plan& pla
 
 base::Status SolveBudget(const Portfolio& stored, const Request& request, MonthIndex debtFree, Cents& budget) {
   if (debtFree < request.start) {
-    return base::Status::Failure("The month " + MonthText(debtFree) + " is before the first payment month " +
-                                    MonthText(request.start) + ".");
+    return base::Status::Failure("The month " + ReadableMonth(debtFree) + " is before the first payment month " +
+                                    ReadableMonth(request.start) + ".");
   }
   Portfolio portfolio = stored;
   std::vector<Notice> leftOut;

@@ -21,6 +21,8 @@ inline constexpr int kStatementMonths = 36;  // a card statement's "pay it off i
 // "YYYY-MM" with a year from 1900 to 9899 (so a whole plan's dates keep four digits).
 std::optional<MonthIndex> ReadMonth(std::string_view text);
 std::string MonthText(MonthIndex month);
+// "March 2027", as sentences name a month.
+std::string ReadableMonth(MonthIndex month);
 
 struct Extra {
   int month = 1;  // 1 = the first payment month

@@ -212,7 +212,7 @@ base::Status ReadBudgetSteps(const json& request, Request& out) {
   const auto repeated = std::adjacent_find(out.budgetSteps.begin(), out.budgetSteps.end(),
                                            [](const BudgetStep& a, const BudgetStep& b) { return a.month == b.month; });
   if (repeated != out.budgetSteps.end()) {
-    if (repeated->month < 1) return Rejected("There are two budget changes from " + MonthText(out.start + repeated->month - 1) + ".");
+    if (repeated->month < 1) return Rejected("There are two budget changes from " + ReadableMonth(out.start + repeated->month - 1) + ".");
     return Rejected("There are two budget changes from payment " + std::to_string(repeated->month) + ".");
   }
   // The steps from payment 1 on, the last past one (if none is at the start) moved to it.
@@ -474,6 +474,34 @@ std::pair<std::string, base::Status> PlanAnswer(const Portfolio& portfolio, std:
                                                    MonthIndex currentMonth) {
   Plan workspace;
   return PlanAnswer(portfolio, requestText, currentMonth, workspace);
+}
+
+std::pair<std::string, base::Status> PlansAnswer(const Portfolio& portfolio, std::string_view requestText,
+                                                    std::string_view budgetsText, MonthIndex currentMonth) {
+  Request request;
+  const base::Status status = ReadRequest(requestText, currentMonth, request);
+  if (!status) return {std::string(), status};
+  base::json::Fault fault = base::json::Fault::None;
+  const json budgets = base::json::ReadTree<json>(budgetsText, base::json::kRequestBytes, fault);
+  const base::Status notAList = Rejected("The budgets must be a list of at most 64 amounts.");
+  if (fault != base::json::Fault::None || !budgets.is_array() || budgets.size() > kMaxBudgetsAsked) return {"", notAList};
+  std::vector<Cents> amounts;
+  for (const json& budget : budgets) {
+    Cents cents = 0;
+    if (!ReadAmount(budget, "A budget", cents)) return {"", notAList};
+    amounts.push_back(cents);
+  }
+  // One workspace for the list, so each plan reuses the last one's memory.
+  Plan workspace;
+  std::string out = "[";
+  for (const Cents cents : amounts) {
+    if (out.size() > 1) out += ',';
+    request.budget = cents;
+    if (MakePlan(portfolio, request, workspace)) out += EncodePlan(workspace);
+    else out += "null";
+  }
+  out += ']';
+  return {out, base::Status::Ok()};
 }
 
 std::pair<std::string, base::Status> BudgetAnswer(const Portfolio& portfolio, std::string_view requestText,

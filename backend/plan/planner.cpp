@@ -7,7 +7,9 @@
 
 #include "backend/debt/terms_store.hpp"
 #include "backend/ledger/payments_store.hpp"
+#include "backend/ledger/missed.hpp"
 #include "backend/plan/calendar.hpp"
+#include "backend/plan/calendar_store.hpp"
 #include "backend/plan/debt_terms.hpp"
 #include "backend/plan/kept.hpp"
 #include "backend/plan/plan_json.hpp"
@@ -23,10 +25,7 @@ namespace {
 
 using nlohmann::json;
 
-MonthIndex CurrentMonth() {
-  const std::tm local = base::LocalTimeAt(std::time(nullptr)).fields;
-  return (local.tm_year + 1900) * 12 + local.tm_mon;
-}
+MonthIndex MonthOfDay(const base::Date& day) { return day.year * 12 + day.month - 1; }
 
 const json& DefaultChoices() {
   static const json defaults = {{"strategy", "avalanche"}, {"budget", ""}, {"order", json::array()},
@@ -110,6 +109,38 @@ std::optional<int> MoveTermsToDebts(debt::Debt& debts, const std::string& databa
   return moved;
 }
 
+// The request of the saved choices for a plan started in `start`: the debts under their
+// stored terms, those the choices leave out left out.
+std::string ChoicesRequest(const std::string& database, const std::string& choicesText, MonthIndex start) {
+  json request = json::parse(choicesText, nullptr, false);
+  if (!request.is_object()) return "";
+  json terms = json::object();
+  if (const base::StatusOr<std::map<int64_t, std::string>> stored = debt::ReadTermsFile(database); stored.ok()) {
+    for (const auto& [id, text] : stored.value()) {
+      json set = json::parse(text, nullptr, false);
+      if (set.is_object()) terms[std::to_string(id)] = std::move(set);
+    }
+  }
+  if (request.contains("terms") && request["terms"].is_object()) {
+    for (const auto& [id, set] : request["terms"].items()) {
+      if (!set.is_object() || !set.value("leftOut", false)) continue;
+      if (!terms.contains(id)) terms[id] = json::object();
+      terms[id]["leftOut"] = true;
+    }
+  }
+  request["terms"] = std::move(terms);
+  request["start"] = MonthText(start);
+  return request.dump();
+}
+
+// The payments of plan month `month` (1 = its first) by debt id, from `from`.
+void TakePayments(const plan::Plan& made, int month, const char* from, std::map<int64_t, ledger::DueAmount>& due) {
+  if (month < 1 || month > made.run.scheduledMonths) return;
+  const size_t width = made.portfolio.debts.size();
+  const size_t row = static_cast<size_t>(month - 1) * width;
+  for (size_t i = 0; i < width; ++i) due[made.portfolio.debts[i].id] = {made.run.payments[row + i], from};
+}
+
 }  // namespace
 
 std::string ChoicesPath() {
@@ -162,23 +193,83 @@ std::pair<std::string, base::Status> Planner::Plan(std::string request) {
   const base::StatusOr<std::vector<debt::GoBill>> stored = debts_.RetrieveDebts();
   if (!stored.ok()) return {"", stored.status()};
   std::lock_guard lock(workspaceMutex_);
-  return PlanAnswer(ReadPortfolio(stored.value()), WithStoredTerms(database_, std::move(request)), CurrentMonth(),
+  return PlanAnswer(ReadPortfolio(stored.value()), WithStoredTerms(database_, std::move(request)), MonthOfDay(today_()),
                     workspace_);
+}
+
+// Planned in a workspace of its own: a single plan asked meanwhile does not wait for the list.
+std::pair<std::string, base::Status> Planner::Plans(std::string request, std::string budgets) {
+  const base::StatusOr<std::vector<debt::GoBill>> stored = debts_.RetrieveDebts();
+  if (!stored.ok()) return {"", stored.status()};
+  return PlansAnswer(ReadPortfolio(stored.value()), WithStoredTerms(database_, std::move(request)), budgets,
+                     CurrentMonth());
 }
 
 std::pair<std::string, base::Status> Planner::BudgetFor(std::string request, std::string debtFree) {
   const base::StatusOr<std::vector<debt::GoBill>> stored = debts_.RetrieveDebts();
   if (!stored.ok()) return {"", stored.status()};
   return BudgetAnswer(ReadPortfolio(stored.value()), WithStoredTerms(database_, std::move(request)), debtFree,
-                      CurrentMonth());
+                      MonthOfDay(today_()));
 }
 
 std::pair<std::string, base::Status> Planner::Calendar(std::string request, std::string options) {
   const base::StatusOr<std::vector<debt::GoBill>> stored = debts_.RetrieveDebts();
   if (!stored.ok()) return {"", stored.status()};
+  const base::Date today = today_();
+  CalendarLedger ledger;
+  ledger.current = MonthOfDay(today);
+  base::Status kept = base::Status::Ok();
+  // No file: no debt was ever stored, so there is nothing to leave out or keep.
+  if (base::PathExists(database_)) {
+    const base::StatusOr<std::vector<ledger::DebtInMonth>> month = ledger::DebtsInMonth(database_, today.year, today.month);
+    if (!month.ok()) return {"", month.status()};
+    for (const ledger::DebtInMonth& debt : month.value()) {
+      if (debt.paid) ledger.paidThisMonth.insert(debt.id);
+    }
+    ledger.sequences = [&](const std::vector<CalendarEvent>& events) {
+      base::StatusOr<std::vector<int>> sequences = EventSequences(database_, events);
+      if (sequences.ok()) return std::move(sequences).value();
+      kept = sequences.status();
+      return std::vector<int>();
+    };
+  }
   std::lock_guard lock(workspaceMutex_);
-  return CalendarAnswer(ReadPortfolio(stored.value()), WithStoredTerms(database_, std::move(request)), options,
-                        CurrentMonth(), std::time(nullptr), workspace_);
+  auto answer = CalendarAnswer(ReadPortfolio(stored.value()), WithStoredTerms(database_, std::move(request)), options,
+                               MonthOfDay(today), std::time(nullptr), workspace_, ledger);
+  // Events written without the sequences kept would not update those of an earlier export.
+  if (!kept.ok()) return {"", kept};
+  return answer;
+}
+
+std::map<int64_t, ledger::DueAmount> Planner::DueAmounts(int year, int month) {
+  std::map<int64_t, ledger::DueAmount> due;
+  const MonthIndex index = year * 12 + month - 1;
+  const base::StatusOr<std::vector<debt::GoBill>> stored = debts_.RetrieveDebts();
+  if (!stored.ok()) return due;
+  plan::Plan made;
+  Request request;
+  const std::string choices = ChoicesRequest(database_, ReadChoices().first, index);
+  if (!choices.empty() && ReadRequest(choices, index, request) &&
+      MakeSchedule(ReadPortfolio(stored.value()), request, made)) {
+    TakePayments(made, 1, "plan", due);
+  }
+  // The plan in force, made again from the balances it was kept with.
+  const base::StatusOr<std::optional<KeptPlan>> inForce = PlanInForce(database_);
+  if (!inForce.ok() || !inForce.value()) return due;
+  const KeptPlan& kept = *inForce.value();
+  if (index < kept.start || index >= kept.start + kept.scheduledMonths) return due;
+  std::vector<debt::GoBill> planned;
+  for (const KeptDebt& debt : kept.debts) {
+    for (const debt::GoBill& bill : stored.value()) {
+      if (bill.ID != debt.id) continue;
+      planned.push_back(bill);
+      planned.back().Total = CentsText(debt.startBalance);
+    }
+  }
+  if (ReadRequest(kept.request, kept.start, request) && MakeSchedule(ReadPortfolio(planned), request, made)) {
+    TakePayments(made, index - made.request.start + 1, "kept", due);
+  }
+  return due;
 }
 
 std::pair<std::string, base::Status> Planner::ReadChoices() {

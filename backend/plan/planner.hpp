@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "backend/debt/debt.hpp"
+#include "backend/ledger/payments.hpp"
 #include "backend/plan/plan.hpp"
 #include "base/clock.hpp"
 #include "base/status.hpp"
@@ -25,6 +26,9 @@ class Planner {
 
   // The answer JSON for a request, or the plain-text reason it is refused.
   std::pair<std::string, base::Status> Plan(std::string request);
+  // The plan of the request at each of the budgets listed (plan_json.hpp's PlansAnswer), as
+  // the budget slider asks for the budgets around the one shown.
+  std::pair<std::string, base::Status> Plans(std::string request, std::string budgets);
   // {"budget":"1234.56"}: the smallest budget that is debt-free by `debtFree` ("YYYY-MM").
   std::pair<std::string, base::Status> BudgetFor(std::string request, std::string debtFree);
   // The plan's payments as iCalendar text, each with its due date and a reminder;
@@ -44,6 +48,11 @@ class Planner {
   // (as saved before they were dated) is rewritten once with calendar months, counted from
   // the month it was written in.
   std::pair<std::string, base::Status> ReadChoices();
+  // Each debt's payment of the month `year`-`month` (1..12): the kept plan's for the debts it
+  // planned, when it runs in that month; else the first month's of the saved choices' plan
+  // started in that month. A debt either leaves out, or one neither can be made for, is not
+  // in it.
+  std::map<int64_t, ledger::DueAmount> DueAmounts(int year, int month);
   base::Status SaveChoices(std::string choices);
 
  private:

@@ -73,6 +73,15 @@ constexpr const char* kCreateImports =
 // The choices last used to read a statement for each debt, as a JSON object.
 constexpr const char* kCreateImportChoices =
     "CREATE TABLE IF NOT EXISTS `import_choices` (`debt_id` INTEGER PRIMARY KEY, `choices` TEXT NOT NULL)";
+// A missed payment the user let go, by debt and month (YYYY-MM), so it is not listed again.
+constexpr const char* kCreateDismissals =
+    "CREATE TABLE IF NOT EXISTS `missed_dismissals` (`debt_id` INTEGER NOT NULL, `month` TEXT NOT NULL, "
+    "`dismissed_at` TEXT NOT NULL, PRIMARY KEY (`debt_id`, `month`))";
+// Each payment event the calendar exported, by debt and month, with the date and amount it
+// had then and its SEQUENCE, which grows when a later export moves either.
+constexpr const char* kCreateCalendarEvents =
+    "CREATE TABLE IF NOT EXISTS `calendar_events` (`debt_id` INTEGER NOT NULL, `month` TEXT NOT NULL, "
+    "`due` TEXT NOT NULL, `amount` TEXT NOT NULL, `sequence` INTEGER NOT NULL, PRIMARY KEY (`debt_id`, `month`))";
 
 // Files from before the version was kept may hold any of these tables already, so each step
 // makes only what is missing.
@@ -114,9 +123,14 @@ void AddImports(Connection& connection) {
   connection.Run(kCreateImportChoices);
 }
 
+void AddDismissals(Connection& connection) {
+  connection.Run(kCreateDismissals);
+  connection.Run(kCreateCalendarEvents);
+}
+
 // Step n makes version n.
 constexpr void (*kSteps[])(Connection&) = {AddDebts, AddBalanceDates, AddPayments, AddLedgerColumns, AddKeptPlans,
-                                           AddTerms, AddImports};
+                                           AddTerms, AddImports, AddDismissals};
 static_assert(std::size(kSteps) == static_cast<size_t>(kNewest));
 
 // A file of version 0 is the program's when it holds the debts' table, or holds nothing

@@ -15,9 +15,10 @@ enum class Version : int {
   KeptPlans = 5,     // kept_plans and kept_plan_debts
   Terms = 6,         // debt_terms: each debt's minimum rule and intro rate
   Imports = 7,       // statement_imports, imported_entries, import_choices
+  Dismissals = 8,    // missed_dismissals and calendar_events: last month's payments let go, exported events
 };
 
-inline constexpr Version kNewest = Version::Imports;
+inline constexpr Version kNewest = Version::Dismissals;
 
 class Connection;
 

@@ -10,14 +10,22 @@
 // With a baseline (which runs without terms, as older hosts know none), it runs in turn with
 // them. Every run is `rounds` rounds of `steps` steps each (default 3 rounds), in the same
 // browser, and the figures are given over all rounds of each.
+//
+// With TALLOWIN_BENCH_INPUT_DEFERRAL=off one more run, in a second browser, tells where a
+// step's time goes: Chromium holds every task that comes after a key (timers, messages, the
+// bridge's socket frames) until it has drawn the next frame, so the plan's answer waits for
+// that frame. That browser is started without it (its DeferRendererTasksAfterInput feature
+// off), which no user's browser is: a figure for the diagnosis, not the one to meet.
 import { launchBrowser, openPage, startHost } from '../../frontend/e2e/harness.mjs'
 
 const steps = Number(process.argv[2] ?? 60)
 const rounds = Number(process.argv[3] ?? 3)
+const withoutDeferral = process.env.TALLOWIN_BENCH_INPUT_DEFERRAL === 'off'
 const hosts = [
   ['baseline', process.env.TALLOWIN_DEVHOST_BASELINE, false],
   ['current without terms', process.env.TALLOWIN_DEVHOST, false],
   ['current, terms on every debt', process.env.TALLOWIN_DEVHOST, true],
+  ...(withoutDeferral ? [['current, terms on every debt, tasks not held after input', process.env.TALLOWIN_DEVHOST, true, 'undeferred']] : []),
 ].filter(([, exe]) => exe)
 
 // One round: a fresh host with 100 debts (with terms or not), `steps` slider steps. Gives
@@ -99,12 +107,15 @@ async function round(browser, withTerms) {
 
 const percentile = (list, share) => list[Math.min(list.length - 1, Math.ceil(share * list.length) - 1)].toFixed(1)
 const browser = await launchBrowser()
+const undeferred = withoutDeferral
+  ? await launchBrowser({ args: ['--disable-features=DeferRendererTasksAfterInput'] })
+  : null
 const results = new Map(hosts.map(([name]) => [name, { times: [], shownTimes: [], calls: [], months: 0 }]))
 try {
   for (let r = 0; r < rounds; r++) {
-    for (const [name, exe, withTerms] of r % 2 ? [...hosts].reverse() : hosts) {
+    for (const [name, exe, withTerms, which] of r % 2 ? [...hosts].reverse() : hosts) {
       process.env.TALLOWIN_DEVHOST = exe
-      const { times, shownTimes, calls, months } = await round(browser, withTerms)
+      const { times, shownTimes, calls, months } = await round(which ? undeferred : browser, withTerms)
       const result = results.get(name)
       result.times.push(...times)
       result.shownTimes.push(...shownTimes)
@@ -114,6 +125,7 @@ try {
   }
 } finally {
   await browser.close()
+  await undeferred?.close()
 }
 const figures = (list) => {
   list.sort((a, b) => a - b)

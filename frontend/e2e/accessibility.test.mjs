@@ -19,14 +19,21 @@ after(async () => {
 })
 
 // A host on a fresh home holding `debts`, and its page once the list has loaded.
-async function openWith(debts, { home } = {}) {
-  const host = await startHost({ home })
+// `today` (YYYY-MM-DD), when given, fixes both clocks, the host's and the page's, on that day;
+// `seeded` runs in the page after the debts are stored.
+async function openWith(debts, { home, today, seeded } = {}) {
+  const host = await startHost({ home, args: today ? ['--today', today] : [] })
   const session = await openPage(host.url, { browser })
   await session.page.evaluate(async (records) => {
     for (const [name, type, total] of records) {
       await globalThis.backend.debt.Debt.CreateDebtItem(null, 5, String(total), '20', '40', '9.5', name, type)
     }
   }, debts)
+  if (seeded) await session.page.evaluate(seeded)
+  if (today) {
+    const [year, month, day] = today.split('-').map(Number)
+    await session.page.clock.setFixedTime(new Date(year, month - 1, day, 12))
+  }
   await session.page.reload()
   // The first frame's markup has a table row of its own (the empty list's), and keys pressed
   // on it are lost when the app takes its place: wait for the app, then for its rows.
@@ -371,6 +378,51 @@ describe('axe-core and the icons, in both themes', () => {
       })
     }
   }
+})
+
+// On 20 January 2027 the debts due on the 5th are overdue, and December's payments, owed
+// since November, were missed.
+describe('the overdue chips, the missed payments and the Payments Left descriptions, in both themes', () => {
+  let session
+  before(async () => {
+    session = await openWith(someDebts, {
+      today: '2027-01-20',
+      seeded: async () => {
+        const { debt, ledger } = globalThis.backend
+        for (const bill of await debt.Debt.RetrieveDebts()) await ledger.Payments.SetBalanceDate(bill.id, '2026-11-30')
+      },
+    })
+    await session.page.locator('.missed-payment').first().waitFor()
+  })
+  after(async () => {
+    await session?.close()
+  })
+
+  for (const theme of ['dark', 'light']) {
+    test(`${theme} theme: nothing critical or serious, the chips and the list in words`, async () => {
+      const { page } = session
+      const themeButton = page.getByRole('button', { name: theme === 'dark' ? 'light theme' : 'dark theme' })
+      if (!(await themeButton.isVisible())) await page.getByRole('button', { name: /theme/ }).click()
+      await page.locator('.v-data-table-group-header-row button').first().click()
+      await page.waitForTimeout(400)
+      const violations = await auditPage(page)
+      const chips = await page.locator('.this-month-overdue').allInnerTexts()
+      const described = await page.locator('.debts-table .payments-left').first().getAttribute('aria-description')
+      await page.locator('.v-data-table-group-header-row button').first().click()
+      assert.deepEqual(blocking(violations), [])
+      assert.deepEqual(chips, Array(3).fill('Overdue since 5 January'))
+      assert.match(described, /^Without interest\. The Payoff Plan pays \w+ off in \d+ payments? \(\w+ \d{4}\)\.$/)
+      assert.deepEqual(await page.getByRole('region', { name: 'Missed in December' }).getByRole('listitem').count(), 3)
+    })
+  }
+
+  test('the missed list from the keyboard: Dismiss, the focus on the next one', async () => {
+    const { page } = session
+    await page.getByRole('button', { name: 'Dismiss the missed payment to Visa' }).focus()
+    await page.keyboard.press('Enter')
+    await page.locator('.missed-payment', { hasText: 'Visa' }).waitFor({ state: 'detached' })
+    assert.match(await focusedName(page), /^Dismiss the missed payment to (Store|Car)$/)
+  })
 })
 
 describe('the keyboard', () => {

@@ -1,7 +1,7 @@
 // This month's payments and the calendar export against the real native planner, with the
-// page's clock fixed in February 2027 (a common year: days 29 to 31 fall on the 28th): the
-// panel's rows and total, the downloaded debt-payments.ics read back by Python's icalendar,
-// and options out of range refused.
+// page's clock and the host's fixed in February 2027 (a common year: days 29 to 31 fall on
+// the 28th): the panel's rows and total, the downloaded debt-payments.ics read back by
+// Python's icalendar, and options out of range refused.
 import { after, before, test } from 'node:test'
 import assert from 'node:assert/strict'
 import { execFile } from 'node:child_process'
@@ -29,7 +29,7 @@ const debts = [
 
 before(async () => {
   home = await makeTempHome()
-  host = await startHost({ home })
+  host = await startHost({ home, args: ['--today', '2027-02-10'] })
   session = await openPage(host.url)
   await session.page.evaluate(async (rows) => {
     for (const [due, total, min, actual, rate, name] of rows) {
@@ -56,15 +56,17 @@ const money = (amount) => `$${Number(amount).toLocaleString('en-US', { minimumFr
 
 test('the panel lists February\'s payments by due date, the debt without one last, with the total', async () => {
   const { page } = session
-  assert.equal(await page.locator('.this-month caption').innerText(), 'Payments of February 2027, by due date')
+  assert.equal(await page.locator('.this-month caption').innerText(),
+    'Payments this month in your Avalanche plan (February 2027), by due date')
+  // Each cell's own text, without the notes beside it (overdue, the Monthly Actual).
   const rows = await page.locator('.this-month tbody tr').evaluateAll((trs) =>
-    trs.map((tr) => [...tr.querySelectorAll('td')].slice(0, 3).map((td) => td.innerText)))
+    trs.map((tr) => [...tr.querySelectorAll('td')].slice(0, 3).map((td) => td.firstChild.textContent.trim())))
   const { firstMonth } = await nativePlan({ budget: '', start: '2027-02' })
   const amount = (name) => money(firstMonth.payments.find((payment) => payment.name === name).amount)
   assert.deepEqual(rows, [
-    ['February 5', debts[1][5], amount(debts[1][5])],
-    ['February 28', 'Card', amount('Card')],
-    ['February 28', 'Car', amount('Car')],
+    ['5 February', debts[1][5], amount(debts[1][5])],
+    ['28 February', 'Card', amount('Card')],
+    ['28 February', 'Car', amount('Car')],
     ['no due day', 'Gym', '$50.00'],
   ])
   // Each row ends with its button to record the payment.

@@ -134,11 +134,12 @@ export async function startHost({ home, args = [] } = {}) {
   return { url, home, stop, stderr, process: child }
 }
 
-// A headless Debian Chromium with a fresh temporary profile of its own.
-export function launchBrowser({ downloadsPath } = {}) {
+// A headless Debian Chromium with a fresh temporary profile of its own; `args` are added to
+// its command line.
+export function launchBrowser({ downloadsPath, args = [] } = {}) {
   return chromium.launch({
     executablePath: '/usr/bin/chromium',
-    args: CHROMIUM_ARGS,
+    args: [...CHROMIUM_ARGS, ...args],
     headless: true,
     downloadsPath,
   })

@@ -39,6 +39,10 @@ const today = (daysAgo = 0) => {
   now.setDate(now.getDate() - daysAgo)
   return `${now.getFullYear()}-${String(now.getMonth() + 1).padStart(2, '0')}-${String(now.getDate()).padStart(2, '0')}`
 }
+// Dates as the page writes them: "5 January", and "5 January 2027" where the year is shown.
+const monthDay = (date) => `${Number(date.slice(8))} ${['January', 'February', 'March', 'April', 'May', 'June', 'July',
+  'August', 'September', 'October', 'November', 'December'][Number(date.slice(5, 7)) - 1]}`
+const longDate = (date) => `${monthDay(date)} ${date.slice(0, 4)}`
 
 const stored = (page) => page.evaluate(async () => globalThis.backend.debt.Debt.RetrieveDebts())
 
@@ -163,8 +167,6 @@ const carInterest = (days) => (Math.round(13400 * 6.4 * days / 365) / 100).toFix
 const allEntriesRows = (page) => page.locator('.ledger-all .ledger-all-entry').evaluateAll((rows) =>
   rows.map((row) => [...row.cells].map((cell) => cell.innerText.trim())))
 
-const monthDay = (date) => `${Number(date.slice(8))} ${['January', 'February', 'March', 'April', 'May', 'June', 'July',
-  'August', 'September', 'October', 'November', 'December'][Number(date.slice(5, 7)) - 1]}`
 
 test('the payment dialog estimates the interest since the balance date and follows its date; charges, statements ' +
   'and Undo from the Edit dialog', async () => {
@@ -193,7 +195,7 @@ test('the payment dialog estimates the interest since the balance date and follo
   assert.equal(await interest.inputValue(), carInterest(21))
   // Before the balance date: refused in the dialog.
   await dialog.getByLabel('Date').fill(today(40))
-  await dialog.getByRole('alert').filter({ hasText: `The balance of Car is known as of ${today(31)}` }).waitFor()
+  await dialog.getByRole('alert').filter({ hasText: `The balance of Car is known as of ${longDate(today(31))}` }).waitFor()
   await dialog.getByLabel('Date').fill(today(10))
   await labelled(10)
   // The statement's own interest, typed.
@@ -267,7 +269,6 @@ test('the balance date of a debt without entries moves from the Edit dialog and 
   })
   await page.reload()
   await appMounted(page)
-  const longDate = (date) => `${monthDay(date)} ${date.slice(0, 4)}`
   await page.getByLabel('Group by Type').uncheck()
   await page.getByRole('button', { name: 'Edit Store', exact: true }).click()
   const edit = page.getByRole('dialog', { name: 'Edit Bill' })
@@ -285,7 +286,7 @@ test('the balance date of a debt without entries moves from the Edit dialog and 
   await dialog.locator('.entry-effect').filter({ hasText: 'owed after it' }).waitFor()
   await dialog.getByLabel('Amount').fill('150')
   await dialog.getByLabel('Date').fill(today(10))
-  await dialog.getByRole('alert').filter({ hasText: `The balance of Store is known as of ${today(7)}` }).waitFor()
+  await dialog.getByRole('alert').filter({ hasText: `The balance of Store is known as of ${longDate(today(7))}` }).waitFor()
   const offer = dialog.getByRole('button', { name: `Count $4,000.00 as the balance on ${monthDay(today(10))}` })
   await offer.click()
   await dialog.locator('.entry-refusal').waitFor({ state: 'detached' })

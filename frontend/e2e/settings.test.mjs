@@ -119,7 +119,7 @@ test('the downloads in EUR/de-DE: the debts CSV in its money text, the plan CSV 
   const { stdout } = await promisify(execFile)('/usr/bin/python3', [icsEvents, await calendar.path()])
   const { events } = JSON.parse(stdout)
   const read = events.map(({ summary, description, alarms }) =>
-    [summary, description, alarms[0].description.replace(/ \d{4}-\d\d-\d\d$/, '')])
+    [summary, description, alarms[0].description.replace(/ \d{1,2} [A-Z][a-z]+ \d{4}$/, '')])
   const event = (amount, after) =>
     [`Pay Visa ${amount}`, `Balance after this payment: ${after}\nStrategy: Avalanche`, `Pay Visa ${amount}, due`]
   assert.deepEqual(read, [event(`1.000,00${nbsp}€`, `234,50${nbsp}€`), event(`234,50${nbsp}€`, `0,00${nbsp}€`)])

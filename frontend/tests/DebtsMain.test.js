@@ -78,7 +78,7 @@ describe('DebtsMain', () => {
     const wrapper = await mountMain([visa, car])
     expect(consoleTexts()).toContain('getDebts')
     expect(wrapper.vm.bills.map((bill) => bill.name)).toEqual(['Visa', 'Car'])
-    expect(table(wrapper).props()).toEqual({ bills: wrapper.vm.bills, useActual: true })
+    expect(table(wrapper).props()).toEqual({ bills: wrapper.vm.bills, useActual: true, paymentsLeftTexts: new Map() })
     expect(wrapper.findComponent(DebtExport).props('bills')).toBe(wrapper.vm.bills)
     expect(totals(wrapper).props()).toEqual({ total: 6000, monthly: 300, useActual: true })
   })

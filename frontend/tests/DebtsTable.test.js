@@ -21,9 +21,9 @@ function bill(fields) {
   }
 }
 
-function mountTable(bills, useActual = true) {
+function mountTable(bills, useActual = true, paymentsLeftTexts = undefined) {
   wrapper = mount(DebtsTable, {
-    props: { bills, useActual },
+    props: { bills, useActual, paymentsLeftTexts },
     global: { plugins: [makeVuetify()] },
     attachTo: document.body,
   })
@@ -128,6 +128,28 @@ describe('DebtsTable cells', () => {
     expect(paidOff.slice(2, 8)).toEqual(['\u{1F973}', '0', '0', '0', '$0.00', '0'])
     expect(stuck[6]).toBe('$500.00')
     expect(stuck[7]).toBe('Infinity')
+  })
+
+  // The figure stays; the plan's word on it is the cell's description, for the pointer and
+  // for a screen reader.
+  it('describes Payments Left by the plan on the page, and without a plan by what it leaves out', async () => {
+    const loan = bill({ name: 'Student Loan', total: 9400, monthlyActual: 100 })
+    const paid = bill({ name: 'Old', total: 0 })
+    const out = bill({ name: 'Mortgage' })
+    const texts = new Map([
+      [loan.id, 'Without interest. The Payoff Plan pays Student Loan off in 124 payments (April 2037).'],
+      [paid.id, 'Without interest. The Payoff Plan has Old paid off already.'],
+      [out.id, 'Without interest. The Payoff Plan leaves Mortgage out.'],
+    ])
+    const w = mountTable([loan, paid, out], true, texts)
+    await ungroup(w)
+    const cells = () => bodyRows(w).map((row) => row.findAll('td')[7].get('.payments-left'))
+    expect(cells().map((cell) => cell.text())).toEqual(['0', '5', '94'])
+    expect(cells().map((cell) => [cell.attributes('title'), cell.attributes('aria-description')])).toEqual(
+      [paid, out, loan].map((debt) => [texts.get(debt.id), texts.get(debt.id)]))
+    await w.setProps({ paymentsLeftTexts: new Map() })
+    expect(cells().map((cell) => cell.attributes('aria-description')))
+      .toEqual(Array(3).fill('Without interest; the Payoff Plan below counts it.'))
   })
 
   it('follows useActual in Payments Left only', async () => {

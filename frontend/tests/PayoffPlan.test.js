@@ -7,6 +7,7 @@ import { calendarSummary } from '../src/composables/usePlanExports'
 import { lastPaymentIn, todayText } from '../src/composables/useMonthPayments'
 import { makeVuetify } from '../src/plugins/vuetify'
 import { defaultMoneySetting, setMoneySetting } from '../src/helpers/money'
+import { toCents } from '../src/helpers/planText'
 
 // Marked as a module, as the card loads the chart with a dynamic import.
 vi.mock('../src/components/PlanChart.vue', () => ({ __esModule: true, default: { name: 'PlanChart', props: ['answer'], template: '<div class="plan-chart-stub" />' } }))
@@ -64,9 +65,14 @@ function fullAnswerFor(request) {
 function fakePlanner(saved = { strategy: 'avalanche', budget: '', order: [], extras: [] }) {
   const planner = {
     requests: [],
+    // Each question as planned: like the native planner, one without terms is planned under
+    // the debts' own terms as stored.
+    planned: [],
     Plan: vi.fn(async (text) => {
       const request = JSON.parse(text)
       planner.requests.push(request)
+      const stored = planner.terms.stored
+      planner.planned.push(request.terms || !Object.keys(stored).length ? request : { ...request, terms: stored })
       if (request.budget === '1') throw 'The budget of 1.00 is 14.00 short of the minimum payments, which add up to 15.00.'
       return JSON.stringify(answerFor(request))
     }),
@@ -94,7 +100,10 @@ function fakePlanner(saved = { strategy: 'avalanche', budget: '', order: [], ext
     Track: vi.fn(async () => JSON.stringify(planner.kept)),
   }
   // A ledger with no entries yet; a test that records payments puts in its own.
-  const ledger = { Progress: vi.fn(async () => '[]'), History: vi.fn(async () => '[]'), Latest: vi.fn(async () => '[]') }
+  const ledger = {
+    Progress: vi.fn(async () => '[]'), History: vi.fn(async () => '[]'), Latest: vi.fn(async () => '[]'),
+    Missed: vi.fn(async () => '{"month":"2026-12","missed":[]}'),
+  }
   // Each debt's own terms, kept with the debt.
   planner.terms = {
     stored: {},
@@ -333,7 +342,7 @@ describe('PayoffPlan', () => {
     const planner = fakePlanner()
     const wrapper = await mountCard()
     expect(planner.requests.at(-1).start).toBe('2028-02')
-    expect(textOf(wrapper, '.this-month caption')).toBe('Payments of February 2028, by due date')
+    expect(textOf(wrapper, '.this-month caption')).toBe('Payments this month in your Avalanche plan (February 2028), by due date')
     expect(currentMonth(new Date(2027, 11, 31))).toBe('2027-12')
   })
 
@@ -366,8 +375,8 @@ describe('PayoffPlan', () => {
     expect(panel.element.compareDocumentPosition(wrapper.get('.plan-summary').element) & Node.DOCUMENT_POSITION_FOLLOWING)
       .toBeTruthy()
     const rows = panel.findAll('tbody tr').map((row) => row.findAll('td').map((cell) => cell.text()))
-    expect(rows).toEqual([[`${monthName()} 5`, 'B', '$5.00', 'Record payment'],
-      ['no due day', 'A', '$1,055.00', 'Record payment']])
+    expect(rows).toEqual([[`5 ${monthName()}`, 'BMonthly Actual $25.00', '$5.00', 'Record payment'],
+      ['no due day', 'AMonthly Actual $20.00', '$1,055.00', 'Record payment']])
     expect(wrapper.findAll('.this-month-total th').map((cell) => cell.text())).toEqual(['Total', '$1,060.00', ''])
     expect(panel.findAll('.this-month-record').map((button) => button.attributes('aria-label')))
       .toEqual(['Record payment for B', 'Record payment for A'])
@@ -443,7 +452,7 @@ describe('PayoffPlan', () => {
     expect(JSON.parse(ledger.Post.mock.lastCall[0]))
       .toEqual({ kind: 'payment', debtId: 2, on: today, amount: '5.25', interest: '0.05' })
     expect(wrapper.emitted('paymentsChanged')).toHaveLength(1)
-    expect(row().get('.this-month-paid').text()).toBe(`Paid $5.25 on ${monthName()} ${Number(today.slice(8))}`)
+    expect(row().get('.this-month-paid').text()).toBe(`Paid $5.25 on ${Number(today.slice(8))} ${monthName()}`)
     expect(row().get('.this-month-undo').attributes('aria-label')).toBe('Undo the payment to B')
     expect(wrapper.findAll('.this-month tbody tr')[1].find('.this-month-paid').exists()).toBe(false)
     await row().get('.this-month-undo').trigger('click')
@@ -560,7 +569,7 @@ describe('PayoffPlan', () => {
     planner.terms.stored = { 2: { intro: { rate: '0', until: '2027-12' } } }
     await import('../src/components/TermsDialog.vue')
     const wrapper = await mountCard()
-    expect(planner.requests.at(-1).terms).toEqual({ 2: { intro: { rate: '0', until: '2027-12' } } })
+    expect(planner.planned.at(-1).terms).toEqual({ 2: { intro: { rate: '0', until: '2027-12' } } })
     await wrapper.get('[aria-label="Terms of B"]').trigger('click')
     await flushPromises()
     const dialog = () => document.querySelector('.plan-terms-form')
@@ -713,7 +722,7 @@ describe('ThisMonth', () => {
     expect(wrapper.findAll('tbody .record').map((button) => button.text())).toEqual(['Record Card', 'Record Gym'])
     expect(wrapper.findAll('thead th')).toHaveLength(4)
     expect(wrapper.findAll('tbody tr')[0].findAll('td').map((cell) => cell.text()).slice(0, 3))
-      .toEqual(['February 29', 'Card', '$120.50'])
+      .toEqual(['29 February', 'Card', '$120.50'])
   })
 
   // A long month shows its first rows with the card and the rest over the next frames, all in
@@ -799,6 +808,21 @@ describe('PayoffPlan keeping a plan', () => {
     const wrapper = await mountCard()
     expect(wrapper.emitted('planMonths').at(-1)).toEqual([3])
   })
+
+  it('tells the page what its plan makes of each debt, for the table\'s Payments Left, once per change', async () => {
+    fakePlanner()
+    const wrapper = await mountCard()
+    expect([...wrapper.emitted('paymentsLeftTexts').at(-1)[0]]).toEqual([
+      [1, 'Without interest. The Payoff Plan pays A off in 2 payments (February 2027).'],
+      [2, 'Without interest. The Payoff Plan pays B off in 3 payments (March 2027).'],
+      [9, 'Without interest. The Payoff Plan leaves Broken out: the total is not a number.'],
+    ])
+    const sent = wrapper.emitted('paymentsLeftTexts').length
+    await wrapper.get('.plan-budget input').setValue('70')
+    await flushPromises()
+    await nextFrame()
+    expect(wrapper.emitted('paymentsLeftTexts')).toHaveLength(sent)
+  })
 })
 
 describe('calendarSummary', () => {
@@ -822,5 +846,187 @@ describe('lastPaymentIn', () => {
     expect(lastPaymentIn([{ id: 6, kind: 'charge', paidOn: '2027-02-28' }, ...history], '2027-02')).toBe(null)
     expect(lastPaymentIn([{ id: 6, kind: 'payment', paidOn: '2027-02-28' }, ...history], '2027-02')?.id).toBe(6)
     expect(todayText(new Date(2027, 0, 5))).toBe('2027-01-05')
+  })
+})
+
+// This month and last month's missed payments against a ledger that answers as the native
+// one does: a payment dated in the missed month, or a dismissal, takes a debt off the list.
+describe('This month on a fixed clock', () => {
+  // Today is 20 January 2027: Visa was due on the 15th, Car is due on the 25th, Phone was due
+  // on the 10th and paid on the 9th; Rent is due today.
+  const today = '2027-01-20'
+  const payments = [
+    { id: 3, name: 'Phone', due: '2027-01-10', amount: '30.00' },
+    { id: 1, name: 'Visa', due: '2027-01-15', amount: '145.00' },
+    { id: 4, name: 'Rent', due: '2027-01-20', amount: '900.00' },
+    { id: 2, name: 'Car', due: '2027-01-25', amount: '310.00' },
+  ]
+  const debts = [
+    { id: 1, name: 'Visa', total: 2000, interest: 19.99, monthlyMin: 40, monthlyActual: 200 },
+    { id: 2, name: 'Car', total: 9000, interest: 4.5, monthlyMin: 310, monthlyActual: 310 },
+    { id: 3, name: 'Phone', total: 300, interest: 0, monthlyMin: 30, monthlyActual: 30 },
+    { id: 4, name: 'Rent', total: 900, interest: 0, monthlyMin: 900, monthlyActual: 900 },
+  ]
+  const lastMonth = [
+    { debtId: 1, name: 'Visa', due: '2026-12-15', amount: '145.00', from: 'plan' },
+    { debtId: 2, name: 'Car', due: '2026-12-25', amount: '310.00', from: 'monthlyActual' },
+  ]
+
+  // The planner answers this month's rows above; the ledger keeps its entries and dismissals
+  // across mounts, as the native one keeps them in debt.db.
+  function fakeBackend(saved) {
+    const planner = fakePlanner(saved)
+    const plan = planner.Plan
+    planner.Plan = vi.fn(async (text) => {
+      const answer = JSON.parse(await plan(text))
+      const total = payments.reduce((sum, payment) => sum + toCents(payment.amount), 0)
+      return JSON.stringify({ ...answer, firstMonth: { date: '2027-01', payments, total: (total / 100).toFixed(2), minimums: '0.00' } })
+    })
+    const stored = [{ id: 1, kind: 'payment', debtId: 3, paidOn: '2027-01-09', amount: '30.00' }]
+    const dismissed = new Set()
+    const missed = () => ({
+      month: '2026-12',
+      missed: lastMonth.filter((payment) => !dismissed.has(payment.debtId) &&
+        !stored.some((entry) => entry.debtId === payment.debtId && entry.paidOn.startsWith('2026-12-'))),
+    })
+    const ledger = {
+      stored,
+      Estimate: vi.fn(async () => JSON.stringify({ from: '2026-11-30', days: 15, balance: '2000.00', rate: '19.99',
+        interest: '16.43' })),
+      Post: vi.fn(async (text) => {
+        const entry = JSON.parse(text)
+        stored.push({ id: stored.length + 1, kind: entry.kind, debtId: entry.debtId, paidOn: entry.on,
+          amount: Number(entry.amount).toFixed(2) })
+        return '{}'
+      }),
+      History: vi.fn(async (debtId) => JSON.stringify(stored.filter((entry) => entry.debtId === debtId).reverse())),
+      Latest: vi.fn(async () => JSON.stringify([...new Map(stored.map((entry) => [entry.debtId, entry])).values()])),
+      Progress: vi.fn(async () => '[]'),
+      Missed: vi.fn(async () => JSON.stringify(missed())),
+      Dismiss: vi.fn(async (debtId, month) => {
+        if (month !== '2026-12') throw `Nothing was missed in ${month}.`
+        dismissed.add(debtId)
+        return JSON.stringify(missed())
+      }),
+    }
+    globalThis.backend.ledger = { Payments: ledger }
+    return { planner, ledger }
+  }
+
+  async function mountMonth() {
+    const wrapper = mount(PayoffPlan, { props: { bills: debts }, global: { plugins: [makeVuetify()] }, attachTo: document.body })
+    await flushPromises()
+    await nextFrame()
+    return wrapper
+  }
+
+  const rowTexts = (wrapper) => wrapper.findAll('.this-month tbody tr').map((row) => ({
+    name: row.get('.this-month-debt').element.firstChild.textContent.trim(),
+    overdue: row.find('.this-month-overdue').exists() ? row.get('.this-month-overdue').text() : '',
+    actual: row.find('.this-month-actual').exists() ? row.get('.this-month-actual').text() : '',
+  }))
+  const missedRows = (wrapper) => wrapper.findAll('.missed-payment').map((row) => row.get('.missed-payment-text').text())
+
+  beforeEach(() => {
+    vi.useFakeTimers({ toFake: ['Date'] })
+    vi.setSystemTime(new Date(2027, 0, 20, 12))
+  })
+
+  it('names the plan, notes a Monthly Actual that differs and marks a passed due day with nothing paid', async () => {
+    fakeBackend({ strategy: 'snowball', budget: '', order: [], extras: [] })
+    const wrapper = await mountMonth()
+    expect(textOf(wrapper, '.this-month caption'))
+      .toBe('Payments this month in your Snowball plan (January 2027), by due date')
+    expect(rowTexts(wrapper)).toEqual([
+      { name: 'Phone', overdue: '', actual: '' },  // paid on the 9th
+      { name: 'Visa', overdue: 'Overdue since 15 January', actual: 'Monthly Actual $200.00' },
+      { name: 'Rent', overdue: '', actual: '' },  // due today: not late yet
+      { name: 'Car', overdue: '', actual: '' },
+    ])
+    expect(wrapper.findAll('.this-month tbody tr')[0].get('.this-month-paid').text()).toBe('Paid $30.00 on 9 January')
+  })
+
+  it('takes the overdue chip away once a payment is recorded in the month', async () => {
+    const { ledger } = fakeBackend()
+    await import('../src/components/EntryDialog.vue')
+    const wrapper = await mountMonth()
+    expect(textOf(wrapper, '.this-month caption')).toContain('in your Avalanche plan')
+    await wrapper.findAll('.this-month tbody tr')[1].get('.this-month-record').trigger('click')
+    await flushPromises()
+    const dialog = document.querySelector('.payment-form')
+    expect(dialog.querySelector('.payment-date input').value).toBe(today)
+    ;[...dialog.querySelectorAll('button')].find((button) => button.textContent.trim() === 'Save').click()
+    await flushPromises()
+    expect(JSON.parse(ledger.Post.mock.lastCall[0])).toMatchObject({ kind: 'payment', debtId: 1, on: today, amount: '145.00' })
+    expect(rowTexts(wrapper).map((row) => row.overdue)).toEqual(['', '', '', ''])
+  })
+
+  it('lists last month\'s missed payments above the month and records one dated in that month', async () => {
+    const { ledger } = fakeBackend()
+    await import('../src/components/EntryDialog.vue')
+    const wrapper = await mountMonth()
+    const card = wrapper.get('.missed-payments')
+    expect(card.element.compareDocumentPosition(wrapper.get('.this-month').element) & Node.DOCUMENT_POSITION_FOLLOWING)
+      .toBeTruthy()
+    expect(card.get('h2').text()).toBe('Missed in December')
+    expect(missedRows(wrapper)).toEqual(['Visa: $145.00, due 15 December 2026', 'Car: $310.00, due 25 December 2026'])
+    expect(card.findAll('.missed-payment-from').map((from) => from.text())).toEqual(['as in your plan', 'its Monthly Actual'])
+    expect(card.findAll('.missed-record').map((button) => button.attributes('aria-label')))
+      .toEqual(['Record payment for Visa in December', 'Record payment for Car in December'])
+    await card.get('.missed-record').trigger('click')
+    await flushPromises()
+    const dialog = document.querySelector('.payment-form')
+    expect(dialog.querySelector('h2').textContent).toBe('Record payment: Visa')
+    expect([dialog.querySelector('.payment-amount input').value, dialog.querySelector('.payment-date input').value])
+      .toEqual(['145.00', '2026-12-15'])
+    expect(ledger.Estimate).toHaveBeenLastCalledWith(1, '2026-12-15')
+    ;[...dialog.querySelectorAll('button')].find((button) => button.textContent.trim() === 'Save').click()
+    await flushPromises()
+    expect(JSON.parse(ledger.Post.mock.lastCall[0])).toMatchObject({ debtId: 1, on: '2026-12-15', amount: '145.00' })
+    expect(missedRows(wrapper)).toEqual(['Car: $310.00, due 25 December 2026'])
+    // December's payment is not January's: Visa is still overdue this month.
+    expect(rowTexts(wrapper)[1].overdue).toBe('Overdue since 15 January')
+  })
+
+  it('dismisses a missed payment for good, the focus moving on, and the list goes when empty', async () => {
+    const { ledger } = fakeBackend()
+    let wrapper = await mountMonth()
+    await wrapper.get('.missed-dismiss').trigger('click')
+    await flushPromises()
+    expect(ledger.Dismiss).toHaveBeenLastCalledWith(1, '2026-12')
+    expect(missedRows(wrapper)).toEqual(['Car: $310.00, due 25 December 2026'])
+    expect(document.activeElement).toBe(wrapper.get('.missed-dismiss').element)
+    wrapper.unmount()
+    // A reload reads the ledger again: the dismissed one stays away.
+    wrapper = await mountMonth()
+    expect(missedRows(wrapper)).toEqual(['Car: $310.00, due 25 December 2026'])
+    await wrapper.get('.missed-dismiss').trigger('click')
+    await flushPromises()
+    expect(wrapper.find('.missed-payments').exists()).toBe(false)
+    expect(document.activeElement).toBe(wrapper.get('.this-month-record').element)
+  })
+
+  it('shows a refused dismissal and keeps the list; a ledger that cannot answer shows none', async () => {
+    const { ledger } = fakeBackend()
+    ledger.Dismiss.mockImplementationOnce(async () => { throw 'The ledger cannot be written.' })
+    const wrapper = await mountMonth()
+    await wrapper.get('.missed-dismiss').trigger('click')
+    await flushPromises()
+    expect(textOf(wrapper, '.missed-problem')).toBe('The ledger cannot be written.')
+    expect(missedRows(wrapper)).toHaveLength(2)
+    wrapper.unmount()
+    ledger.Missed.mockImplementation(async () => { throw 'busy' })
+    const log = vi.spyOn(console, 'log').mockImplementation(() => {})
+    const again = await mountMonth()
+    expect(again.find('.missed-payments').exists()).toBe(false)
+    expect(again.findAll('.this-month tbody tr')).toHaveLength(4)
+    log.mockRestore()
+  })
+
+  it('calls nothing overdue before the entries are read', async () => {
+    const { ledger } = fakeBackend()
+    ledger.Latest.mockImplementation(() => new Promise(() => {}))
+    const wrapper = await mountMonth()
+    expect(rowTexts(wrapper).map((row) => row.overdue)).toEqual(['', '', '', ''])
   })
 })

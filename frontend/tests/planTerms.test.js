@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest'
 import { introText, termsForm, termsFromForm, termsProblems } from '../src/helpers/planTerms'
+import { defaultMoneySetting, setMoneySetting } from '../src/helpers/money'
 
 const form = (changes) => ({ ...termsForm({}), ...changes })
 
@@ -50,5 +51,14 @@ describe('a debt\'s terms between the dialog and the planner', () => {
     expect(introText(form({ introRate: '', introUntil: '2027-12' }))).toBe('0% until December 2027')
     expect(introText(form({ introRate: ' 4,9 ', introUntil: '2028-01' }))).toMatch(/^4[.,]9% until January 2028$/)
     expect(introText(form({ introRate: '0', introUntil: '' }))).toBe('')
+  })
+
+  it('writes the intro rate in the money format\'s locale', () => {
+    setMoneySetting({ currency: 'EUR', locale: 'de-DE' })
+    try {
+      expect(introText(form({ introRate: ' 4,9 ', introUntil: '2028-01' }))).toBe('4,9\u00a0% until January 2028')
+    } finally {
+      setMoneySetting(defaultMoneySetting)
+    }
   })
 })

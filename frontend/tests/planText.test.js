@@ -47,8 +47,8 @@ describe('plan texts', () => {
   it('names months and counts on from the start month', () => {
     expect(monthTitle('2031-06')).toBe('June 2031')
     expect(monthTitle('2027-01')).toBe('January 2027')
-    expect(dueDayText('2028-02-29')).toBe('February 29')
-    expect(dueDayText('2027-12-01')).toBe('December 1')
+    expect(dueDayText('2028-02-29')).toBe('29 February')
+    expect(dueDayText('2027-12-01')).toBe('1 December')
     expect(dueDayText(null)).toBe('no due day')
     expect(monthAfter('2027-11', 2)).toBe('2028-01')
     expect(monthAfter('2027-01', -1)).toBe('2026-12')

@@ -2,6 +2,8 @@ import { describe, expect, it } from 'vitest'
 import {
   longDateText, progressChartLabel, progressDebtRows, progressMonthRows, progressSentence, thisMonthText,
 } from '../src/helpers/progressText'
+import { defaultMoneySetting, setMoneySetting } from '../src/helpers/money'
+import { dateText } from '../src/helpers/dates'
 
 // As Track answers: the last month run through is the one before this month.
 const track = (months, toRecord = 0, thisMonth = null) => ({
@@ -56,11 +58,31 @@ describe('the kept plan in words', () => {
     ])
   })
 
+  it('writes the share paid off in the money format\'s locale', () => {
+    setMoneySetting({ currency: 'EUR', locale: 'de-DE' })
+    try {
+      expect(progressDebtRows(track([])).map((row) => row.paidOffText)).toEqual(['14,8\u00a0% paid off', '0,0\u00a0% paid off'])
+    } finally {
+      setMoneySetting(defaultMoneySetting)
+    }
+  })
+
   it('lists the months for the table view', () => {
     expect(progressMonthRows(track([month('2027-01', '1300.00', '1350.00'), month('2027-02', '1100.00', '1370.5')])))
       .toEqual([
         { month: 'January 2027', planned: '$1,300.00', owed: '$1,350.00' },
         { month: 'February 2027', planned: '$1,100.00', owed: '$1,370.50' },
       ])
+  })
+})
+
+describe('dateText', () => {
+  it.each([
+    ['2027-02-04', undefined, '4 February 2027'],
+    ['2027-02-04', 2027, '4 February'],
+    ['2026-12-15', 2027, '15 December 2026'],
+    ['2028-02-29', 2028, '29 February'],
+  ])('%s in %s reads %s', (date, year, text) => {
+    expect(dateText(date, year)).toBe(text)
   })
 })

@@ -44,17 +44,16 @@ describe('page start-up', () => {
     expect(globalThis.backend.debt.Debt.RetrieveDebts).toHaveBeenCalledTimes(1)
     await vi.waitFor(() => expect(fontLoads).toHaveLength(1), { timeout: 20_000 })
     expect(fontLoads).toEqual([
-      { custom: { families: ['Roboto:n1,n3,n4,n5,n7,n9'] } },
+      { custom: { families: ['Roboto:n4,n5,n7'] } },
     ])
     // The loader watches the page's own Roboto faces: a Latin and a Latin Extended face for
     // each weight, their files among the page's, nothing fetched from elsewhere.
     const faces = [...document.head.querySelectorAll('style')]
       .map((style) => style.textContent).filter((text) => text.includes('Roboto')).join('')
     const weights = [...faces.matchAll(/font-weight:\s*(\d+)/g)].map((match) => match[1])
-    expect(weights.sort()).toEqual(['100', '100', '300', '300', '400', '400', '500', '500',
-      '700', '700', '900', '900'])
+    expect(weights.sort()).toEqual(['400', '400', '500', '500', '700', '700'])
     const sources = [...faces.matchAll(/url\(([^)]*)\)/g)].map((match) => match[1])
-    expect(sources).toHaveLength(12)
+    expect(sources).toHaveLength(6)
     for (const source of sources) {
       expect(source).toMatch(/^["']?\/[^/].*roboto-latin-.*\.woff2/)
     }

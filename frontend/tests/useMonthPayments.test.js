@@ -45,6 +45,25 @@ it('reads the latest entries once, and matches the rows and the month against th
   expect(months.paid.value.get(2).id).toBe(7)
 })
 
+// The list loaded starts a read before the plan gives the month's rows: rows that come while
+// it is on its way wait for it, and are matched once it is answered.
+it('matches rows that come while the entries are read against that read, without a second', async () => {
+  let answer
+  fetchLatest.mockImplementationOnce(() => new Promise((resolve) => { answer = resolve }))
+  const plan = shallowRef({ ids: [], month: '2027-01' })
+  const months = useMonthPayments(() => plan.value.ids, () => plan.value.month, () => {})
+  const reading = months.refresh()
+  plan.value = { ids: [1, 2, 3], month: '2027-01' }
+  await nextTick()
+  expect(fetchLatest).toHaveBeenCalledTimes(1)
+  expect(months.paid.value.size).toBe(0)
+  answer(entries)
+  await reading
+  await nextTick()
+  expect([...months.paid.value.keys()]).toEqual([2])
+  expect(fetchLatest).toHaveBeenCalledTimes(1)
+})
+
 // A read that fails (the bridge gave up, the file is unreadable) is no proof that nothing was
 // paid: the rows keep their payments.
 it('keeps the paid rows when a read fails', async () => {

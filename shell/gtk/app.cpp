@@ -93,7 +93,7 @@ Status RunWindow(const desktop::WindowSettings& settings, WebKitWebContext* cont
   MainWindow window(settings, context, bridge, hooks.saveDialog);
   if (interrupts.Requested()) return Status::Ok();
   interrupts.Watch(&window);
-  window.OnFirstShow(hooks.shown);
+  window.OnFirstLoad(hooks.loaded);
   if (hooks.created) hooks.created(window.WebView());
   window.Load();
   gtk_main();
@@ -168,7 +168,7 @@ base::Status RunShell(const WindowSettings& settings, const BindObjects& bind,
                       const AfterFirstPaint& afterFirstPaint) {
   gtk::RunHooks hooks;
   if (afterFirstPaint) {
-    hooks.shown = [&afterFirstPaint](WebKitWebView* view) { gtk::RunAfterNextPaint(GTK_WIDGET(view), afterFirstPaint); };
+    hooks.loaded = [&afterFirstPaint](WebKitWebView* view) { gtk::RunAfterNextPaint(GTK_WIDGET(view), afterFirstPaint); };
   }
   return gtk::Run(settings, bind, hooks);
 }

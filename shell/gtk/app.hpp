@@ -19,8 +19,8 @@ class SaveDialog;
 struct RunHooks {
   // On the main loop, right after the web view was made, before the page loads.
   std::function<void(WebKitWebView*)> created;
-  // On the main loop, right after the window was first shown.
-  std::function<void(WebKitWebView*)> shown;
+  // On the main loop, once the page's first load has finished (the window is shown by then).
+  std::function<void(WebKitWebView*)> loaded;
   // Answers where the page's downloads go, in place of the desktop's save dialog.
   SaveDialog* saveDialog = nullptr;
 };

@@ -183,14 +183,13 @@ void MainWindow::Close() {
   if (window_) gtk_window_close(window_);
 }
 
-void MainWindow::OnFirstShow(std::function<void(WebKitWebView*)> callback) {
-  firstShow_ = std::move(callback);
+void MainWindow::OnFirstLoad(std::function<void(WebKitWebView*)> callback) {
+  firstLoad_ = std::move(callback);
 }
 
 void MainWindow::ShowFirstTime() {
   shown_ = true;
   gtk_window_present(window_);
-  if (firstShow_) firstShow_(view_);
 }
 
 // WebKitGTK does not say which frame sent a script message. No frame can hold a document of
@@ -217,14 +216,24 @@ void MainWindow::OnDestroy(GtkWidget*, MainWindow* self) {
 
 void MainWindow::OnWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
                                         MainWindow* self) {
-  if (self->shown_) return;
+  if (self->loaded_) return;
   self->startFailure_ = std::string("the web view could not start: its web process ") +
                         (reason == WEBKIT_WEB_PROCESS_CRASHED ? "crashed" : "was ended");
   gtk_widget_destroy(GTK_WIDGET(self->window_));
 }
 
+// Shown as soon as the page's document is on its way (committed): the window and the web view
+// are painted in the page's background colour until the page draws, and the page then draws
+// into a window already on screen instead of one mapped only after every file has loaded. A
+// load that fails before it commits shows the window when it finishes.
 void MainWindow::OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, MainWindow* self) {
-  if (event == WEBKIT_LOAD_FINISHED && !self->shown_) self->ShowFirstTime();
+  if ((event == WEBKIT_LOAD_COMMITTED || event == WEBKIT_LOAD_FINISHED) && !self->shown_) {
+    self->ShowFirstTime();
+  }
+  if (event == WEBKIT_LOAD_FINISHED && !self->loaded_) {
+    self->loaded_ = true;
+    if (self->firstLoad_) self->firstLoad_(self->view_);
+  }
 }
 
 gboolean MainWindow::OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,

@@ -19,7 +19,7 @@ class WebViewAnswerSink;
 // The one main window and its web view, on the page origin.
 //
 // Created hidden; shown in the normal state, centred on its monitor's work area and
-// activated when the first navigation completes (successful or not); never moved by a
+// activated when the first navigation commits (or fails); never moved by a
 // later reload. The page can leave neither its origin nor its one window: navigations of any
 // frame to another origin and every new window are refused, and bridge messages are taken
 // only while the page origin is shown (see AcceptsMessages). Requests for other origins are
@@ -39,12 +39,12 @@ class MainWindow {
   void Load();
   // Closes the window as its close button does; no-op once closed.
   void Close();
-  // Runs once, right after the window was first shown.
-  void OnFirstShow(std::function<void(WebKitWebView*)> callback);
+  // Runs once, when the page's first load has finished (the window is shown by then).
+  void OnFirstLoad(std::function<void(WebKitWebView*)> callback);
 
   WebKitWebView* WebView() const { return view_; }
-  // Why the web view could not start, when its web process ended before the first show
-  // (the window is then destroyed without ever showing); empty otherwise.
+  // Why the web view could not start, when its web process ended before the page first
+  // loaded (the window is then destroyed); empty otherwise.
   const std::string& StartFailure() const { return startFailure_; }
 
  private:
@@ -69,9 +69,10 @@ class MainWindow {
   WebKitWebView* view_ = nullptr;
   std::shared_ptr<WebViewAnswerSink> sink_;
   bool shown_ = false;
+  bool loaded_ = false;  // the first load has finished
   std::string startFailure_;
   std::set<std::string> refused_;  // targets already logged
-  std::function<void(WebKitWebView*)> firstShow_;
+  std::function<void(WebKitWebView*)> firstLoad_;
   std::unique_ptr<NativeSaveDialog> nativeSaveDialog_;
   std::unique_ptr<PageDownloads> downloads_;
 };

@@ -124,7 +124,7 @@ Status RunWindow(const desktop::WindowSettings& settings, const server::PageServ
   bool shown = false;
   std::function<void()> showFirst;  // shows the window, once
   WebViewHost view(window.Handle(), settings.background, server, bridge,
-                   {.firstNavigationCompleted = [&] { showFirst(); },
+                   {.firstPageArriving = [&] { showFirst(); },
                     .failed =
                         [&](const std::string& why) {
                           if (startFailure.empty()) startFailure = why;

@@ -248,6 +248,7 @@ void WebViewHost::Close() {
     webView_->remove_WebMessageReceived(messageToken_);
     webView_->remove_NavigationStarting(navigationStartingToken_);
     webView_->remove_NavigationCompleted(navigationCompletedToken_);
+    webView_->remove_ContentLoading(contentLoadingToken_);
     webView_->remove_NewWindowRequested(newWindowToken_);
     webView_->remove_ProcessFailed(processFailedToken_);
   }
@@ -353,6 +354,12 @@ void WebViewHost::ApplySettings() {
   }
 }
 
+void WebViewHost::PageArriving() {
+  if (navigated_) return;
+  navigated_ = true;
+  if (events_.firstPageArriving) events_.firstPageArriving();
+}
+
 HRESULT WebViewHost::AddHandlers() {
   // The page origin's filter serves the page; the catch-all one lets every other request be
   // refused here rather than reach the network.
@@ -380,10 +387,15 @@ HRESULT WebViewHost::AddHandlers() {
   auto completed = MakeHandler<ICoreWebView2NavigationCompletedEventHandler>(
       IID_ICoreWebView2NavigationCompletedEventHandler,
       [this](ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs*) {
-        if (!navigated_) {
-          navigated_ = true;
-          if (events_.firstNavigationCompleted) events_.firstNavigationCompleted();
-        }
+        PageArriving();
+        return S_OK;
+      });
+  // The page's document is on its way: the window can be shown in the page's background
+  // colour, and the page then draws into a window already on the screen.
+  auto contentLoading = MakeHandler<ICoreWebView2ContentLoadingEventHandler>(
+      IID_ICoreWebView2ContentLoadingEventHandler,
+      [this](ICoreWebView2*, ICoreWebView2ContentLoadingEventArgs*) {
+        PageArriving();
         return S_OK;
       });
   auto newWindow = MakeHandler<ICoreWebView2NewWindowRequestedEventHandler>(
@@ -402,6 +414,7 @@ HRESULT WebViewHost::AddHandlers() {
                     webView_->add_WebMessageReceived(message.get(), &messageToken_),
                     webView_->add_NavigationStarting(starting.get(), &navigationStartingToken_),
                     webView_->add_NavigationCompleted(completed.get(), &navigationCompletedToken_),
+                    webView_->add_ContentLoading(contentLoading.get(), &contentLoadingToken_),
                     webView_->add_NewWindowRequested(newWindow.get(), &newWindowToken_),
                     webView_->add_ProcessFailed(processFailed.get(), &processFailedToken_)}) {
     if (FAILED(r)) return r;

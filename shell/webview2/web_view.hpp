@@ -41,7 +41,9 @@ class WebMessageSink;
 class WebViewHost {
  public:
   struct Events {
-    std::function<void()> firstNavigationCompleted;
+    // The first navigation's document has started to load (its content is on its way), or
+    // it completed (one that failed loads no content); once.
+    std::function<void()> firstPageArriving;
     // The web view could not be made; the text says why.
     std::function<void(const std::string&)> failed;
     // The browser process ended; the text says how ("the browser process crashed").
@@ -76,6 +78,7 @@ class WebViewHost {
   HRESULT Configure();
   void ApplySettings();
   HRESULT AddHandlers();
+  void PageArriving();
   HRESULT OnResourceRequested(ICoreWebView2WebResourceRequestedEventArgs* args);
   HRESULT OnWebMessage(ICoreWebView2WebMessageReceivedEventArgs* args);
   HRESULT OnNavigationStarting(ICoreWebView2NavigationStartingEventArgs* args);
@@ -99,6 +102,7 @@ class WebViewHost {
   EventRegistrationToken messageToken_{};
   EventRegistrationToken navigationStartingToken_{};
   EventRegistrationToken navigationCompletedToken_{};
+  EventRegistrationToken contentLoadingToken_{};
   EventRegistrationToken newWindowToken_{};
   EventRegistrationToken processFailedToken_{};
   EventRegistrationToken downloadToken_{};

@@ -57,13 +57,15 @@ TEST_F(BoundObjectsTest, BindsEveryOperationOfTheSevenObjectsInOrder) {
                                              "backup.Backups.Problem", "backup.Backups.Restore",
                                              "backup.Backups.UndoDelete", "debt.Debt.CreateDebtItem", "debt.Debt.DeleteDebtItem",
                                              "debt.Debt.RetrieveDebts", "debt.Debt.UpdateDebtItem",
-                                             "ledger.Payments.Estimate", "ledger.Payments.History",
-                                             "ledger.Payments.Latest", "ledger.Payments.Post", "ledger.Payments.Progress",
+                                             "ledger.Payments.Dismiss", "ledger.Payments.Estimate",
+                                             "ledger.Payments.History", "ledger.Payments.Latest",
+                                             "ledger.Payments.Missed", "ledger.Payments.Post", "ledger.Payments.Progress",
                                              "ledger.Payments.Record", "ledger.Payments.SetBalanceDate",
                                              "ledger.Payments.Undo", "ledger.Statements.Import", "ledger.Statements.Read",
                                              "notes.Note.ReadNotes", "notes.Note.Save", "notes.Note.UpdateNotesBody",
                                              "notes.Note.UpdateNotesTitle", "plan.Planner.BudgetFor",
                                              "plan.Planner.Calendar", "plan.Planner.Keep", "plan.Planner.Plan",
+                                             "plan.Planner.Plans",
                                              "plan.Planner.ReadChoices", "plan.Planner.SaveChoices",
                                              "plan.Planner.Track", "settings.Settings.Read",
                                              "settings.Settings.Save", "terms.Terms.Read", "terms.Terms.Save"}));
@@ -77,6 +79,8 @@ TEST_F(BoundObjectsTest, BindsEveryOperationOfTheSevenObjectsInOrder) {
   EXPECT_EQ(description["settings"]["Settings"]["Save"]["results"], json::parse(R"(["error"])"));
   EXPECT_EQ(description["backup"]["Backups"]["UndoDelete"]["params"], json::parse(R"(["int64"])"));
   EXPECT_EQ(description["ledger"]["Payments"]["SetBalanceDate"]["params"], json::parse(R"(["int64","string"])"));
+  EXPECT_EQ(description["ledger"]["Payments"]["Dismiss"]["params"], json::parse(R"(["int64","string"])"));
+  EXPECT_EQ(description["ledger"]["Payments"]["Missed"]["results"], json::parse(R"(["string","error"])"));
   EXPECT_EQ(description["terms"]["Terms"]["Save"]["params"], json::parse(R"(["int64","string"])"));
   EXPECT_EQ(description["backup"]["Backups"]["Restore"]["params"], json::parse(R"(["string"])"));
   EXPECT_EQ(description["backup"]["Backups"]["List"]["results"], json::parse(R"(["string","error"])"));
@@ -247,9 +251,19 @@ TEST_F(BoundObjectsTest, PaymentsChangeTheListThePlanAndTheHistory) {
                               json::array({R"({"kind":"charge","debtId":1,"on":")" + today + R"(","amount":"5"})"}).dump());
   EXPECT_EQ(json::parse(charged["result"].get<std::string>())["total"], "755.00");
   EXPECT_EQ(Answer("ledger.Payments.Undo", "[1]")["error"], "");
-  EXPECT_EQ(Answer("ledger.Payments.Record", R"([1,"1","9999-01-01"])")["error"], "The date 9999-01-01 is after today.");
+  EXPECT_EQ(Answer("ledger.Payments.Record", R"([1,"1","9999-01-01"])")["error"], "The date 1 January 9999 is after today.");
   EXPECT_EQ(Answer("ledger.Payments.Undo", "[1]")["error"], "");
   EXPECT_EQ(Debts()[0]["total"], "1000.00");
+  // A debt stored today missed nothing last month; a dismissal answers the list again.
+  const int year = std::stoi(today.substr(0, 4));
+  const int month = std::stoi(today.substr(5, 2));
+  const std::string lastMonth = month == 1 ? std::to_string(year - 1) + "-12"
+                                           : today.substr(0, 5) + (month <= 10 ? "0" : "") + std::to_string(month - 1);
+  const json missed = Answer("ledger.Payments.Missed", "[]");
+  ASSERT_EQ(missed["error"], "");
+  EXPECT_EQ(json::parse(missed["result"].get<std::string>()), json({{"month", lastMonth}, {"missed", json::array()}}));
+  EXPECT_EQ(Answer("ledger.Payments.Dismiss", json::array({1, lastMonth}).dump())["result"], missed["result"]);
+  EXPECT_EQ(Answer("ledger.Payments.Dismiss", R"([1,"x"])")["error"], "The month \"x\" is not a month written YYYY-MM.");
 }
 
 }  // namespace

@@ -241,7 +241,7 @@ TEST_F(TransferTest, ImportRefusesADocumentWhoseEntriesDatesOrPlansMeanNothingAn
        "This export cannot be imported: Entry 1 of Car 🚗 loan: \"" + std::string(80, '2') +
            "...\" (1,048,576 characters) is not a date."},
       {withDocument([](json& d) { d["entries"][1]["paidOn"] = "1899-12-31"; }), "Entry 1 of Car 🚗 loan: 1899-12-31 is not a date."},
-      {withDocument([](json& d) { d["entries"][2]["paidOn"] = "2027-03-16"; }), "Entry 2 of Car 🚗 loan: 2027-03-16 is after today."},
+      {withDocument([](json& d) { d["entries"][2]["paidOn"] = "2027-03-16"; }), "Entry 2 of Car 🚗 loan: 16 March 2027 is after today."},
       {withDocument([](json& d) { d["entries"][0]["kind"] = "refund"; }),
        ": its kind \"refund\" is not one of payment, charge, statement, correction or interest."},
       {withDocument([](json& d) { d["entries"][0]["amount"] = "abc"; }), ": its amount \"abc\" is not an amount."},
@@ -258,7 +258,7 @@ TEST_F(TransferTest, ImportRefusesADocumentWhoseEntriesDatesOrPlansMeanNothingAn
       {withDocument([](json& d) { d["entries"][1]["note"] = std::string(201, 'n'); }),
        "Entry 1 of Car 🚗 loan: its note has more than 200 characters."},
       {withDocument([](json& d) { d["debts"][1]["balanceDate"] = "9999-12-31"; }),
-       "The balance date of Car 🚗 loan: 9999-12-31 is after today."},
+       "The balance date of Car 🚗 loan: 31 December 9999 is after today."},
       {withDocument([](json& d) {
          d["debts"][1]["balanceDate"] = nullptr;
          d["debts"][1]["total"] = "5.00";

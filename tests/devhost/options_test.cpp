@@ -70,5 +70,34 @@ TEST(ParseOptions, ReadsTheBridgeCapacity) {
   }
 }
 
+// The day the objects take for today: a real day, written YYYY-MM-DD, or refused.
+TEST(ParseOptions, ReadsTheDayTakenForToday) {
+  struct Case {
+    std::vector<std::string> args;
+    bool valid;
+    std::optional<base::Date> today;
+  };
+  const Case cases[] = {
+      {{}, true, std::nullopt},
+      {{"--today", "2027-01-20"}, true, base::Date{2027, 1, 20}},
+      {{"--today=2028-02-29", "--port", "80"}, true, base::Date{2028, 2, 29}},
+      {{"--today", "2027-02-29"}, false, std::nullopt},
+      {{"--today", "2027-13-01"}, false, std::nullopt},
+      {{"--today", "1899-12-31"}, false, std::nullopt},
+      {{"--today", "2027-1-20"}, false, std::nullopt},
+      {{"--today", "20 January 2027"}, false, std::nullopt},
+      {{"--today"}, false, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    std::optional<Options> options = ParseOptions(c.args);
+    std::string shown;
+    for (const std::string& arg : c.args) shown += "[" + arg + "]";
+    ASSERT_EQ(options.has_value(), c.valid) << shown;
+    if (options) {
+      EXPECT_EQ(options->today, c.today) << shown;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace devhost

@@ -157,8 +157,8 @@ TEST(Estimate, RefusesDaysAnEntryCouldNotHave) {
     std::string on;
     std::string refusal;
   } cases[] = {
-      {"2027-01-14", "The balance of Car is known as of 2027-01-15; an entry cannot be dated before it."},
-      {"2027-03-16", "The date 2027-03-16 is after today."},
+      {"2027-01-14", "The balance of Car is known as of 15 January 2027; an entry cannot be dated before it."},
+      {"2027-03-16", "The date 16 March 2027 is after today."},
       {"15/02/2027", "The date \"15/02/2027\" is not a date written YYYY-MM-DD."},
   };
   for (const auto& c : cases) EXPECT_EQ(loan.payments.Estimate(loan.car, c.on).second.message(), c.refusal) << c.on;
@@ -247,7 +247,7 @@ TEST(Entries, RefusalsSayWhyAndWriteNothing) {
     std::string refusal;
   } cases[] = {
       {R"({"kind":"payment","debtId":DEBT,"on":"2027-01-14","amount":"10"})",
-       "The balance of Car is known as of 2027-01-15; an entry cannot be dated before it."},
+       "The balance of Car is known as of 15 January 2027; an entry cannot be dated before it."},
       {R"({"kind":"payment","debtId":DEBT,"on":"2027-02-15","amount":"13472.85"})",
        "The payment of $13,472.85 pays more than the $13,472.84 owed on 15 February 2027. To pay off more than is "
        "owed, edit the balance."},
@@ -271,7 +271,7 @@ TEST(Entries, RefusalsSayWhyAndWriteNothing) {
       {R"({"kind":"statement","debtId":DEBT,"on":"2027-02-15","balance":" "})", "The statement balance is missing."},
       {R"({"kind":"statement","debtId":DEBT,"on":"2027-02-15","balance":"n/a"})",
        "The statement balance \"n/a\" is not a number."},
-      {R"({"kind":"charge","debtId":DEBT,"on":"2027-03-16","amount":"5"})", "The date 2027-03-16 is after today."},
+      {R"({"kind":"charge","debtId":DEBT,"on":"2027-03-16","amount":"5"})", "The date 16 March 2027 is after today."},
       {R"({"kind":"charge","debtId":"DEBT","on":"2027-03-01","amount":"5"})", "The entry names no debt (\"debtId\")."},
       {R"({"kind":"charge","debtId":99,"on":"2027-03-01","amount":"5"})", "There is no debt with id 99."},
       {R"({"kind":"charge","debtId":DEBT,"on":"2027-03-01","amount":"5","note":[7]})",
@@ -387,7 +387,7 @@ TEST(BalanceDates, MoveWhileTheDebtHasNoEntries) {
     std::string refusal;
   } refused[] = {
       {loan.car, "2026-12-01", "Car has entries; its balance date follows them."},
-      {loan.car, "2027-03-16", "The date 2027-03-16 is after today."},
+      {loan.car, "2027-03-16", "The date 16 March 2027 is after today."},
       {loan.car, "28/12/2026", "The date \"28/12/2026\" is not a date written YYYY-MM-DD."},
       {99, "2027-01-01", "There is no debt with id 99."},
   };

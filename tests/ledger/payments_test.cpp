@@ -57,7 +57,7 @@ const std::vector<Case>& Cases() {
       {"takes today's date", "500", Nothing, Pay("1", "2027-03-15"), "", "499.00", 1},
       {"takes the balance date", "500", Nothing, Pay("1", "2026-12-01"), "", "499.00", 1},
       {"refuses a day before the balance date", "500", Nothing, Pay("1", "2026-11-30"),
-       "The balance of Card is known as of 2026-12-01; an entry cannot be dated before it.", "500", 0},
+       "The balance of Card is known as of 1 December 2026; an entry cannot be dated before it.", "500", 0},
       {"refuses a total that is not a number", "lots", Nothing, Pay("10"),
        "The Total Amount of Card (\"lots\") is not a number, so it cannot take a payment. Edit the debt to give it one.",
        "lots", 0},
@@ -85,9 +85,9 @@ const std::vector<Case>& Cases() {
        "The date \"1/3/2027\" is not a date written YYYY-MM-DD.", "500", 0},
       {"refuses a date with a sign", "500", Nothing, Pay("1", "2027-+3-01"),
        "The date \"2027-+3-01\" is not a date written YYYY-MM-DD.", "500", 0},
-      {"refuses a future date", "500", Nothing, Pay("1", "2027-03-16"), "The date 2027-03-16 is after today.", "500",
+      {"refuses a future date", "500", Nothing, Pay("1", "2027-03-16"), "The date 16 March 2027 is after today.", "500",
        0},
-      {"refuses a date before 1900", "500", Nothing, Pay("1", "1899-12-31"), "The date 1899-12-31 is before 1900.",
+      {"refuses a date before 1900", "500", Nothing, Pay("1", "1899-12-31"), "The date 31 December 1899 is before 1900.",
        "500", 0},
       {"refuses an unknown debt", "500", Nothing,
        [](LedgerHome& home, int64_t card) { return home.payments.Record(card + 2, "1", "2027-03-01"); },
@@ -118,7 +118,7 @@ const std::vector<Case>& Cases() {
              .exec("UPDATE go_bills SET total = '380' WHERE id = " + std::to_string(card));
        },
        UndoIt(),
-       "The Total Amount of Card was edited after the payment of $100.00 on 2027-02-01 (it is \"380\", not 400.00), "
+       "The Total Amount of Card was edited after the payment of $100.00 on 1 February 2027 (it is \"380\", not 400.00), "
        "so that payment can no longer be undone.",
        "380", 1},
       {"refuses an undo with no payments", "500", Nothing, UndoIt(), "There is no entry of Card to undo.", "500", 0},

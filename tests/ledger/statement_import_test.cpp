@@ -301,7 +301,7 @@ TEST_F(StatementImportTest, UndoTakesTheWholeImportBack) {
   SQLite::Database(home_.database, SQLite::OPEN_READWRITE).exec("UPDATE go_bills SET total = '1.00' WHERE id = " +
                                                                 std::to_string(visa));
   EXPECT_EQ(home_.payments.Undo(visa).second.message(),
-            "The Total Amount of Visa was edited after the import of 2026-12-31 (it is \"1.00\", not 1523.47), so "
+            "The Total Amount of Visa was edited after the import of 31 December 2026 (it is \"1.00\", not 1523.47), so "
             "that import can no longer be undone.");
 }
 

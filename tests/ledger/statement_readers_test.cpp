@@ -176,7 +176,7 @@ TEST(OfxReader, RefusesWhatIsNotAStatementWithAShortText) {
        "This file is not an OFX statement: a transaction's DTPOSTED \"20260231\" is not a date."},
       {head + "<OFX><CCSTMTRS><BANKTRANLIST><STMTTRN><DTPOSTED>20261201<TRNAMT>-1.005</STMTTRN>"
               "</BANKTRANLIST></CCSTMTRS></OFX>",
-       "This file is not an OFX statement: the amount \"-1.005\" of the transaction of 2026-12-01 is not an amount "
+       "This file is not an OFX statement: the amount \"-1.005\" of the transaction of 1 December 2026 is not an amount "
        "to the cent."},
       {head + "<OFX><CCSTMTRS><BANKTRANLIST></BANKTRANLIST><LEDGERBAL><BALAMT>12<DTASOF>soon</LEDGERBAL>"
               "</CCSTMTRS></OFX>",
@@ -292,7 +292,7 @@ TEST(QifReader, RefusesWhatIsNotAStatementWithAShortText) {
       {"!Type:CCard\nD02/30/2026\nT-1.00\n^\n",
        "This file is not a QIF statement: the date \"02/30/2026\" on line 2 is not a day of the calendar."},
       {"!Type:CCard\nD01/02/2026\nT-1.001\n^\n",
-       "This file is not a QIF statement: the amount \"-1.001\" of the entry of 2026-01-02 is not an amount to the cent."},
+       "This file is not a QIF statement: the amount \"-1.001\" of the entry of 2 January 2026 is not an amount to the cent."},
       {"!Type:CCard\nD13/01/2026\nT-1.00\n^\nD01/13/2026\nT-1.00\n^\n",
        "The dates in this file mix day/month and month/day order."},
       {"!Type:CCard\nD01/02/2026\nT-1.00\n^\n!Type:Bank\n",

@@ -12,7 +12,10 @@
 #include "backend/debt/go_bill_json.hpp"
 #include "backend/plan/calendar.hpp"
 #include "backend/plan/due_date.hpp"
+#include "tests/plan/calendar_exports.hpp"
 #include "tests/plan/plan_fixtures.hpp"
+#include "tests/support/log_capture.hpp"
+#include "tests/support/temp_home.hpp"
 
 namespace {
 
@@ -107,6 +110,7 @@ TEST(PaymentsDue, TheAnswerCarriesTheFirstMonth) {
 // The calendar read back by libical.
 struct ParsedEvent {
   std::string start, end, summary, description, stamp;
+  int sequence = -1;  // -1: none written
   std::vector<std::string> alarms;  // "ACTION TRIGGER DESCRIPTION"
 };
 
@@ -128,6 +132,9 @@ ParsedEvent ReadEvent(icalcomponent* event) {
   read.summary = icalcomponent_get_summary(event);
   read.description = icalcomponent_get_description(event);
   read.stamp = icaltime_as_ical_string(icalcomponent_get_dtstamp(event));
+  if (icalcomponent_get_first_property(event, ICAL_SEQUENCE_PROPERTY) != nullptr) {
+    read.sequence = icalcomponent_get_sequence(event);
+  }
   for (icalcomponent* alarm = icalcomponent_get_first_component(event, ICAL_VALARM_COMPONENT); alarm != nullptr;
        alarm = icalcomponent_get_next_component(event, ICAL_VALARM_COMPONENT)) {
     icalproperty* action = icalcomponent_get_first_property(alarm, ICAL_ACTION_PROPERTY);
@@ -166,7 +173,7 @@ TEST(CalendarExport, EveryDatedPaymentIsAnAllDayEventWithItsAmountAndReminder) {
   EXPECT_EQ(parsed.properties.at("VERSION"), "2.0");
   EXPECT_EQ(parsed.properties.at("X-TALLOWIN-LEFT-OUT"), "1");
   EXPECT_EQ(parsed.properties.at("X-WR-CALDESC"),
-            "Planned debt payments from Tallowin, Avalanche strategy, starting 2028-01. "
+            "Planned debt payments from Tallowin, Avalanche strategy, starting January 2028. "
             "1 debt without a due day is left out.");
   EXPECT_EQ(parsed.order, (std::vector<std::string>{"2-2028-01@tallowin", "1-2028-01@tallowin", "2-2028-02@tallowin",
                                                     "1-2028-02@tallowin", "1-2028-03@tallowin"}));
@@ -176,12 +183,13 @@ TEST(CalendarExport, EveryDatedPaymentIsAnAllDayEventWithItsAmountAndReminder) {
     const char* end;
     const char* summary;
     const char* balance;
+    const char* due;  // as the reminder says it
   } const expected[] = {
-      {"2-2028-01@tallowin", "20280105", "20280106", "Pay Phone $25.00", "$25.00"},
-      {"1-2028-01@tallowin", "20280131", "20280201", "Pay Card $100.00", "$200.00"},
-      {"2-2028-02@tallowin", "20280205", "20280206", "Pay Phone $25.00", "$0.00"},
-      {"1-2028-02@tallowin", "20280229", "20280301", "Pay Card $100.00", "$100.00"},
-      {"1-2028-03@tallowin", "20280331", "20280401", "Pay Card $100.00", "$0.00"},
+      {"2-2028-01@tallowin", "20280105", "20280106", "Pay Phone $25.00", "$25.00", "5 January 2028"},
+      {"1-2028-01@tallowin", "20280131", "20280201", "Pay Card $100.00", "$200.00", "31 January 2028"},
+      {"2-2028-02@tallowin", "20280205", "20280206", "Pay Phone $25.00", "$0.00", "5 February 2028"},
+      {"1-2028-02@tallowin", "20280229", "20280301", "Pay Card $100.00", "$100.00", "29 February 2028"},
+      {"1-2028-03@tallowin", "20280331", "20280401", "Pay Card $100.00", "$0.00", "31 March 2028"},
   };
   for (const Expected& want : expected) {
     const ParsedEvent& event = parsed.events.at(want.uid);
@@ -190,9 +198,7 @@ TEST(CalendarExport, EveryDatedPaymentIsAnAllDayEventWithItsAmountAndReminder) {
     EXPECT_EQ(event.summary, want.summary) << want.uid;
     EXPECT_EQ(event.description, std::string("Balance after this payment: ") + want.balance + "\nStrategy: Avalanche");
     EXPECT_EQ(event.stamp, kExportStamp);
-    const std::string start = want.start;
-    const std::string dueText = start.substr(0, 4) + "-" + start.substr(4, 2) + "-" + start.substr(6, 2);
-    EXPECT_EQ(event.alarms, std::vector<std::string>{"DISPLAY -P3D " + std::string(want.summary) + ", due " + dueText});
+    EXPECT_EQ(event.alarms, std::vector<std::string>{"DISPLAY -P3D " + std::string(want.summary) + ", due " + want.due});
   }
 }
 
@@ -226,7 +232,7 @@ TEST(CalendarExport, NamesSurviveTheRoundTripExactly) {
   for (size_t i = 0; i < names.size(); ++i) {
     const ParsedEvent& event = parsed.events.at(std::to_string(i + 1) + "-2028-01@tallowin");
     EXPECT_EQ(event.summary, "Pay " + names[i] + " $100.00");
-    EXPECT_EQ(event.alarms, std::vector<std::string>{"DISPLAY -P2D Pay " + names[i] + " $100.00, due 2028-01-07"});
+    EXPECT_EQ(event.alarms, std::vector<std::string>{"DISPLAY -P2D Pay " + names[i] + " $100.00, due 7 January 2028"});
   }
 }
 
@@ -241,7 +247,7 @@ TEST(CalendarExport, AmountsAreWrittenInTheMoneyFormatGiven) {
   const ParsedEvent& first = parsed.events.at("1-2028-01@tallowin");
   EXPECT_EQ(first.summary, "Pay Car 1.000,00\u00a0€");
   EXPECT_EQ(first.description, "Balance after this payment: 234,50\u00a0€\nStrategy: Avalanche");
-  EXPECT_EQ(first.alarms, std::vector<std::string>{"DISPLAY -P3D Pay Car 1.000,00\u00a0€, due 2028-01-09"});
+  EXPECT_EQ(first.alarms, std::vector<std::string>{"DISPLAY -P3D Pay Car 1.000,00\u00a0€, due 9 January 2028"});
   EXPECT_EQ(parsed.events.at("1-2028-02@tallowin").summary, "Pay Car 234,50\u00a0€");
   // Left out, or null, the amounts are US dollars.
   for (const char* text : {"{}", R"({"money":null})"}) {
@@ -294,7 +300,7 @@ TEST(CalendarExport, TheOptionsLimitTheMonthsAndTheReminders) {
   EXPECT_TRUE(none.events.empty());
   EXPECT_EQ(none.properties.at("X-TALLOWIN-LEFT-OUT"), "0");
   EXPECT_EQ(none.properties.at("X-WR-CALDESC"),
-            "Planned debt payments from Tallowin, Avalanche strategy, starting 2028-01.");
+            "Planned debt payments from Tallowin, Avalanche strategy, starting January 2028.");
   const ParsedCalendar twoLeftOut = Parse(Calendar(MadePlan({DueOn(Bill(1, "A", "10", "0", "10"), 0),
                                                              DueOn(Bill(2, "B", "10", "0", "10"), 40)}, 2000)));
   EXPECT_TRUE(twoLeftOut.events.empty());
@@ -315,6 +321,52 @@ TEST(CalendarExport, AReExportKeepsTheUids) {
   EXPECT_EQ(bigger.events.at("1-2028-02@tallowin").summary, "Pay Card $100.00");
   EXPECT_EQ(bigger.events.count("1-2028-03@tallowin"), 0u);
   EXPECT_EQ(bigger.events.at("2-2028-01@tallowin").start, first.events.at("2-2028-01@tallowin").start);
+}
+
+// The planner's export follows the ledger: this month's payment of a debt with a payment
+// dated in it is left out, and an event's SEQUENCE, kept in debt.db, grows only when its day
+// or amount moved since the last export.
+TEST(CalendarExport, ASecondExportKeepsItsUidsAndGrowsTheSequenceOfWhatChanged) {
+  test_support::LogCapture quiet;
+  TempHome home;
+  const calendar_exports::Exports exports = calendar_exports::ExportTwice();
+  ASSERT_EQ(exports.error, "");
+  const ParsedCalendar first = Parse(exports.first);
+  const ParsedCalendar second = Parse(exports.second);
+  EXPECT_EQ(first.order, (std::vector<std::string>{"2-2028-01@tallowin", "3-2028-01@tallowin", "1-2028-01@tallowin",
+                                                   "2-2028-02@tallowin", "3-2028-02@tallowin", "1-2028-02@tallowin",
+                                                   "3-2028-03@tallowin", "1-2028-03@tallowin"}));
+  for (const auto& [uid, event] : first.events) EXPECT_EQ(event.sequence, 0) << uid;
+  // Phone's January payment is recorded (and pays it off); Card's due day moved; Loan's last
+  // month takes what Phone no longer needs.
+  const std::vector<std::tuple<std::string, std::string, std::string, int>> expected = {
+      {"3-2028-01@tallowin", "20280115", "Pay Loan $100.00", 0}, {"1-2028-01@tallowin", "20280128", "Pay Card $100.00", 1},
+      {"3-2028-02@tallowin", "20280215", "Pay Loan $100.00", 0}, {"1-2028-02@tallowin", "20280228", "Pay Card $125.00", 1},
+      {"3-2028-03@tallowin", "20280315", "Pay Loan $150.00", 1}, {"1-2028-03@tallowin", "20280328", "Pay Card $75.00", 1},
+  };
+  std::vector<std::tuple<std::string, std::string, std::string, int>> written;
+  for (const std::string& uid : second.order) {
+    const ParsedEvent& event = second.events.at(uid);
+    written.emplace_back(uid, event.start, event.summary, event.sequence);
+  }
+  EXPECT_EQ(written, expected);
+
+  // Exported again with nothing changed, every event keeps its SEQUENCE.
+  const auto today = [] { return calendar_exports::kToday; };
+  const std::unique_ptr<debt::Debt> debts = debt::NewDebt("debt", nullptr, today);
+  plan::Planner planner(*debts, "", today);
+  const auto [again, status] = planner.Calendar(calendar_exports::kRequest, calendar_exports::kOptions);
+  ASSERT_TRUE(status.ok()) << status.message();
+  const ParsedCalendar third = Parse(again);
+  EXPECT_EQ(third.order, second.order);
+  for (const auto& [uid, event] : third.events) EXPECT_EQ(event.sequence, second.events.at(uid).sequence) << uid;
+
+  // A plan started before this month reminds of nothing before it.
+  const auto [earlier, fine] = planner.Calendar(R"({"budget":"225.00","start":"2027-12"})", calendar_exports::kOptions);
+  ASSERT_TRUE(fine.ok()) << fine.message();
+  const ParsedCalendar fromDecember = Parse(earlier);
+  ASSERT_FALSE(fromDecember.order.empty());
+  for (const std::string& uid : fromDecember.order) EXPECT_EQ(uid.find("-2027-12@"), std::string::npos) << uid;
 }
 
 TEST(CalendarOptions, AreReadWithDefaultsAndRefusedOutsideTheirRanges) {

@@ -92,7 +92,7 @@ TEST(PlanRequest, BadRequestsAreRefusedWithWhatIsWrong) {
        "An extra payment's month must be a whole number from 1 to 1200."},
       {R"({"budgetSteps":[{"month":"March","budget":"5"}]})", "A budget change's month must be a whole number from 1 to 1200."},
       {R"({"start":"2027-05","budgetSteps":[{"month":"2027-02","budget":"50"},{"month":"2027-02","budget":"60"}]})",
-       "There are two budget changes from 2027-02."},
+       "There are two budget changes from February 2027."},
       {R"({"start":"2027-05","budgetSteps":[{"month":"2027-06","budget":"50"},{"month":2,"budget":"60"}]})",
        "There are two budget changes from payment 2."},
       {R"({"terms":{"3":{"intro":{"rate":"0","until":"2027"}}}})", "The terms of debt 3: the intro's \"until\" must be a month written YYYY-MM."},
@@ -290,6 +290,52 @@ TEST(PlanRequest, TheFirstMonthsMinimumsAreTheLeastBudget) {
                                     minimums + ".")
         << c.name;
   }
+}
+
+// The slider's neighbouring budgets in one call: each answer is the one the single call gives
+// at that budget, and a budget the single call refuses is null.
+TEST(PlansAnswer, EachBudgetsAnswerIsTheSingleAnswerAtIt) {
+  const std::string request =
+      R"({"extras":[{"month":2,"amount":"0.5"}],"budgetSteps":[{"month":3,"budget":"70"}],"start":"2027-11",)"
+      R"("schedule":"series","budget":"999")";
+  const std::string listed = R"(["60","1",61.5,"0.01","60","500"])";
+  const auto [text, status] = plan::PlansAnswer(TwoDebts(), request + "}", listed, kDecember2026);
+  ASSERT_TRUE(status.ok()) << status.message();
+  const json answers = json::parse(text);
+  ASSERT_EQ(answers.size(), 6u);
+  int refused = 0;
+  for (size_t at = 0; at < answers.size(); ++at) {
+    const std::string budget = json::parse(listed)[at].dump();
+    const auto [single, singleStatus] =
+        plan::PlanAnswer(TwoDebts(), request + R"(,"budget":)" + budget + "}", kDecember2026);
+    if (singleStatus.ok()) {
+      EXPECT_EQ(answers[at], json::parse(single)) << budget;
+    } else {
+      EXPECT_TRUE(answers[at].is_null()) << budget;
+      ++refused;
+    }
+  }
+  EXPECT_EQ(refused, 2);  // "1" and "0.01" are short of the minimums
+  EXPECT_EQ(answers[0], answers[4]);
+  EXPECT_NE(answers[0], answers[5]);
+  EXPECT_EQ(plan::PlansAnswer(TwoDebts(), request + "}", "[]", kDecember2026).first, "[]");
+}
+
+TEST(PlansAnswer, ABadListOrRequestIsRefusedWhole) {
+  std::string tooMany = "[";
+  for (size_t at = 0; at <= plan::kMaxBudgetsAsked; ++at) tooMany += at ? ",\"60\"" : "\"60\"";
+  tooMany += "]";
+  for (const std::string& budgets : {std::string("{}"), std::string("\"60\""), std::string("[\"x\"]"),
+                                     std::string("[\"-1\"]"), std::string("[[60]]"), std::string("[60"),
+                                     std::string("[null]"), tooMany}) {
+    const auto [text, status] = plan::PlansAnswer(TwoDebts(), "{}", budgets, kDecember2026);
+    EXPECT_EQ(status.message(), "The budgets must be a list of at most 64 amounts.") << budgets;
+    EXPECT_EQ(text, "") << budgets;
+  }
+  EXPECT_EQ(plan::PlansAnswer(TwoDebts(), R"({"strategy":"x"})", "[\"60\"]", kDecember2026).second.message(),
+            "Unknown strategy: use avalanche, snowball, interest or custom.");
+  tooMany.pop_back();
+  EXPECT_TRUE(plan::PlansAnswer(TwoDebts(), "{}", tooMany.substr(0, tooMany.rfind(',')) + "]", kDecember2026).second.ok());
 }
 
 TEST(BudgetFor, AnswersTheBudgetOrSaysWhatIsWrong) {

@@ -212,7 +212,7 @@ TEST(Solver, AMonthBeforeTheStartIsRefused) {
   EXPECT_EQ(plan::SolveBudget(plan::ReadPortfolio({Bill(1, "A", "1", "1", "1")}), RequestFor(Strategy::Avalanche, 0),
                               *plan::ReadMonth("2026-12"), budget)
                 .message(),
-            "The month 2026-12 is before the first payment month 2027-01.");
+            "The month December 2026 is before the first payment month January 2027.");
 }
 
 // Random portfolios: every debt's payments equal what it owed plus its interest, no balance

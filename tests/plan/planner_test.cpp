@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <iterator>
 #include <fstream>
+#include <map>
 
 #include "backend/plan/planner.hpp"
 #include "base/home.hpp"
@@ -42,6 +43,9 @@ TEST_F(PlannerTest, PlansWhatIsStoredAtTheTimeOfAsking) {
   ASSERT_TRUE(status.ok()) << status.message();
   EXPECT_EQ(json::parse(text)["plan"], json::parse(R"({"months":70,"debtFree":"2032-10","interest":"3932.36","paid":"13932.36"})"));
   EXPECT_EQ(planner_.BudgetFor(R"({"start":"2027-01"})", "2032-10").first, R"({"budget":"200.00"})");
+  const json plans = json::parse(planner_.Plans(R"({"start":"2027-01","schedule":"series"})", R"(["250","100"])").first);
+  EXPECT_EQ(plans, json::array({json::parse(planner_.Plan(R"({"start":"2027-01","schedule":"series","budget":"250"})").first),
+                                nullptr}));
   EXPECT_EQ(planner_.Plan("{").second.message(), "The request is not a JSON object.");
   EXPECT_EQ(debts_->RetrieveDebts().value().size(), 1u);
 }
@@ -52,6 +56,7 @@ TEST_F(PlannerTest, AnUnreadableStoreRefusesThePlanWithItsReason) {
   const std::string reason = home_.File("debt.db") + " cannot be read: file is not a database";
   EXPECT_EQ(planner_.Plan(R"({"start":"2027-01"})").second.message(), reason);
   EXPECT_EQ(planner_.BudgetFor(R"({"start":"2027-01"})", "2030-01").second.message(), reason);
+  EXPECT_EQ(planner_.Plans(R"({"start":"2027-01"})", R"(["250"])").second.message(), reason);
 }
 
 TEST_F(PlannerTest, ChoicesDefaultThenComeBackAsSaved) {
@@ -197,6 +202,77 @@ TEST_F(PlannerTest, AnEscapedLoneSurrogateInTheChoicesIsKeptAsTheReplacementChar
   EXPECT_EQ(json::parse(planner_.ReadChoices().first)["budget"], "a\xef\xbf\xbd" "b");
   ASSERT_TRUE(planner_.SaveChoices("{\"budget\":\"a\xff" "b\"}").ok());
   EXPECT_EQ(json::parse(planner_.ReadChoices().first)["budget"], "a\xef\xbf\xbd" "b");
+}
+
+// Each debt's payment of a month, as the page's plan asks: `request` planned, month `month`
+// (1 = its start), by debt id.
+std::map<int64_t, std::string> PlannedPayments(plan::Planner& planner, const std::string& request, int month) {
+  const auto [text, status] = planner.Plan(request);
+  EXPECT_TRUE(status.ok()) << status.message();
+  const json answer = json::parse(text);
+  std::map<int64_t, std::string> payments;
+  for (size_t i = 0; i < answer["debts"].size(); ++i) {
+    payments[answer["debts"][i]["id"].get<int64_t>()] = answer["schedule"][month - 1]["payments"][i];
+  }
+  return payments;
+}
+
+std::map<int64_t, std::string> AmountsFrom(const std::map<int64_t, ledger::DueAmount>& due, const std::string& from) {
+  std::map<int64_t, std::string> amounts;
+  for (const auto& [id, amount] : due) {
+    if (amount.from == from) amounts[id] = base::CentsText(amount.amount);
+  }
+  return amounts;
+}
+
+// What a missed payment of a month was: the kept plan's payment in that month for the debts it
+// planned, made from the balances it was kept with; else the first month of the saved choices'
+// plan started in that month; nothing for a debt both leave out.
+TEST(PlannerDueAmounts, TheKeptPlansMonthElseTheChoicesFirstMonth) {
+  EnvironmentVariable config{ConfigVariable(), std::nullopt};
+  TempHome home;
+  const base::Date today{2027, 3, 15};
+  std::unique_ptr<debt::Debt> debts = debt::NewDebt("debt", nullptr, [&] { return today; });
+  plan::Planner planner{*debts, "", [&] { return today; }};
+  ASSERT_TRUE(debts->CreateDebtItem(0, 5, "1000.00", "25", "50", "20", "Card", "Credit Card").ok());
+  ASSERT_TRUE(debts->CreateDebtItem(0, 12, "5000.00", "100", "100", "5", "Loan", "Loan").ok());
+  const int64_t card = debts->RetrieveDebts().value()[0].ID;
+  const int64_t loan = debts->RetrieveDebts().value()[1].ID;
+
+  // No plan kept: the saved choices' plan (here the defaults) started in February.
+  const std::map<int64_t, std::string> defaults = PlannedPayments(planner, R"({"start":"2027-02"})", 1);
+  EXPECT_EQ(AmountsFrom(planner.DueAmounts(2027, 2), "plan"), defaults);
+  // A debt the choices leave out is not in it.
+  const json leftOut = {{std::to_string(loan), {{"leftOut", true}}}};
+  ASSERT_TRUE(planner.SaveChoices(json({{"strategy", "snowball"}, {"budget", "400"}, {"terms", leftOut}}).dump()).ok());
+  const std::string snowball =
+      json({{"strategy", "snowball"}, {"budget", "400"}, {"start", "2027-02"}, {"terms", leftOut}}).dump();
+  EXPECT_EQ(AmountsFrom(planner.DueAmounts(2027, 2), "plan"),
+            (std::map<int64_t, std::string>{{card, PlannedPayments(planner, snowball, 1)[card]}}));
+  EXPECT_EQ(planner.DueAmounts(2027, 2).count(loan), 0u);
+  ASSERT_TRUE(planner.SaveChoices(R"({"budget":"400"})").ok());
+  const std::map<int64_t, std::string> choices = PlannedPayments(planner, R"({"budget":"400","start":"2027-02"})", 1);
+  EXPECT_EQ(AmountsFrom(planner.DueAmounts(2027, 2), "plan"), choices);
+  EXPECT_NE(choices, defaults);
+
+  // A plan kept from February on with a budget of its own; its months stay as kept when the
+  // balances move afterwards.
+  const std::string keptRequest = R"({"budget":"300","start":"2027-02"})";
+  const std::map<int64_t, std::string> keptFebruary = PlannedPayments(planner, keptRequest, 1);
+  const std::map<int64_t, std::string> keptMarch = PlannedPayments(planner, keptRequest, 2);
+  ASSERT_TRUE(planner.Keep(keptRequest).second.ok());
+  ASSERT_TRUE(debts->UpdateDebtItem(card, 5, "10.00", "25", "50", "20", "Card", "Credit Card").ok());
+  EXPECT_EQ(AmountsFrom(planner.DueAmounts(2027, 2), "kept"), keptFebruary);
+  EXPECT_EQ(AmountsFrom(planner.DueAmounts(2027, 3), "kept"), keptMarch);
+  EXPECT_NE(keptFebruary, choices);
+  // Before the kept plan starts, and for a debt stored since, the choices' plan.
+  EXPECT_EQ(AmountsFrom(planner.DueAmounts(2027, 1), "kept"), (std::map<int64_t, std::string>{}));
+  ASSERT_TRUE(debts->CreateDebtItem(0, 20, "700.00", "30", "30", "10", "Store card", "Credit Card").ok());
+  const int64_t added = debts->RetrieveDebts().value()[2].ID;
+  const std::map<int64_t, ledger::DueAmount> due = planner.DueAmounts(2027, 2);
+  ASSERT_EQ(due.count(added), 1u);
+  EXPECT_EQ(due.at(added).from, "plan");
+  EXPECT_EQ(AmountsFrom(due, "kept"), keptFebruary);
 }
 
 }  // namespace

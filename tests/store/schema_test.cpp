@@ -31,7 +31,8 @@ const Earlier kEarlier[] = {
 };
 
 // The schema a file made today holds: that of the newest fixture, which every table is in but
-// the debts' terms and the statement imports, which came after it.
+// the debts' terms, the statement imports, the dismissed missed payments and the exported
+// calendar events, which came after it.
 std::vector<std::string> NewestSchema(const TempDirectory& directory) {
   const std::string path = directory.File("reference.db");
   WriteFixture(path, fixtures::KeptPlansUnversioned());
@@ -46,6 +47,12 @@ std::vector<std::string> NewestSchema(const TempDirectory& directory) {
       "`total_before` TEXT NOT NULL, `known_before` TEXT DEFAULT NULL, `started` INTEGER NOT NULL DEFAULT 0, "
       "`created_at` TEXT NOT NULL);"
       "CREATE TABLE `import_choices` (`debt_id` INTEGER PRIMARY KEY, `choices` TEXT NOT NULL)");
+  database.exec(
+      "CREATE TABLE `missed_dismissals` (`debt_id` INTEGER NOT NULL, `month` TEXT NOT NULL, "
+      "`dismissed_at` TEXT NOT NULL, PRIMARY KEY (`debt_id`, `month`))");
+  database.exec(
+      "CREATE TABLE `calendar_events` (`debt_id` INTEGER NOT NULL, `month` TEXT NOT NULL, `due` TEXT NOT NULL, "
+      "`amount` TEXT NOT NULL, `sequence` INTEGER NOT NULL, PRIMARY KEY (`debt_id`, `month`))");
   return SchemaOf(database);
 }
 
@@ -129,6 +136,9 @@ TEST(Schema, AFileGrowsOnlyAsFarAsAsked) {
       {Version::Imports,
        {"balance_dates", "debt_terms", "go_bills", "import_choices", "imported_entries", "kept_plan_debts", "kept_plans",
         "payments", "statement_imports"}},
+      {Version::Dismissals,
+       {"balance_dates", "calendar_events", "debt_terms", "go_bills", "import_choices", "imported_entries",
+        "kept_plan_debts", "kept_plans", "missed_dismissals", "payments", "statement_imports"}},
   };
   for (const auto& c : cases) {
     const int need = static_cast<int>(c.need);

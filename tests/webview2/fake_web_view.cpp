@@ -130,6 +130,15 @@ class FakeMessageArgs : public Counted<UnimplementedICoreWebView2WebMessageRecei
   std::wstring text_;
 };
 
+class FakeContentLoadingArgs : public Counted<UnimplementedICoreWebView2ContentLoadingEventArgs> {
+ public:
+  FakeContentLoadingArgs() : Counted(IID_ICoreWebView2ContentLoadingEventArgs) {}
+  HRESULT STDMETHODCALLTYPE get_IsErrorPage(BOOL* error) override {
+    *error = FALSE;
+    return S_OK;
+  }
+};
+
 class FakeNavigationArgs : public Counted<UnimplementedICoreWebView2NavigationCompletedEventArgs> {
  public:
   FakeNavigationArgs() : Counted(IID_ICoreWebView2NavigationCompletedEventArgs) {}
@@ -260,6 +269,15 @@ HRESULT FakeWebView::remove_NavigationCompleted(EventRegistrationToken) {
   Removed("NavigationCompleted");
   return S_OK;
 }
+HRESULT FakeWebView::add_ContentLoading(ICoreWebView2ContentLoadingEventHandler* handler,
+                                        EventRegistrationToken* token) {
+  return Keep(contentLoadingHandler_, handler, token);
+}
+HRESULT FakeWebView::remove_ContentLoading(EventRegistrationToken) {
+  contentLoadingHandler_ = {};
+  Removed("ContentLoading");
+  return S_OK;
+}
 HRESULT FakeWebView::add_NavigationStarting(ICoreWebView2NavigationStartingEventHandler*,
                                             EventRegistrationToken* token) {
   token->value = 1;
@@ -329,6 +347,13 @@ void FakeWebView::CompleteNavigation() {
   ComPtr<FakeNavigationArgs> args;
   *args.Put() = new FakeNavigationArgs;
   navigationHandler_->Invoke(this, args.get());
+}
+
+void FakeWebView::LoadContent() {
+  if (!contentLoadingHandler_) return;
+  ComPtr<FakeContentLoadingArgs> args;
+  *args.Put() = new FakeContentLoadingArgs;
+  contentLoadingHandler_->Invoke(this, args.get());
 }
 
 void FakeWebView::FailProcess(COREWEBVIEW2_PROCESS_FAILED_KIND kind,

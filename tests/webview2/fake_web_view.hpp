@@ -115,6 +115,9 @@ class FakeWebView : public Counted<UnimplementedICoreWebView2_4> {
       ICoreWebView2NavigationCompletedEventHandler* handler,
       EventRegistrationToken* token) override;
   HRESULT STDMETHODCALLTYPE remove_NavigationCompleted(EventRegistrationToken) override;
+  HRESULT STDMETHODCALLTYPE add_ContentLoading(ICoreWebView2ContentLoadingEventHandler* handler,
+                                               EventRegistrationToken* token) override;
+  HRESULT STDMETHODCALLTYPE remove_ContentLoading(EventRegistrationToken) override;
   // Registered too, though no test fires them here.
   HRESULT STDMETHODCALLTYPE add_NavigationStarting(ICoreWebView2NavigationStartingEventHandler*,
                                                    EventRegistrationToken* token) override;
@@ -137,6 +140,8 @@ class FakeWebView : public Counted<UnimplementedICoreWebView2_4> {
                  std::vector<std::pair<std::wstring, std::wstring>> headers = {});
   void DeliverMessage(const std::wstring& source, const std::wstring& text);
   void CompleteNavigation();
+  // The navigation's document starts to load (before it completes).
+  void LoadContent();
   // A process of the web view failed; without a reason the arguments offer only the first
   // version of their interface, as an older runtime's do.
   void FailProcess(COREWEBVIEW2_PROCESS_FAILED_KIND kind,
@@ -165,6 +170,7 @@ class FakeWebView : public Counted<UnimplementedICoreWebView2_4> {
   ComPtr<ICoreWebView2WebResourceRequestedEventHandler> resourceHandler_;
   ComPtr<ICoreWebView2WebMessageReceivedEventHandler> messageHandler_;
   ComPtr<ICoreWebView2NavigationCompletedEventHandler> navigationHandler_;
+  ComPtr<ICoreWebView2ContentLoadingEventHandler> contentLoadingHandler_;
   ComPtr<ICoreWebView2ProcessFailedEventHandler> processFailedHandler_;
   ComPtr<ICoreWebView2DownloadStartingEventHandler> downloadHandler_;
 };

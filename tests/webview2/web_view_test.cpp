@@ -160,7 +160,7 @@ TEST_F(WebViewWindow, HandsOverTheProfileFolderSettingsAndThePageRoot) {
   EXPECT_EQ(environment_->controller->bounds.right, client.right);
   EXPECT_EQ(environment_->controller->bounds.bottom, client.bottom);
   // Closing the window lets go of the web view: handlers removed, controller closed.
-  EXPECT_EQ(View().removedHandlers, 7);
+  EXPECT_EQ(View().removedHandlers, 8);
   EXPECT_TRUE(environment_->controller->closed);
 }
 
@@ -281,6 +281,34 @@ TEST_F(WebViewWindow, ShowsTheWindowOnlyOnTheFirstCompletedNavigation) {
   EXPECT_TRUE(hiddenAtFirst);
   EXPECT_TRUE(shownAfterFirst);
   EXPECT_TRUE(hiddenAfterReload);
+}
+
+// The page's document starting to load shows the window, in the page's background colour;
+// the navigation completing later shows nothing again.
+TEST_F(WebViewWindow, ShowsTheWindowOnceThePagesDocumentStartsToLoad) {
+  RunHooks hooks;
+  int timesShown = 0;
+  hooks.shown = [&](HWND) { ++timesShown; };
+  bool hiddenAtFirst = false, shownOnContent = false;
+  int shownBeforeCompleted = 0;
+  std::vector<std::string> showCalls;
+  ASSERT_TRUE(RunSteps(
+      [&](HWND window) {
+        hiddenAtFirst = !IsWindowVisible(window);
+        View().LoadContent();
+        shownOnContent = IsWindowVisible(window) && !IsIconic(window);
+        shownBeforeCompleted = timesShown;
+        View().CompleteNavigation();
+        View().LoadContent();  // a reload
+        showCalls = CallsOf(Calls(), 0, {"WM_SHOWWINDOW", "put_IsVisible"});
+      },
+      hooks));
+  EXPECT_TRUE(hiddenAtFirst);
+  EXPECT_TRUE(shownOnContent);
+  EXPECT_EQ(shownBeforeCompleted, 1);
+  EXPECT_EQ(timesShown, 1);
+  EXPECT_EQ(showCalls, (std::vector<std::string>{"WM_SHOWWINDOW(TRUE)", "put_IsVisible(FALSE)",
+                                                 "put_IsVisible(TRUE)"}));
 }
 
 TEST_F(WebViewWindow, ClosingTheWindowEndsTheRunWithoutError) {
@@ -463,11 +491,12 @@ TEST_F(WebViewWindow, ClosesTheWebViewWhileTheWindowStillExists) {
   const std::vector<std::string> closing =
       CallsOf(Calls(), 0, {"remove_", "Close", "WM_NCDESTROY"});
   // Every handler removed, then the controller closed, then the window's last message.
-  ASSERT_EQ(closing.size(), 9u) << ::testing::PrintToString(closing);
-  for (size_t i = 0; i < 7; ++i) EXPECT_TRUE(closing[i].starts_with("remove_")) << closing[i];
-  EXPECT_EQ(closing[7], "Close");
-  EXPECT_EQ(closing[8], "WM_NCDESTROY");
+  ASSERT_EQ(closing.size(), 10u) << ::testing::PrintToString(closing);
+  for (size_t i = 0; i < 8; ++i) EXPECT_TRUE(closing[i].starts_with("remove_")) << closing[i];
+  EXPECT_EQ(closing[8], "Close");
+  EXPECT_EQ(closing[9], "WM_NCDESTROY");
   EXPECT_NE(std::find(closing.begin(), closing.end(), "remove_ProcessFailed"), closing.end());
+  EXPECT_NE(std::find(closing.begin(), closing.end(), "remove_ContentLoading"), closing.end());
   EXPECT_NE(std::find(closing.begin(), closing.end(), "remove_DownloadStarting"), closing.end());
 }
 
@@ -546,7 +575,7 @@ TEST_F(WebViewWindow, RunsWithoutWatchingDownloadsWhereTheRuntimeCannotTellOfThe
     EXPECT_FALSE(View().StartDownload(L"C:\\debts.csv"));
   }));
   EXPECT_TRUE(shown);
-  EXPECT_EQ(View().removedHandlers, 6);
+  EXPECT_EQ(View().removedHandlers, 7);
 }
 
 TEST_F(WebViewWindow, ReloadsThePageWhenItsRendererFails) {

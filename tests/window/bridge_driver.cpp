@@ -260,7 +260,7 @@ void ExportThroughTheDialog(WebKitWebView* view) {
 
 }  // namespace
 
-void ReportShown(WebKitWebView*) { std::puts("shown"); }
+void ReportLoaded(WebKitWebView*) { std::puts("loaded"); }
 
 // Ends the web process as soon as the page starts to arrive, before the window can show.
 void EndWebProcessEarly(WebKitWebView* view) {
@@ -284,14 +284,14 @@ int main(int argc, char** argv) {
   shell::gtk::RunHooks hooks;
   hooks.saveDialog = &answers;
   hooks.created = FollowDownloads;
-  hooks.shown = RunPageScript;
+  hooks.loaded = RunPageScript;
   if (argc > 1 && std::string_view(argv[1]) == "end-web-process-early") {
     hooks.created = EndWebProcessEarly;
-    hooks.shown = ReportShown;
+    hooks.loaded = ReportLoaded;
   }
-  if (argc > 1 && std::string_view(argv[1]) == "use-every-panel") hooks.shown = UseEveryPanel;
+  if (argc > 1 && std::string_view(argv[1]) == "use-every-panel") hooks.loaded = UseEveryPanel;
   if (argc > 1 && std::string_view(argv[1]) == "export-through-the-dialog") {
-    hooks.shown = ExportThroughTheDialog;
+    hooks.loaded = ExportThroughTheDialog;
     hooks.saveDialog = nullptr;  // the desktop's own
   }
   app::BoundObjects objects;

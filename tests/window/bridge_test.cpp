@@ -151,7 +151,7 @@ TEST(BridgeInTheWebView, AWebProcessThatEndsBeforeThePageLoadsEndsStartUpWithout
   EXPECT_EQ(*status, 1) << "the run did not fail";
   EXPECT_NE(driver.Stderr().find("Error: the web view could not start: its web process was ended\n"),
             std::string::npos) << driver.Stderr();
-  EXPECT_EQ(driver.Stdout(), "") << "the window was shown";
+  EXPECT_EQ(driver.Stdout(), "") << "the page loaded";
 }
 
 }  // namespace

@@ -14,10 +14,13 @@ const copyOf = ({ id, name, type, total, interest, monthlyMin, monthlyActual, du
   id, name, type, total, interest, monthlyMin, monthlyActual, dueDay,
 })
 
+// The list before it is first read (a list of its own, so that it is told from one read empty).
+export const unreadBills = Object.freeze([])
+
 export function useDebts() {
   // Never changed in place, only replaced: a shallow ref spares tens of thousands of
   // records a reactive copy each.
-  const bills = shallowRef([])
+  const bills = shallowRef(unreadBills)
   const loadProblem = ref('')
   const changeProblem = ref('')
   const problemOfKind = { load: loadProblem, change: changeProblem }

@@ -61,10 +61,11 @@ export function useEntryForm(posted) {
     }
   }
 
-  // `debt`: { id, name }; `amount`: what the amount field starts with.
-  function open(kind, debt, amount = '') {
+  // `debt`: { id, name }; `amount`: what the amount field starts with; `on`: the date it
+  // starts with (YYYY-MM-DD), today unless given.
+  function open(kind, debt, amount = '', on = todayText()) {
     Object.assign(form, {
-      open: true, kind, debtId: debt.id, name: debt.name, amount, on: todayText(), interest: '', note: '',
+      open: true, kind, debtId: debt.id, name: debt.name, amount, on, interest: '', note: '',
       estimate: null, refusal: '', saving: false, moveBalance: null,
     })
     opened.value = true

@@ -1,7 +1,7 @@
 // The payments recorded from the "This month" panel: which of the month's debts have one,
 // and undoing one. After either, `changed` is called so that the debt list is
 // reloaded, as after an edit; the plan and this state follow the new list.
-import { ref, shallowRef, watch } from 'vue'
+import { computed, ref, shallowRef, watch } from 'vue'
 import { fetchLatest, undoPayment } from '../services/payments'
 import { latestOnly } from '../helpers/latestOnly'
 
@@ -29,13 +29,17 @@ export function useMonthPayments(debtIds, month, changed) {
   const newest = latestOnly()
 
   // A read that fails keeps what was shown: a refusal is no proof that nothing was paid.
+  let reading = 0  // reads not answered yet
   async function refresh() {
     const isLatest = newest()
+    reading++
     try {
       const entries = await fetchLatest()
       if (isLatest()) latest.value = new Map(entries.map((entry) => [entry.debtId, entry]))
     } catch (error) {
       console.log('latest entries not read', error)
+    } finally {
+      reading--
     }
   }
 
@@ -69,11 +73,14 @@ export function useMonthPayments(debtIds, month, changed) {
     await changed()
   }
 
-  // The first rows read the entries; later rows and months only match against them.
+  // The first rows read the entries (or wait for the read already on its way, matched when
+  // it is answered); later rows and months only match against them.
   watch([() => debtIds().join(), month], () => {
     if (latest.value) match()
-    else refresh()
+    else if (!reading) refresh()
   })
   watch(latest, match)
-  return { paid, problem, refresh, recorded, undo }
+  // Whether the entries were read once: until then nothing is known to be unpaid.
+  const read = computed(() => latest.value !== null)
+  return { paid, read, problem, refresh, recorded, undo }
 }

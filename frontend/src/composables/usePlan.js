@@ -7,6 +7,7 @@ import { usePlanAnswer } from './usePlanAnswer'
 import { useKeptPlan } from './useKeptPlan'
 import { usePlanExports } from './usePlanExports'
 import { onDataReplaced } from './useDataReplaced'
+import { unreadBills } from './useDebts'
 
 // `bills` is a getter of the table's debts; the plan reloads whenever they change.
 export function usePlan(bills) {
@@ -17,15 +18,19 @@ export function usePlan(bills) {
   const kept = useKeptPlan(choices.request)
   const planExports = usePlanExports(choices.request, planner.answer, planner.refusal)
 
+  // The plan is asked as soon as the choices allow (see restore), else once they are read.
   async function start() {
-    await choices.restore()
+    const asked = await choices.restore(() => planner.reload())
     kept.read()
-    await planner.reload()
+    if (!asked) await planner.reload()
   }
 
   onDataReplaced(start)
-  watch(bills, () => {
-    if (!choices.restored.value) return
+  // The list's first reading changes nothing the planner reads (it reads the stored debts
+  // itself) but a custom order, which is made from the table's debts.
+  watch(bills, (_, before) => {
+    const first = before === unreadBills
+    if (!choices.restored.value || (first && choices.strategy.value !== 'custom')) return
     kept.read()
     planner.reload()
   }, { deep: true })

@@ -2,7 +2,7 @@
 // order, the one-off extras and each debt's terms. Read from the native side at start (and
 // after a restore or an import) and saved there a moment after each change.
 import { computed, nextTick, onScopeDispose, ref, watch } from 'vue'
-import { readChoices, readTerms, saveChoices, saveTerms } from '../services/planner'
+import { readChoices, readTerms, saveChoices, saveTerms, takeEarlyReads } from '../services/planner'
 import { strategies, toCents } from '../helpers/planText'
 import { typedAmountText } from '../helpers/money'
 import { termsForm, termsFromForm } from '../helpers/planTerms'
@@ -124,29 +124,43 @@ export function usePlanChoices(bills, changed) {
     pendingSave?.()
   })
 
-  async function restore() {
+  // `readyToAsk` is called as soon as the choices are read when the plan they ask for needs
+  // nothing more: no debt left out (the question would carry every debt's terms) and no
+  // custom order (made from the table's debts). The planner then adds the debts' own terms
+  // itself, and the first plan need not wait for the terms to be read. Answers whether it
+  // was called.
+  async function restore(readyToAsk = () => {}) {
     // Choices read anew (after a restore or an import) are not saved back over the file.
     clearTimeout(saveTimer)
     pendingSave = null
     restored.value = false
+    let asked = false
     try {
+      const early = takeEarlyReads()
       // The choices first: reading them moves the terms an older file holds to the debts.
-      const saved = validChoices(await readChoices())
-      const own = validTerms(await readTerms().catch((error) => {
-        console.log('debt terms not read', error)
-        return {}
-      }))
+      const saved = validChoices(await (early?.choices ?? readChoices()))
       strategy.value = saved.strategy
       budget.value = saved.budget
       order.value = saved.order
       extras.value = saved.extras
-      terms.value = joinedTerms(own, saved.terms)
       budgetSteps.value = saved.budgetSteps
+      const leftOut = joinedTerms({}, saved.terms)
+      if (!Object.keys(leftOut).length && saved.strategy !== 'custom') {
+        terms.value = {}
+        readyToAsk()
+        asked = true
+      }
+      const own = validTerms(await (early?.terms ?? readTerms()).catch((error) => {
+        console.log('debt terms not read', error)
+        return {}
+      }))
+      terms.value = joinedTerms(own, saved.terms)
     } catch (error) {
       console.log('plan choices not read', error)
     }
     await nextTick()  // the watcher below has seen them, as read rather than changed
     restored.value = true
+    return asked
   }
 
   // Each choice is replaced whole when it changes: a budget step need not walk every debt's terms.

@@ -2,6 +2,8 @@
 import { markRaw } from 'vue'
 import { computePaymentsLeft, computePostPayment } from './debtMath.js'
 import { moneyText, numberText } from './numbers.js'
+import { percentText } from './money.js'
+import { monthAfter, monthTitle, paymentsText } from './planText.js'
 
 // The search looks at the value of every column. A column without a value would be
 // searched as the whole row ("[object Object]"), so each column says what it holds, and the
@@ -60,9 +62,31 @@ export function totalText(total) {
 }
 
 export function rateText(rate) {
-  return rate > 0 ? `${numberText(rate)}%` : '0'
+  return rate > 0 ? percentText(numberText(rate)) : '0'
 }
 
 export function paymentText(amount) {
   return amount > 0 ? moneyText(amount) : '0'
+}
+
+// What a Payments Left cell means, for the pointer and for a screen reader: its figure counts
+// no interest, while the plan on the page does. By debt id, from the planner's answer; an
+// empty map while there is none.
+export const withoutInterest = 'Without interest; the Payoff Plan below counts it.'
+
+export function paymentsLeftTexts(answer) {
+  const texts = new Map()
+  if (!answer) return texts
+  const said = (id, sentence) => texts.set(id, `Without interest. ${sentence}`)
+  for (const debt of answer.debts ?? []) {
+    if (debt.payoffMonth === null) said(debt.id, 'The Payoff Plan never pays it off.')
+    else if (debt.payoffMonth === 0) said(debt.id, `The Payoff Plan has ${debt.name} paid off already.`)
+    else {
+      const month = monthTitle(monthAfter(answer.start, debt.payoffMonth - 1))
+      said(debt.id, `The Payoff Plan pays ${debt.name} off in ${paymentsText(debt.payoffMonth)} (${month}).`)
+    }
+  }
+  for (const debt of answer.leftOut ?? []) said(debt.id, `The Payoff Plan leaves ${debt.name} out.`)
+  for (const debt of answer.skipped ?? []) said(debt.id, `The Payoff Plan leaves ${debt.name} out: ${debt.text}.`)
+  return texts
 }

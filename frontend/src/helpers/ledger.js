@@ -3,6 +3,7 @@
 import { typedAmountText } from './money'
 import { moneyText, parseLeadingNumber } from './numbers'
 import { toCents } from './planText'
+import { dateText } from './dates'
 
 const KIND_TITLES = {
   payment: 'Payment', charge: 'Charge', statement: 'Statement', correction: 'Correction', interest: 'Interest',
@@ -12,14 +13,9 @@ export function kindTitle(kind) {
   return KIND_TITLES[kind] ?? kind
 }
 
-const MONTHS = ['January', 'February', 'March', 'April', 'May', 'June', 'July', 'August', 'September', 'October',
-  'November', 'December']
-
 // "15 January", with the year when it is not the year of `on` (both YYYY-MM-DD).
 export function dayText(date, on = date) {
-  const [year, month, day] = date.split('-').map(Number)
-  const text = `${day} ${MONTHS[month - 1]}`
-  return on.slice(0, 4) === date.slice(0, 4) ? text : `${text} ${year}`
+  return dateText(date, Number(on.slice(0, 4)))
 }
 
 // The Record payment dialog's offer for a date before the balance date of a debt without

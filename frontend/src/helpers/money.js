@@ -60,6 +60,7 @@ function makeFormat({ currency, locale }) {
   return Object.freeze({
     currency,
     locale,
+    percent: percentPattern(locale),
     formatter,
     wholeFormatter,
     decimal: pattern.decimal,
@@ -70,6 +71,14 @@ function makeFormat({ currency, locale }) {
     // puts it: "$" before, "€" after in de-DE.
     field: Object.freeze({ prefix: prefix.trim() || undefined, suffix: suffix.trim() || undefined }),
   })
+}
+
+// How the locale writes a percent: the texts before and after the number ("" and "%" in
+// en-US, "" and " %" in de-DE) and its decimal separator.
+function percentPattern(locale) {
+  const parts = new Intl.NumberFormat(locale, { style: 'percent', minimumFractionDigits: 1 }).formatToParts(0.125)
+  const [prefix, suffix] = around(parts)
+  return Object.freeze({ prefix, suffix, decimal: parts.find((part) => part.type === 'decimal')?.value ?? '.' })
 }
 
 const current = shallowRef(makeFormat(defaultMoneySetting))
@@ -132,6 +141,14 @@ function patternHolds(formatter, pattern) {
   const probes = [0n, 7n, 999n, 1000n, 12345n, 123456n, 1234567n, 123456789012n]
   return probes.every((whole) => [false, true].every((negative) =>
     patternText(pattern, whole * 100n + 5n, negative) === partsText(formatter, whole * 100n + 5n, negative)))
+}
+
+// A percent given as its decimal text ("29.99", "0.0", or a number) as the money format's
+// locale writes one: "29.99%" in en-US, "29,99 %" in de-DE. The digits stay those of the
+// text, so a rate reads as it was typed, without grouping.
+export function percentText(value) {
+  const { prefix, suffix, decimal } = current.value.percent
+  return `${prefix}${String(value).replace('.', decimal)}${suffix}`
 }
 
 // An amount that is not finite as the format writes it ($NaN, -$∞).

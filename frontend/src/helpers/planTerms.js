@@ -1,7 +1,7 @@
 // One debt's terms in the planner, between the dialog's form and the planner's request:
 // { minimum: { percent, floor, plusInterest }, intro: { rate, until: 'YYYY-MM', deferred }, leftOut },
 // each part optional, amounts and rates as the texts the user typed.
-import { typedAmountText, typingText } from './money'
+import { percentText, typedAmountText, typingText } from './money'
 import { parseLeadingNumber } from './numbers'
 import { monthTitle } from './planText'
 
@@ -40,7 +40,7 @@ export function termsFromForm(form) {
 // "0% until December 2027": the intro as a sentence, once its rate and last month are given.
 export function introText(form) {
   if (termsProblems({ hasIntro: true, introRate: form.introRate, introUntil: form.introUntil }).introUntil) return ''
-  return `${text(form.introRate) || '0'}% until ${monthTitle(form.introUntil)}`
+  return `${percentText(text(form.introRate) || '0')} until ${monthTitle(form.introUntil)}`
 }
 
 export function termsProblems(form) {

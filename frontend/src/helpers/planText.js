@@ -3,6 +3,7 @@
 import { csvField } from './csv'
 import { defaultMoneySetting, moneyFormat } from './money'
 import { moneyText } from './numbers'
+import { dateText, monthNames } from './dates'
 
 export const strategies = [
   { value: 'avalanche', title: 'Avalanche', about: 'Pays the debt with the highest rate first: the least interest in all.' },
@@ -17,8 +18,6 @@ export function strategyTitle(name) {
   return strategies.find((strategy) => strategy.value === name)?.title ?? baselineTitles[name] ?? name
 }
 
-const monthNames = ['January', 'February', 'March', 'April', 'May', 'June', 'July', 'August', 'September',
-  'October', 'November', 'December']
 
 // "2031-06" -> "June 2031".
 export function monthTitle(month) {
@@ -26,10 +25,11 @@ export function monthTitle(month) {
   return `${monthNames[Number(number) - 1]} ${year}`
 }
 
-// "2028-02-29" -> "February 29"; no date -> "no due day".
+// A day of the month shown, so without its year: "2028-02-29" -> "29 February"; no date ->
+// "no due day".
 export function dueDayText(date) {
   if (!date) return 'no due day'
-  return `${monthNames[Number(date.slice(5, 7)) - 1]} ${Number(date.slice(8))}`
+  return dateText(date, Number(date.slice(0, 4)))
 }
 
 // "2031-06" six months on is "2031-12"; `offset` may be negative.

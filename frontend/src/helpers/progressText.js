@@ -1,14 +1,12 @@
 // The kept plan's progress in words, from the planner's Track answer.
 import { monthTitle, toCents } from './planText'
 import { moneyText } from './numbers'
-
-const monthNames = ['January', 'February', 'March', 'April', 'May', 'June', 'July', 'August', 'September',
-  'October', 'November', 'December']
+import { percentText } from './money'
+import { dateText } from './dates'
 
 // "2027-01-02" -> "2 January 2027".
 export function longDateText(date) {
-  const [year, month, day] = date.split('-').map(Number)
-  return `${day} ${monthNames[month - 1]} ${year}`
+  return dateText(date)
 }
 
 const centsMoney = (cents) => moneyText(cents / 100)
@@ -42,7 +40,7 @@ export function progressDebtRows(track) {
     id: debt.id,
     name: debt.name,
     paidOff: Number(debt.paidOff),
-    paidOffText: `${debt.paidOff}% paid off`,
+    paidOffText: `${percentText(debt.paidOff)} paid off`,
     balance: `Owed ${centsMoney(toCents(debt.balance))}`,
     expected: `the kept plan expected ${centsMoney(toCents(debt.planned))} by now`,
   }))

@@ -10,5 +10,6 @@ export async function loadFonts() {
   const faces = document.createElement('style')
   faces.textContent = robotoFaces
   document.head.append(faces)
-  webFontLoader.load({ custom: { families: ['Roboto:n1,n3,n4,n5,n7,n9'] } })
+  // The weights the stylesheet uses: the loader fetches every weight it is named, used or not.
+  webFontLoader.load({ custom: { families: ['Roboto:n4,n5,n7'] } })
 }

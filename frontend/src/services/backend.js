@@ -33,6 +33,8 @@ export const Payments = Object.freeze({
   History: retried((debtId) => bound().ledger.Payments.History(debtId)),
   Latest: retried(() => bound().ledger.Payments.Latest()),
   Progress: retried(() => bound().ledger.Payments.Progress()),
+  Missed: retried(() => bound().ledger.Payments.Missed()),
+  Dismiss: retried((debtId, month) => bound().ledger.Payments.Dismiss(debtId, month)),
 })
 
 // ledger.Statements: a lender's statement file read for a debt and answered (Read, nothing

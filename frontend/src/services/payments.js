@@ -54,3 +54,15 @@ export async function postEntry(entry) {
 export async function setBalanceDate(debtId, on) {
   return JSON.parse(await Payments.SetBalanceDate(debtId, on))
 }
+
+// Last month's payments that were due and not recorded nor dismissed:
+// { month: 'YYYY-MM', missed: [{ debtId, name, due: 'YYYY-MM-DD', amount }] }.
+export async function fetchMissed() {
+  return JSON.parse(await Payments.Missed())
+}
+
+// Stops listing the debt's missed payment of `month` (YYYY-MM), for good; answers the missed
+// payments left, as fetchMissed does.
+export async function dismissMissed(debtId, month) {
+  return JSON.parse(await Payments.Dismiss(debtId, month))
+}

@@ -45,6 +45,28 @@ export async function readChoices() {
   return JSON.parse(await retryBusy(() => planner().ReadChoices()))
 }
 
+// The choices and the debts' terms, asked for as soon as the page's script starts (main.js),
+// before the app has mounted: the first plan waits for them, and their answers are then taken
+// before the debt list's, whose table takes a while to draw. Taken once (takeEarlyReads).
+let earlyReads = null
+export function readChoicesEarly() {
+  const choices = readChoices()
+  // The terms once the choices are read: reading them moves the terms an older file holds
+  // to the debts.
+  const terms = choices.then(readTerms, readTerms)
+  // Refusals are handled where the reads are taken.
+  choices.catch(() => {})
+  terms.catch(() => {})
+  earlyReads = { choices, terms }
+}
+
+// The reads readChoicesEarly started, or null when there are none (any more).
+export function takeEarlyReads() {
+  const reads = earlyReads
+  earlyReads = null
+  return reads
+}
+
 export async function saveChoices(choices) {
   await retryBusy(() => planner().SaveChoices(JSON.stringify(choices)))
 }

@@ -25,7 +25,7 @@ std::string ContentType(const shell::server::Response& response) {
 // first use (the plan chart, the progress chart, the debt, delete, entry, terms, About, settings and backups dialogs, the
 // statement import and whole-ledger dialogs with the pager they share, the frame the form dialogs share, the notes
 // editor, the web-font loader, the Roboto faces' script), one
-// stylesheet, the twelve Roboto faces and the icon font (woff2 only), and the notices of the
+// stylesheet, the six Roboto faces (three weights) and the icon font (woff2 only), and the notices of the
 // open-source components, served with their types.
 TEST(BuiltInPageFiles, HoldTheBuiltPageUnderFrontendDist) {
   const PageServer server(BuiltInPageFiles(), "/* m */", "/* r */");
@@ -42,7 +42,7 @@ TEST(BuiltInPageFiles, HoldTheBuiltPageUnderFrontendDist) {
   EXPECT_EQ(byType, (std::map<std::string, int>{{"text/html; charset=utf-8", 1},
                                                 {"text/javascript; charset=utf-8", 19},
                                                 {"text/css; charset=utf-8", 1},
-                                                {"font/woff2", 13},
+                                                {"font/woff2", 7},
                                                 {"application/json", 1}}));
 }
 
