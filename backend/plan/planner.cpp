@@ -202,7 +202,7 @@ std::pair<std::string, base::Status> Planner::Plans(std::string request, std::st
   const base::StatusOr<std::vector<debt::GoBill>> stored = debts_.RetrieveDebts();
   if (!stored.ok()) return {"", stored.status()};
   return PlansAnswer(ReadPortfolio(stored.value()), WithStoredTerms(database_, std::move(request)), budgets,
-                     CurrentMonth());
+                     MonthOfDay(today_()));
 }
 
 std::pair<std::string, base::Status> Planner::BudgetFor(std::string request, std::string debtFree) {
