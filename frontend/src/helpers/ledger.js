@@ -78,9 +78,8 @@ export function entryOf(form) {
 
 // "Statement of 31 December 2026, 6 entries": the heading of an import's lines.
 export function importGroupText(origin) {
-  const [year, month, day] = origin.on.split('-').map(Number)
   const entries = origin.entries === 1 ? '1 entry' : `${origin.entries} entries`
-  return `Statement of ${day} ${MONTHS[month - 1]} ${year}, ${entries}`
+  return `Statement of ${dateText(origin.on)}, ${entries}`
 }
 
 // The rows of a ledger list, newest first: each entry, and before each run of entries from one
