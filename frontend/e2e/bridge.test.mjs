@@ -128,6 +128,7 @@ test('every bound operation is there, and exists before the page\'s own code run
       'plan.Planner.Calendar',
       'plan.Planner.Keep',
       'plan.Planner.Plan',
+      'plan.Planner.Plans',
       'plan.Planner.ReadChoices',
       'plan.Planner.SaveChoices',
       'plan.Planner.Track',
