@@ -48,7 +48,7 @@ BoundObjects::BoundObjects(std::shared_ptr<debt::Deletions> deletions, std::func
       payments_(std::make_unique<ledger::Payments>(
           *debt_, base::HomePath("debt.db"), today,
           [planner = planner_.get()](int year, int month) { return planner->DueAmounts(year, month); })),
-      statements_(std::make_unique<ledger::Statements>(*debt_)),
+      statements_(std::make_unique<ledger::Statements>(*debt_, base::HomePath("debt.db"), today)),
       settings_(std::make_unique<settings::Settings>()),
       backups_(std::make_unique<backup::Backups>(*debt_, std::move(deletions))),
       terms_(std::make_unique<terms::Terms>(*debt_, base::HomePath("debt.db"), today)) {}
@@ -87,7 +87,9 @@ shell::bridge::BindingTable BoundObjects::Bindings() {
       .Method("Progress", &ledger::Payments::Progress)
       .Method("Missed", &ledger::Payments::Missed)
       .Method("Dismiss", &ledger::Payments::Dismiss);
-  table.Bind("ledger", "Statements", *statements_).Method("Read", &ledger::Statements::Read);
+  table.Bind("ledger", "Statements", *statements_)
+      .Method("Read", &ledger::Statements::Read)
+      .Method("Import", &ledger::Statements::Import);
   table.Bind("settings", "Settings", *settings_)
       .Method("Read", &settings::Settings::Read)
       .Method("Save", &settings::Settings::Save);

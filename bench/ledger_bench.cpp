@@ -3,7 +3,9 @@
 // SQLite C API: one connection, one transaction, the debt's total updated, the entry inserted
 // and the balance date set. Both run on the same file in the same run. Reading a year of a
 // card's statements (an OFX 1 file of 2,000 lines), alone and as the page's preview call
-// makes it, beside a scan of the same bytes that only counts their tags. Run on a temporary home (TMPDIR chooses its disk: on a real
+// makes it, beside a scan of the same bytes that only counts their tags. Importing that file
+// into a debt, the whole call and the store's posting alone, beside a raw transaction doing the
+// same writes. Run on a temporary home (TMPDIR chooses its disk: on a real
 // disk each commit's flushes outweigh the rest, TMPDIR=/dev/shm shows the work itself):
 //   build/bench/ledger_bench --benchmark_repetitions=6 --benchmark_enable_random_interleaving=true
 //       --benchmark_report_aggregates_only=true
@@ -15,10 +17,12 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "backend/debt/debt.hpp"
 #include "backend/ledger/payments.hpp"
+#include "backend/ledger/payments_store.hpp"
 #include "backend/ledger/statement_ofx.hpp"
 #include "backend/ledger/statements.hpp"
 #include "base/home.hpp"
@@ -245,12 +249,184 @@ void ReadStatementFile(benchmark::State& state) {
 // statement read and written as JSON.
 void PreviewStatement(benchmark::State& state) {
   Fixture& fixture = Shared();
-  ledger::Statements statements(fixture.debts());
+  ledger::Statements statements(fixture.debts(), fixture.path(), base::LocalToday);
   const std::string content = Base64(YearOfStatements());
   for (auto _ : state) {
     const auto answer = statements.Read(1, "year.ofx", content, "{}");
     if (!answer.second.ok()) state.SkipWithError(answer.second.message().c_str());
     benchmark::DoNotOptimize(answer.first.data());
+  }
+}
+
+// The year's file imported into a debt: the whole Import call (the base64 decoded, the file
+// read, each line's origin looked up, the entries posted in one transaction); then, untimed,
+// undone, so that each round posts the same entries.
+constexpr int64_t kImportDebt = kDebts;
+
+void Undo(benchmark::State& state, Fixture& fixture) {
+  state.PauseTiming();
+  const auto undone = fixture.payments().Undo(kImportDebt);
+  if (!undone.second.ok()) state.SkipWithError(undone.second.message().c_str());
+  state.ResumeTiming();
+}
+
+void ImportStatement(benchmark::State& state) {
+  Fixture& fixture = Shared();
+  ledger::Statements statements(fixture.debts(), fixture.path(), base::LocalToday);
+  const std::string content = Base64(YearOfStatements());
+  for (auto _ : state) {
+    const auto answer = statements.Import(kImportDebt, "year.ofx", content, "{}");
+    if (!answer.second.ok()) state.SkipWithError(answer.second.message().c_str());
+    Undo(state, fixture);
+  }
+}
+
+// The import's writes as the ledger's store makes them (the debt read, the entries checked
+// and written, the choices remembered), from the plan the file gives.
+struct ImportWrites {
+  ledger::ImportPlan plan;
+  std::vector<ledger::PlannedRow> rows;
+  std::string total;
+};
+
+const ImportWrites& WritesOfTheYear(Fixture& fixture) {
+  static const ImportWrites writes = [&] {
+    ImportWrites out;
+    ledger::Statements statements(fixture.debts(), fixture.path(), base::LocalToday);
+    const auto answer = statements.Import(kImportDebt, "year.ofx", Base64(YearOfStatements()), "{}");
+    if (!answer.second.ok()) throw std::runtime_error(answer.second.message());
+    sqlite3* database = nullptr;
+    Check(sqlite3_open(fixture.path().c_str(), &database), database);
+    sqlite3_stmt* select = nullptr;
+    Check(sqlite3_prepare_v2(database, "SELECT p.kind, p.paid_on, p.amount, p.balance_before, p.balance_after, p.note, "
+                             "ifnull(e.origin, '') FROM payments p JOIN imported_entries e ON e.entry_id = p.id WHERE "
+                             "e.import_id = (SELECT max(id) FROM statement_imports) ORDER BY p.id", -1, &select, nullptr),
+          database);
+    const auto text = [&](int column) { return std::string(reinterpret_cast<const char*>(sqlite3_column_text(select, column))); };
+    while (sqlite3_step(select) == SQLITE_ROW) {
+      ledger::PlannedEntry entry;
+      entry.kind = *ledger::KindNamed(text(0));
+      entry.on = *ledger::ReadDate(text(1));
+      const base::Cents amount = *base::ReadCents(text(2));
+      const base::Cents before = *base::ReadCents(text(3));
+      const base::Cents after = *base::ReadCents(text(4));
+      entry.amount = entry.kind == ledger::Kind::Statement ? after : amount;
+      entry.note = text(5);
+      entry.origin = text(6);
+      out.plan.entries.push_back(entry);
+      out.rows.push_back({amount, before, after, std::nullopt});
+      out.total = text(4);
+    }
+    sqlite3_finalize(select);
+    sqlite3_close(database);
+    out.plan.lines = static_cast<int64_t>(out.plan.entries.size()) - 1;
+    out.plan.on = out.plan.entries.back().on;
+    out.plan.fileName = "year.ofx";
+    out.plan.choices = R"({"account":"4111222233334444","columns":null,"dateOrder":null,"reversed":false})";
+    const auto undone = fixture.payments().Undo(kImportDebt);
+    if (!undone.second.ok()) throw std::runtime_error(undone.second.message());
+    return out;
+  }();
+  return writes;
+}
+
+void PostStatementImport(benchmark::State& state) {
+  Fixture& fixture = Shared();
+  const ImportWrites& writes = WritesOfTheYear(fixture);
+  const ledger::PlanImport plan = [&](const ledger::ImportStanding&) -> std::variant<ledger::ImportPlan, std::string> {
+    return writes.plan;
+  };
+  for (auto _ : state) {
+    const auto done = ledger::PostImport(fixture.path(), kImportDebt, plan, "2027-01-05T00:00:00Z");
+    if (!done.ok()) state.SkipWithError(done.status().message().c_str());
+    Undo(state, fixture);
+  }
+}
+
+// The same writes through the SQLite C API: the import's row, every entry, the choices, the
+// debt's total and balance date, in one transaction; nothing read first.
+void BaselineImportWrites(benchmark::State& state) {
+  Fixture& fixture = Shared();
+  const ImportWrites& writes = WritesOfTheYear(fixture);
+  for (auto _ : state) {
+    sqlite3* database = nullptr;
+    Check(sqlite3_open(fixture.path().c_str(), &database), database);
+    Exec(database, "BEGIN IMMEDIATE");
+    sqlite3_stmt* import = nullptr;
+    Check(sqlite3_prepare_v2(database, "INSERT INTO `statement_imports` (`debt_id`,`statement_on`,`file_name`,`entries`,"
+                             "`total_before`,`known_before`,`started`,`created_at`) VALUES (?,'2026-12-31','year.ofx',?,"
+                             "'900000.00','2026-01-02',0,'2027-01-05T00:00:00Z')", -1, &import, nullptr), database);
+    sqlite3_bind_int64(import, 1, kImportDebt);
+    sqlite3_bind_int64(import, 2, writes.plan.lines);
+    Check(sqlite3_step(import), database);
+    sqlite3_finalize(import);
+    const int64_t importId = sqlite3_last_insert_rowid(database);
+    sqlite3_stmt* insert = nullptr;
+    Check(sqlite3_prepare_v2(database, "INSERT INTO `payments` (`debt_id`,`paid_on`,`amount`,`balance_before`,"
+                             "`balance_after`,`created_at`,`kind`,`interest`,`note`,`known_before`) "
+                             "VALUES (?,?,?,?,?,'2027-01-05T00:00:00Z',?,'0.00',?,?)", -1, &insert, nullptr), database);
+    sqlite3_stmt* origin = nullptr;
+    Check(sqlite3_prepare_v2(database, "INSERT INTO `imported_entries` (`entry_id`,`debt_id`,`import_id`,`origin`) "
+                             "VALUES (?,?,?,?)", -1, &origin, nullptr), database);
+    for (size_t at = 0; at < writes.rows.size(); ++at) {
+      const ledger::PlannedEntry& entry = writes.plan.entries[at];
+      const ledger::PlannedRow& row = writes.rows[at];
+      sqlite3_bind_int64(insert, 1, kImportDebt);
+      BindText(insert, 2, base::DateText(entry.on));
+      BindText(insert, 3, base::CentsText(row.amount));
+      BindText(insert, 4, base::CentsText(row.before));
+      BindText(insert, 5, base::CentsText(row.after));
+      BindText(insert, 6, ledger::KindName(entry.kind));
+      BindText(insert, 7, entry.note);
+      BindText(insert, 8, at == 0 ? "2026-01-02" : base::DateText(writes.plan.entries[at - 1].on));
+      Check(sqlite3_step(insert), database);
+      sqlite3_reset(insert);
+      sqlite3_bind_int64(origin, 1, sqlite3_last_insert_rowid(database));
+      sqlite3_bind_int64(origin, 2, kImportDebt);
+      sqlite3_bind_int64(origin, 3, importId);
+      if (entry.origin.empty()) sqlite3_bind_null(origin, 4);
+      else BindText(origin, 4, entry.origin);
+      Check(sqlite3_step(origin), database);
+      sqlite3_reset(origin);
+    }
+    sqlite3_finalize(origin);
+    sqlite3_finalize(insert);
+    sqlite3_stmt* choices = nullptr;
+    Check(sqlite3_prepare_v2(database, "INSERT INTO `import_choices` (`debt_id`,`choices`) VALUES (?,?) ON CONFLICT"
+                             "(`debt_id`) DO UPDATE SET `choices` = excluded.`choices`", -1, &choices, nullptr), database);
+    sqlite3_bind_int64(choices, 1, kImportDebt);
+    BindText(choices, 2, writes.plan.choices);
+    Check(sqlite3_step(choices), database);
+    sqlite3_finalize(choices);
+    sqlite3_stmt* update = nullptr;
+    Check(sqlite3_prepare_v2(database, "UPDATE `go_bills` SET `total` = ? WHERE `id` = ?", -1, &update, nullptr), database);
+    BindText(update, 1, writes.total);
+    sqlite3_bind_int64(update, 2, kImportDebt);
+    Check(sqlite3_step(update), database);
+    sqlite3_finalize(update);
+    sqlite3_stmt* date = nullptr;
+    Check(sqlite3_prepare_v2(database, "INSERT INTO `balance_dates` (`debt_id`,`known_on`) VALUES (?,'2026-12-31') "
+                             "ON CONFLICT (`debt_id`) DO UPDATE SET `known_on`=excluded.`known_on`", -1, &date, nullptr),
+          database);
+    sqlite3_bind_int64(date, 1, kImportDebt);
+    Check(sqlite3_step(date), database);
+    sqlite3_finalize(date);
+    Exec(database, "COMMIT");
+    sqlite3_close(database);
+    // Taken back as Undo takes an import back, untimed.
+    state.PauseTiming();
+    Check(sqlite3_open(fixture.path().c_str(), &database), database);
+    Exec(database, "BEGIN IMMEDIATE");
+    Exec(database, ("DELETE FROM payments WHERE id IN (SELECT entry_id FROM imported_entries WHERE import_id = " +
+                    std::to_string(importId) + ")").c_str());
+    Exec(database, ("DELETE FROM imported_entries WHERE import_id = " + std::to_string(importId)).c_str());
+    Exec(database, ("DELETE FROM statement_imports WHERE id = " + std::to_string(importId)).c_str());
+    Exec(database, ("UPDATE go_bills SET total = '900000.00' WHERE id = " + std::to_string(kImportDebt)).c_str());
+    Exec(database, ("UPDATE balance_dates SET known_on = '2026-01-02' WHERE debt_id = " + std::to_string(kImportDebt)).c_str());
+    Exec(database, "COMMIT");
+    sqlite3_close(database);
+    if (!fixture.debts().RetrieveDebts().ok()) state.SkipWithError("cannot read the database");
+    state.ResumeTiming();
   }
 }
 
@@ -268,6 +444,9 @@ BENCHMARK(BaselineReadPayments)->Unit(benchmark::kMillisecond);
 BENCHMARK(ReadStatementFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(PreviewStatement)->Unit(benchmark::kMillisecond);
 BENCHMARK(BaselineScanStatementFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(ImportStatement)->Unit(benchmark::kMillisecond);
+BENCHMARK(PostStatementImport)->Unit(benchmark::kMillisecond);
+BENCHMARK(BaselineImportWrites)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

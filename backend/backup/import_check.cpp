@@ -108,8 +108,9 @@ Status CheckEntry(SQLite::Statement& row, const base::Date& today, std::map<int6
   const std::string kind = ColumnText(row.getColumn(1));
   const std::string paidOn = ColumnText(row.getColumn(2));
   // A correction is an edit of the Total Amount, written by the debt service.
-  if (kind != "payment" && kind != "charge" && kind != "statement" && kind != "correction") {
-    return ItemRefused(item, "its kind " + base::QuotedForRefusal(kind) + " is not one of payment, charge, statement or correction");
+  if (kind != "payment" && kind != "charge" && kind != "statement" && kind != "correction" && kind != "interest") {
+    return ItemRefused(item, "its kind " + base::QuotedForRefusal(kind) +
+                                 " is not one of payment, charge, statement, correction or interest");
   }
   if (const auto fault = DateFault(paidOn, today)) return ItemRefused(item, *fault);
   const base::Date on = *ledger::ReadDate(paidOn);
@@ -121,7 +122,7 @@ Status CheckEntry(SQLite::Statement& row, const base::Date& today, std::map<int6
     if (!figures[i]) return ItemRefused(item, "its " + std::string(names[i]) + " " + base::QuotedForRefusal(text) + " is not an amount");
   }
   const auto [amount, interest, before, after] = std::tuple(*figures[0], *figures[1], *figures[2], *figures[3]);
-  if ((kind == "payment" || kind == "charge") && amount <= 0) return ItemRefused(item, "its amount is not more than 0");
+  if ((kind == "payment" || kind == "charge" || kind == "interest") && amount <= 0) return ItemRefused(item, "its amount is not more than 0");
   if (kind == "correction" && (amount == 0 || interest != 0)) return ItemRefused(item, "it corrects nothing, or with interest");
   if (before < 0 && kind == "payment") return ItemRefused(item, "it pays a balance below 0");
   if (interest < 0) return ItemRefused(item, "its interest is below 0");

@@ -21,6 +21,10 @@ constexpr const char* kCountEntriesOfDebt = "SELECT count(*) FROM `payments` WHE
 // A deleted debt takes its entries along, so a later debt given the same `id` starts with no
 // history.
 constexpr const char* kDeleteEntriesOfDebt = "DELETE FROM `payments` WHERE `debt_id` = ?";
+// Its statement imports and the choices they remembered go too.
+constexpr const char* kDeleteImportedOfDebt = "DELETE FROM `imported_entries` WHERE `debt_id` = ?";
+constexpr const char* kDeleteImportsOfDebt = "DELETE FROM `statement_imports` WHERE `debt_id` = ?";
+constexpr const char* kDeleteImportChoicesOfDebt = "DELETE FROM `import_choices` WHERE `debt_id` = ?";
 constexpr const char* kEntryIdTaken = "SELECT count(*) FROM `payments` WHERE `id` = ?";
 // A deleted debt stays in the kept plans, marked: a later debt given the same `id` is not the
 // one planned.
@@ -289,6 +293,9 @@ base::Status DeleteSQLiteDebts(const std::string& path, int64_t id, DeletedDebt*
     remove.bind(1, id);
     remove.exec();
     RunForDebt(connection, "payments", kDeleteEntriesOfDebt, id);
+    RunForDebt(connection, "imported_entries", kDeleteImportedOfDebt, id);
+    RunForDebt(connection, "statement_imports", kDeleteImportsOfDebt, id);
+    RunForDebt(connection, "import_choices", kDeleteImportChoicesOfDebt, id);
     RunForDebt(connection, "balance_dates", statements::kDeleteBalanceDate, id);
     WriteTermsOf(connection, id, std::nullopt);
     RunForDebt(connection, "kept_plan_debts", kMarkKeptDebtDeleted, id);

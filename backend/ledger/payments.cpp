@@ -92,7 +92,8 @@ std::variant<Posting, std::string> ReadPosting(const std::string& text, const ba
   Posting posting;
   const auto kind = entry.find("kind");
   const std::string kindName = kind != entry.end() && kind->is_string() ? kind->get<std::string>() : "";
-  const std::optional<Kind> known = KindNamed(kindName);
+  // Interest entries come from statement files alone.
+  const std::optional<Kind> known = kindName == "interest" ? std::nullopt : KindNamed(kindName);
   if (!known) return "The kind " + Quoted(kindName) + " is not one of payment, charge or statement.";
   posting.kind = *known;
   const auto debtId = entry.find("debtId");
@@ -165,7 +166,13 @@ std::string EntryJson(const Entry& entry) {
   AppendField(out, "balanceAfter", entry.balanceAfter);
   AppendField(out, "note", entry.note);
   AppendField(out, "createdAt", entry.createdAt);
-  out += '}';
+  if (entry.importId == 0) {
+    out += ",\"import\":null}";
+    return out;
+  }
+  out += ",\"import\":{\"id\":" + std::to_string(entry.importId);
+  AppendField(out, "on", entry.importOn);
+  out += ",\"entries\":" + std::to_string(entry.importEntries) + "}}";
   return out;
 }
 

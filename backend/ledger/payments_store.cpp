@@ -25,20 +25,53 @@ constexpr const char* kInsertEntry =
     "INSERT INTO `payments` (`debt_id`,`paid_on`,`amount`,`balance_before`,`balance_after`,`created_at`,`kind`,"
     "`interest`,`note`,`known_before`) VALUES (?,?,?,?,?,?,?,?,?,?)";
 constexpr const char* kLatestEntry =
-    "SELECT `id`,`debt_id`,`kind`,`paid_on`,`amount`,`interest`,`balance_before`,`balance_after`,`note`,`created_at`,`known_before` "
-    "FROM `payments` WHERE `debt_id` = ? ORDER BY `id` DESC LIMIT 1";
+    "SELECT `id`,`debt_id`,`kind`,`paid_on`,`amount`,`interest`,`balance_before`,`balance_after`,`note`,`created_at`,"
+    "`known_before` FROM `payments` WHERE `debt_id` = ? ORDER BY `id` DESC LIMIT 1";
+// The import that posted an entry, when one did and is on record.
+constexpr const char* kImportOfEntry =
+    "SELECT i.`id`,i.`total_before`,i.`known_before` FROM `imported_entries` e JOIN `statement_imports` i "
+    "ON i.`id` = e.`import_id` WHERE e.`entry_id` = ? AND e.`debt_id` = ?";
 constexpr const char* kDeleteEntry = "DELETE FROM `payments` WHERE `id` = ?";
 constexpr const char* kHasEntries = "SELECT count(*) FROM `payments` WHERE `debt_id` = ?";
-constexpr const char* kEntriesOfDebt =
-    "SELECT `id`,`debt_id`,`kind`,`paid_on`,`amount`,`interest`,`balance_before`,`balance_after`,`note`,`created_at` "
-    "FROM `payments` WHERE `debt_id` = ? ORDER BY `paid_on` DESC, `id` DESC";
-constexpr const char* kEveryEntry =
-    "SELECT `id`,`debt_id`,`kind`,`paid_on`,`amount`,`interest`,`balance_before`,`balance_after`,`note`,`created_at` "
-    "FROM `payments` ORDER BY `paid_on` DESC, `id` DESC";
+// An entry with the import that posted it, if any; a file without the imports' tables (one
+// no import was made in) is read without them.
+#define TALLOWIN_ENTRY_COLUMNS                                                                                    \
+  "SELECT p.`id`,p.`debt_id`,p.`kind`,p.`paid_on`,p.`amount`,p.`interest`,p.`balance_before`,p.`balance_after`," \
+  "p.`note`,p.`created_at`,i.`id`,i.`statement_on`,i.`entries` FROM `payments` p "                                \
+  "LEFT JOIN `imported_entries` e ON e.`entry_id` = p.`id` AND e.`debt_id` = p.`debt_id` "                        \
+  "LEFT JOIN `statement_imports` i ON i.`id` = e.`import_id` "
+#define TALLOWIN_PLAIN_ENTRY_COLUMNS                                                                              \
+  "SELECT p.`id`,p.`debt_id`,p.`kind`,p.`paid_on`,p.`amount`,p.`interest`,p.`balance_before`,p.`balance_after`," \
+  "p.`note`,p.`created_at` FROM `payments` p "
+#define TALLOWIN_ENTRY_QUERIES(name, rest) \
+  constexpr const char* name[2] = {TALLOWIN_PLAIN_ENTRY_COLUMNS rest, TALLOWIN_ENTRY_COLUMNS rest};
+TALLOWIN_ENTRY_QUERIES(kEntriesOfDebt, "WHERE p.`debt_id` = ? ORDER BY p.`paid_on` DESC, p.`id` DESC")
+TALLOWIN_ENTRY_QUERIES(kEveryEntry, "ORDER BY p.`paid_on` DESC, p.`id` DESC")
 // The largest id of each debt's entries, found on the (debt_id, id) index.
-constexpr const char* kLatestOfEveryDebt =
-    "SELECT `id`,`debt_id`,`kind`,`paid_on`,`amount`,`interest`,`balance_before`,`balance_after`,`note`,`created_at` "
-    "FROM `payments` WHERE `id` IN (SELECT max(`id`) FROM `payments` GROUP BY `debt_id`) ORDER BY `debt_id`";
+TALLOWIN_ENTRY_QUERIES(kLatestOfEveryDebt,
+                       "WHERE p.`id` IN (SELECT max(`id`) FROM `payments` GROUP BY `debt_id`) ORDER BY p.`debt_id`")
+#undef TALLOWIN_ENTRY_QUERIES
+#undef TALLOWIN_PLAIN_ENTRY_COLUMNS
+#undef TALLOWIN_ENTRY_COLUMNS
+constexpr const char* kOriginsOfDebt =
+    "SELECT `origin` FROM `imported_entries` WHERE `debt_id` = ? AND `origin` IS NOT NULL";
+constexpr const char* kRememberedChoices = "SELECT `choices` FROM `import_choices` WHERE `debt_id` = ?";
+constexpr const char* kRememberChoices =
+    "INSERT INTO `import_choices` (`debt_id`,`choices`) VALUES (?,?) "
+    "ON CONFLICT(`debt_id`) DO UPDATE SET `choices` = excluded.`choices`";
+constexpr const char* kInsertImport =
+    "INSERT INTO `statement_imports` (`debt_id`,`statement_on`,`file_name`,`entries`,`total_before`,`known_before`,"
+    "`started`,`created_at`) VALUES (?,?,?,?,?,?,?,?)";
+constexpr const char* kInsertImportedEntry =
+    "INSERT INTO `payments` (`debt_id`,`paid_on`,`amount`,`balance_before`,`balance_after`,`created_at`,`kind`,"
+    "`interest`,`note`,`known_before`) VALUES (?,?,?,?,?,?,?,'0.00',?,?)";
+constexpr const char* kInsertEntryOrigin =
+    "INSERT INTO `imported_entries` (`entry_id`,`debt_id`,`import_id`,`origin`) VALUES (?,?,?,?)";
+constexpr const char* kDeleteImportEntries =
+    "DELETE FROM `payments` WHERE `id` IN (SELECT `entry_id` FROM `imported_entries` WHERE `import_id` = ?)";
+constexpr const char* kDeleteImportOrigins = "DELETE FROM `imported_entries` WHERE `import_id` = ?";
+constexpr const char* kDeleteEntryOrigin = "DELETE FROM `imported_entries` WHERE `entry_id` = ?";
+constexpr const char* kDeleteImport = "DELETE FROM `statement_imports` WHERE `id` = ?";
 constexpr const char* kEveryEntryAsStored = "SELECT * FROM `payments` ORDER BY `id`";
 constexpr const char* kEntryBalances =
     "SELECT `id`,`debt_id`,`paid_on`,`amount`,`balance_before`,`balance_after`,`kind` FROM `payments`";
@@ -54,14 +87,15 @@ struct Refusal {
 template <typename Value>
 using Outcome = std::variant<Value, Refusal>;
 
-// Runs `work` on a fresh connection to `path`, brought up to the ledger's tables. A database
+// Runs `work` on a fresh connection to `path`, brought up to the ledger's tables (`need`:
+// the statement imports' for the calls that read or write them). A database
 // error is logged (the statement in the database diagnostics, the reason in the levelled
 // log) and becomes a failure naming `operation`; a refusal becomes a failure with its own
 // text, unlogged.
 template <typename Value, typename Work>
 base::StatusOr<Value> OnDatabase(const std::string& path, std::string_view operation, store::Access access,
-                                 Work&& work) {
-  store::Opened opened = store::Open(path, store::Version::Ledger, access);
+                                 Work&& work, store::Version need = store::Version::Ledger) {
+  store::Opened opened = store::Open(path, need, access);
   std::optional<Outcome<Value>> outcome;
   base::Status failed = opened.status;
   if (failed.ok()) failed = store::Guarded([&] { outcome.emplace(work(*opened.connection)); });
@@ -87,6 +121,11 @@ Entry ReadEntry(store::Statement& row) {
   entry.balanceAfter = row.getColumn(7).getString();
   entry.note = row.getColumn(8).getString();
   entry.createdAt = row.getColumn(9).getString();
+  if (row.getColumnCount() > 12 && !row.getColumn(10).isNull()) {
+    entry.importId = row.getColumn(10).getInt64();
+    entry.importOn = row.getColumn(11).getString();
+    entry.importEntries = row.getColumn(12).getInt64();
+  }
   return entry;
 }
 
@@ -200,7 +239,7 @@ Outcome<Cents> Apply(const Posting& posting, const Standing& standing, Cents int
                      base::LongDateText(posting.on) + ". To pay off more than is owed, edit the balance."};
     }
     after = owed - posting.amount;
-  } else if (posting.kind == Kind::Charge) {
+  } else if (posting.kind == Kind::Charge || posting.kind == Kind::Interest) {
     after = owed + posting.amount;
   }
   if (after > base::kMaxAmount) {
@@ -221,6 +260,31 @@ std::string EntryPhrase(const Entry& entry) {
     return "the statement balance of " + Money(base::ReadCents(entry.balanceAfter).value_or(0));
   }
   return "the " + NounOf(entry.kind) + " of " + Money(base::ReadCents(entry.amount).value_or(0));
+}
+
+// The debt as an import reads it, inside the caller's transaction.
+Outcome<ImportStanding> ReadImportStanding(store::Connection& connection, int64_t debtId) {
+  std::optional<debt::DatedDebt> dated = debt::ReadDatedDebt(connection, debtId);
+  if (!dated) return UnknownDebt(debtId);
+  ImportStanding standing;
+  standing.bill = std::move(dated->bill);
+  const std::optional<Cents> balance = base::ReadCents(standing.bill.Total);
+  if (!balance) {
+    return Refusal{"The Total Amount of " + standing.bill.Name + " (" + base::QuotedForRefusal(standing.bill.Total) +
+                   ") is not a number, so it cannot take a statement. Edit the debt to give it one."};
+  }
+  standing.balance = *balance;
+  if (dated->balanceDate) standing.balanceDate = ReadDate(*dated->balanceDate);
+  store::Statement entries(connection, kHasEntries);
+  entries.bind(1, debtId);
+  standing.hasEntries = entries.executeStep() && entries.getColumn(0).getInt64() > 0;
+  store::Statement origins(connection, kOriginsOfDebt);
+  origins.bind(1, debtId);
+  while (origins.executeStep()) standing.origins.insert(origins.getColumn(0).getString());
+  store::Statement remembered(connection, kRememberedChoices);
+  remembered.bind(1, debtId);
+  if (remembered.executeStep()) standing.remembered = remembered.getColumn(0).getString();
+  return standing;
 }
 
 }  // namespace
@@ -247,12 +311,13 @@ const char* KindName(Kind kind) {
     case Kind::Payment: return "payment";
     case Kind::Charge: return "charge";
     case Kind::Statement: return "statement";
+    case Kind::Interest: return "interest";
   }
   return "payment";
 }
 
 std::optional<Kind> KindNamed(std::string_view name) {
-  for (const Kind kind : {Kind::Payment, Kind::Charge, Kind::Statement}) {
+  for (const Kind kind : {Kind::Payment, Kind::Charge, Kind::Statement, Kind::Interest}) {
     if (name == KindName(kind)) return kind;
   }
   return std::nullopt;
@@ -372,24 +437,158 @@ base::StatusOr<debt::GoBill> UndoLatestEntry(const std::string& path, int64_t de
     latest.bind(1, debtId);
     if (!latest.executeStep()) return nothingToUndo;
     const Entry entry = ReadEntry(latest);
-    const std::optional<std::string> knownBefore =
+    std::optional<std::string> knownBefore =
         latest.getColumn(10).isNull() ? std::nullopt : std::optional(latest.getColumn(10).getString());
     latest.reset();
+    // The import that posted the entry; 0 for none. An entry whose import is not on record (a
+    // backup carries entries, not imports) goes alone.
+    const bool imports = connection.HasTable("imported_entries");
+    int64_t importId = 0;
+    std::string totalBefore = entry.balanceBefore;
+    if (imports) {
+      store::Statement import(connection, kImportOfEntry);
+      import.bind(1, entry.id);
+      import.bind(2, debtId);
+      if (import.executeStep()) {
+        importId = import.getColumn(0).getInt64();
+        totalBefore = import.getColumn(1).getString();
+        knownBefore = import.getColumn(2).isNull() ? std::nullopt : std::optional(import.getColumn(2).getString());
+      }
+    }
     const std::optional<Cents> total = base::ReadCents(bill->Total);
     const std::optional<Cents> after = base::ReadCents(entry.balanceAfter);
     if (!total || total != after) {
-      return Refusal{"The Total Amount of " + bill->Name + " was edited after " + EntryPhrase(entry) + " on " +
-                     ReadableDay(entry.paidOn) + " (it is \"" + bill->Total + "\", not " + entry.balanceAfter + "), so that " +
-                     NounOf(entry.kind) + " can no longer be undone."};
+      const std::string on = ReadableDay(entry.paidOn);
+      const std::string what = importId != 0 ? "the import of " + on : EntryPhrase(entry) + " on " + on;
+      return Refusal{"The Total Amount of " + bill->Name + " was edited after " + what + " (it is \"" + bill->Total +
+                     "\", not " + entry.balanceAfter + "), so that " + (importId != 0 ? "import" : NounOf(entry.kind)) +
+                     " can no longer be undone."};
     }
-    debt::MoveTotal(transaction, debtId, entry.balanceBefore, knownBefore);
-    store::Statement remove(connection, kDeleteEntry);
-    remove.bind(1, entry.id);
-    remove.exec();
+    if (importId != 0) {
+      // The import's entries are the debt's latest: it posted them in one transaction.
+      for (const char* sql : {kDeleteImportEntries, kDeleteImportOrigins, kDeleteImport}) {
+        store::Statement remove(connection, sql);
+        remove.bind(1, importId);
+        remove.exec();
+      }
+    } else {
+      store::Statement remove(connection, kDeleteEntry);
+      remove.bind(1, entry.id);
+      remove.exec();
+      if (imports) {
+        store::Statement origin(connection, kDeleteEntryOrigin);
+        origin.bind(1, entry.id);
+        origin.exec();
+      }
+    }
+    debt::MoveTotal(transaction, debtId, totalBefore, knownBefore);
     transaction.Commit();
-    bill->Total = entry.balanceBefore;
+    bill->Total = totalBefore;
     return *std::move(bill);
   });
+}
+
+std::variant<std::vector<PlannedRow>, std::string> RowsOfPlan(const ImportPlan& plan, const ImportStanding& standing) {
+  Cents balance = plan.startBalance.value_or(standing.balance);
+  std::optional<base::Date> known = plan.startDate ? plan.startDate : standing.balanceDate;
+  std::vector<PlannedRow> rows;
+  rows.reserve(plan.entries.size());
+  for (const PlannedEntry& entry : plan.entries) {
+    if (known && entry.on < *known) {
+      return "The balance of " + standing.bill.Name + " is known as of " + base::DateText(*known) +
+             "; an entry cannot be dated before it.";
+    }
+    Cents after = entry.amount;
+    if (entry.kind == Kind::Payment) {
+      if (entry.amount > balance) {
+        return "The payment of " + Money(entry.amount) + " on " + base::LongDateText(entry.on) + " pays more than the " +
+               Money(balance) + " owed then, so this statement cannot be imported. To pay off more than is owed, edit "
+               "the balance.";
+      }
+      after = balance - entry.amount;
+    } else if (entry.kind != Kind::Statement) {
+      after = balance + entry.amount;
+    }
+    if (after > base::kMaxAmount) {
+      return "The balance of " + standing.bill.Name + " would be more than " + Money(base::kMaxAmount) + ".";
+    }
+    rows.push_back({entry.kind == Kind::Statement ? after - balance : entry.amount, balance, after, known});
+    balance = after;
+    known = entry.on;
+  }
+  return rows;
+}
+
+base::StatusOr<ImportStanding> ImportStandingOf(const std::string& path, int64_t debtId) {
+  return OnDatabase<ImportStanding>(path, "read the ledger in", store::Access::Read,
+                                    [&](store::Connection& connection) -> Outcome<ImportStanding> {
+    store::Transaction transaction(connection, store::Transaction::Kind::Read);
+    return ReadImportStanding(connection, debtId);
+  }, store::Version::Imports);
+}
+
+base::StatusOr<ImportDone> PostImport(const std::string& path, int64_t debtId, const PlanImport& planOf,
+                                      const std::string& createdAt) {
+  return OnDatabase<ImportDone>(path, "import a statement in", store::Access::Write,
+                                [&](store::Connection& connection) -> Outcome<ImportDone> {
+    store::Transaction transaction(connection, store::Transaction::Kind::Write);
+    Outcome<ImportStanding> read = ReadImportStanding(connection, debtId);
+    if (auto* refusal = std::get_if<Refusal>(&read)) return std::move(*refusal);
+    ImportStanding& standing = std::get<ImportStanding>(read);
+    std::variant<ImportPlan, std::string> planned = planOf(standing);
+    if (auto* why = std::get_if<std::string>(&planned)) return Refusal{std::move(*why)};
+    const ImportPlan& plan = std::get<ImportPlan>(planned);
+    if (plan.entries.empty()) return Refusal{"Nothing in this statement is new to " + standing.bill.Name + "."};
+    std::variant<std::vector<PlannedRow>, std::string> checked = RowsOfPlan(plan, standing);
+    if (auto* why = std::get_if<std::string>(&checked)) return Refusal{std::move(*why)};
+    const std::vector<PlannedRow>& rows = std::get<std::vector<PlannedRow>>(checked);
+    store::Statement import(connection, kInsertImport);
+    import.bind(1, debtId);
+    import.bind(2, base::DateText(plan.on));
+    import.bind(3, plan.fileName);
+    import.bind(4, plan.lines);
+    import.bind(5, standing.bill.Total);
+    if (standing.balanceDate) import.bind(6, base::DateText(*standing.balanceDate));
+    else import.bind(6);
+    import.bind(7, plan.startBalance ? 1 : 0);
+    import.bind(8, createdAt);
+    import.exec();
+    const int64_t importId = connection.LastInsertedRow();
+    store::Statement insert(connection, kInsertImportedEntry);
+    store::Statement origin(connection, kInsertEntryOrigin);
+    for (size_t at = 0; at < rows.size(); ++at) {
+      const PlannedRow& row = rows[at];
+      const PlannedEntry& entry = plan.entries[at];
+      insert.reset();
+      insert.bind(1, debtId);
+      insert.bind(2, base::DateText(entry.on));
+      insert.bind(3, base::CentsText(row.amount));
+      insert.bind(4, base::CentsText(row.before));
+      insert.bind(5, base::CentsText(row.after));
+      insert.bind(6, createdAt);
+      insert.bind(7, KindName(entry.kind));
+      insert.bind(8, entry.note);
+      if (row.knownBefore) insert.bind(9, base::DateText(*row.knownBefore));
+      else insert.bind(9);
+      insert.exec();
+      origin.reset();
+      origin.bind(1, connection.LastInsertedRow());
+      origin.bind(2, debtId);
+      origin.bind(3, importId);
+      if (entry.origin.empty()) origin.bind(4);
+      else origin.bind(4, entry.origin);
+      origin.exec();
+    }
+    store::Statement remember(connection, kRememberChoices);
+    remember.bind(1, debtId);
+    remember.bind(2, plan.choices);
+    remember.exec();
+    const std::string total = base::CentsText(rows.back().after);
+    debt::MoveTotal(transaction, debtId, total, base::DateText(plan.entries.back().on));
+    transaction.Commit();
+    standing.bill.Total = total;
+    return ImportDone{std::move(standing.bill), importId};
+  }, store::Version::Imports);
 }
 
 base::StatusOr<std::vector<Entry>> EntriesOf(const std::string& path, std::optional<int64_t> debtId) {
@@ -399,7 +598,8 @@ base::StatusOr<std::vector<Entry>> EntriesOf(const std::string& path, std::optio
     store::Transaction transaction(connection, store::Transaction::Kind::Read);
     if (debtId && !debt::ReadDebt(connection, *debtId)) return UnknownDebt(*debtId);
     Entries entries;
-    store::Statement query(connection, debtId ? kEntriesOfDebt : kEveryEntry);
+    const int imports = connection.HasTable("imported_entries") ? 1 : 0;
+    store::Statement query(connection, debtId ? kEntriesOfDebt[imports] : kEveryEntry[imports]);
     if (debtId) query.bind(1, *debtId);
     while (query.executeStep()) entries.push_back(ReadEntry(query));
     return entries;
@@ -412,7 +612,7 @@ base::StatusOr<std::vector<Entry>> LatestEntries(const std::string& path) {
                              [&](store::Connection& connection) -> Outcome<Entries> {
     store::Transaction transaction(connection, store::Transaction::Kind::Read);
     Entries entries;
-    store::Statement query(connection, kLatestOfEveryDebt);
+    store::Statement query(connection, kLatestOfEveryDebt[connection.HasTable("imported_entries") ? 1 : 0]);
     while (query.executeStep()) entries.push_back(ReadEntry(query));
     return entries;
   });

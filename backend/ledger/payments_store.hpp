@@ -1,8 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <set>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "backend/debt/deletions.hpp"
@@ -27,9 +30,11 @@ using base::Cents;
 // The yearly rate in millionths of a percent: 6.4% is 6,400,000.
 using MicroPercent = int64_t;
 
-enum class Kind { Payment, Charge, Statement };
+// An interest entry is the lender's own interest, posted from a statement file: it adds to the
+// balance as a charge does.
+enum class Kind { Payment, Charge, Statement, Interest };
 
-// "payment", "charge", "statement": the kind as stored and as the page names it.
+// "payment", "charge", "statement", "interest": the kind as stored and as the page names it.
 const char* KindName(Kind kind);
 std::optional<Kind> KindNamed(std::string_view name);
 
@@ -48,6 +53,11 @@ struct Entry {
   std::string balanceAfter;
   std::string note;
   std::string createdAt;  // UTC, YYYY-MM-DDTHH:MM:SSZ
+  // The statement import that posted the entry (0: none), its statement's date and the
+  // number of lines it posted.
+  int64_t importId = 0;
+  std::string importOn;
+  int64_t importEntries = 0;
 
   bool operator==(const Entry&) const = default;
 };
@@ -135,7 +145,9 @@ base::StatusOr<debt::GoBill> Post(const std::string& path, const Posting& postin
 base::StatusOr<debt::GoBill> SetBalanceDateOf(const std::string& path, int64_t debtId, const base::Date& on);
 
 // Takes back the debt's latest entry, whatever its kind: the total returns to that entry's
-// balance before it and the balance date to the one before it. Refused when the debt is
+// balance before it and the balance date to the one before it. When the entry came from a
+// statement import, the whole import goes: every entry it posted, and the total and balance
+// date return to what they were before it. Refused when the debt is
 // unknown, has no entries, or its total was changed since (it no longer reads as the entry's
 // balance after). Gives the debt as stored afterwards.
 base::StatusOr<debt::GoBill> UndoLatestEntry(const std::string& path, int64_t debtId);
@@ -148,6 +160,69 @@ base::StatusOr<std::vector<Entry>> EntriesOf(const std::string& path, std::optio
 // debt id order. One query for the whole list, so a page showing every debt's standing asks
 // once rather than once a debt.
 base::StatusOr<std::vector<Entry>> LatestEntries(const std::string& path);
+
+// --- Statement imports ---
+
+// What a statement import reads of the debt before it plans what to post.
+struct ImportStanding {
+  debt::GoBill bill;
+  Cents balance = 0;
+  std::optional<base::Date> balanceDate;
+  bool hasEntries = false;
+  std::set<std::string> origins;    // of the debt's entries posted from statement files
+  std::string remembered = "{}";    // the choices its last import used, a JSON object
+};
+
+// One entry an import posts. Its interest is 0: the file brings the lender's own.
+struct PlannedEntry {
+  Kind kind = Kind::Charge;  // payment, charge or interest: `amount` more than 0; statement: its balance
+  base::Date on;
+  Cents amount = 0;
+  std::string note;
+  std::string origin;  // empty for the statement entry
+};
+
+// What an import posts, in order: the new lines by date, then the statement entry if any.
+struct ImportPlan {
+  std::vector<PlannedEntry> entries;
+  int64_t lines = 0;                  // the lines among them
+  base::Date on;                      // the statement's date, else the last line's
+  // Start the ledger from the statement: the balance the debt had on the day before the first
+  // line, set before the lines are posted.
+  std::optional<Cents> startBalance;
+  std::optional<base::Date> startDate;
+  std::string fileName;
+  std::string choices = "{}";  // remembered for the debt
+};
+
+struct ImportDone {
+  debt::GoBill bill;
+  int64_t importId = 0;
+};
+
+// The plan made from the debt as read inside the import's transaction, or a refusal's text.
+using PlanImport = std::function<std::variant<ImportPlan, std::string>(const ImportStanding&)>;
+
+// What one planned entry writes: its amount as stored (a statement's other changes), the
+// balances around it and the balance date before it.
+struct PlannedRow {
+  Cents amount = 0;
+  Cents before = 0;
+  Cents after = 0;
+  std::optional<base::Date> knownBefore;
+};
+
+// The rows of the plan on the debt as it stands, in order; or why the plan cannot be posted
+// (an entry before the balance date, a payment of more than is owed, a balance too large).
+std::variant<std::vector<PlannedRow>, std::string> RowsOfPlan(const ImportPlan& plan, const ImportStanding& standing);
+
+// The debt as an import reads it. Refused when the debt is unknown or its figures are not numbers.
+base::StatusOr<ImportStanding> ImportStandingOf(const std::string& path, int64_t debtId);
+
+// Plans the import on the debt as it is and posts the plan in one transaction: the entries,
+// the import's row and the remembered choices. Gives the debt as stored afterwards.
+base::StatusOr<ImportDone> PostImport(const std::string& path, int64_t debtId, const PlanImport& plan,
+                                      const std::string& createdAt);
 
 // Every entry with every column as stored, in the order of recording.
 debt::StoredRows EntryRows(store::Connection& connection);

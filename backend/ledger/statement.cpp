@@ -320,7 +320,7 @@ void SetOriginsByContent(StatementAccount& account) {
   }
 }
 
-std::string StatementJson(const Statement& statement) {
+std::string StatementJson(const Statement& statement, const MoreLineKeys& more) {
   std::string out = "{\"format\":";
   base::AppendJsonString(out, statement.format);
   out += ",\"dateOrder\":";
@@ -367,6 +367,7 @@ std::string StatementJson(const Statement& statement) {
       out += LineKindName(line.kind);
       out += "\",\"origin\":";
       base::AppendJsonString(out, line.origin);
+      if (more) more(out, a, l);
       out += '}';
     }
     out += "]}";

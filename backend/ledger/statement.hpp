@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -151,6 +152,9 @@ void SetOriginsByContent(StatementAccount& account);
 //  "lines":[{"date":..,"amount":"-45.00","type":..,"name":..,"memo":..,"kind":"Purchase",
 //  "origin":..}]}],"csv":null}; for CSV "csv" is {"header":[..],"separator":";","decimal":",",
 //  "columns":{"date":0,"description":1,"memo":-1,"type":-1,"amount":2,"debit":-1,"credit":-1}}.
-std::string StatementJson(const Statement& statement);
+// `more` may add keys to each line's object (each after a comma), given the account's and the
+// line's index.
+using MoreLineKeys = std::function<void(std::string& out, size_t account, size_t line)>;
+std::string StatementJson(const Statement& statement, const MoreLineKeys& more = nullptr);
 
 }  // namespace ledger

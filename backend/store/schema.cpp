@@ -54,6 +54,25 @@ constexpr const char* kCreateKeptPlanDebts =
 constexpr const char* kCreateTerms =
     "CREATE TABLE IF NOT EXISTS `debt_terms` (`debt_id` INTEGER PRIMARY KEY, `terms` TEXT NOT NULL)";
 
+// Entries posted from a lender's statement file keep where they came from (`origin`, the
+// same each time the file is read; NULL for the statement entry closing an import) and the
+// import that posted them. The entries' own table keeps its columns, so files and exports
+// that never held an import keep their shape.
+constexpr const char* kCreateImportedEntries =
+    "CREATE TABLE IF NOT EXISTS `imported_entries` (`entry_id` INTEGER PRIMARY KEY, `debt_id` INTEGER NOT NULL, "
+    "`import_id` INTEGER NOT NULL, `origin` TEXT DEFAULT NULL)";
+constexpr const char* kCreateImportedEntriesIndex =
+    "CREATE INDEX IF NOT EXISTS `idx_imported_entries_debt` ON `imported_entries`(`debt_id`, `origin`)";
+// One row per statement imported: its statement's date (the last line's without a closing
+// balance), and the debt's Total Amount and balance date before it, which an undo puts back.
+constexpr const char* kCreateImports =
+    "CREATE TABLE IF NOT EXISTS `statement_imports` (`id` INTEGER PRIMARY KEY, `debt_id` INTEGER NOT NULL, "
+    "`statement_on` TEXT NOT NULL, `file_name` TEXT NOT NULL, `entries` INTEGER NOT NULL, "
+    "`total_before` TEXT NOT NULL, `known_before` TEXT DEFAULT NULL, `started` INTEGER NOT NULL DEFAULT 0, "
+    "`created_at` TEXT NOT NULL)";
+// The choices last used to read a statement for each debt, as a JSON object.
+constexpr const char* kCreateImportChoices =
+    "CREATE TABLE IF NOT EXISTS `import_choices` (`debt_id` INTEGER PRIMARY KEY, `choices` TEXT NOT NULL)";
 // A missed payment the user let go, by debt and month (YYYY-MM), so it is not listed again.
 constexpr const char* kCreateDismissals =
     "CREATE TABLE IF NOT EXISTS `missed_dismissals` (`debt_id` INTEGER NOT NULL, `month` TEXT NOT NULL, "
@@ -97,8 +116,12 @@ void AddKeptPlans(Connection& connection) {
 
 void AddTerms(Connection& connection) { connection.Run(kCreateTerms); }
 
-// Step 7 comes from the statement imports work; until then it makes nothing.
-void AddImports(Connection&) {}
+void AddImports(Connection& connection) {
+  connection.Run(kCreateImportedEntries);
+  connection.Run(kCreateImportedEntriesIndex);
+  connection.Run(kCreateImports);
+  connection.Run(kCreateImportChoices);
+}
 
 void AddDismissals(Connection& connection) {
   connection.Run(kCreateDismissals);

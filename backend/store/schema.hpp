@@ -14,8 +14,7 @@ enum class Version : int {
   Ledger = 4,        // payments' kind, interest, note and known_before
   KeptPlans = 5,     // kept_plans and kept_plan_debts
   Terms = 6,         // debt_terms: each debt's minimum rule and intro rate
-  // Step 7 comes from the statement imports work; until it lands it makes nothing.
-  Imports = 7,
+  Imports = 7,       // statement_imports, imported_entries, import_choices
   Dismissals = 8,    // missed_dismissals and calendar_events: last month's payments let go, exported events
 };
 

@@ -8,6 +8,7 @@ import { mkdir, rm } from 'node:fs/promises'
 import path from 'node:path'
 import { appMounted, fillOnceEmptied, launchBrowser, makeTempHome, monthFromNow, monthTitle, openPage, startHost, pageErrorTexts } from './harness.mjs'
 import { auditPage, blocking, focusRing, iconContrasts } from './audit.mjs'
+import { decemberOfx, storeCsv } from './statementFiles.mjs'
 
 let browser
 before(async () => {
@@ -83,6 +84,11 @@ describe('axe-core and the icons, in both themes', () => {
   let session
   before(async () => {
     session = await openWith(someDebts)
+    // Car's balance is known from before the statements' lines, so that they are new to it.
+    await session.page.evaluate(async () => {
+      const car = (await globalThis.backend.debt.Debt.RetrieveDebts()).find((debt) => debt.name === 'Car')
+      await globalThis.backend.ledger.Payments.SetBalanceDate(car.id, '2026-11-30')
+    })
   })
   after(async () => {
     await session?.close()
@@ -94,6 +100,16 @@ describe('axe-core and the icons, in both themes', () => {
   const closeDialog = async (card) => {
     await session.page.keyboard.press('Escape')
     await session.page.locator(card).waitFor({ state: 'hidden' })
+  }
+  // The Edit dialog of `name`, and `buffer` chosen as its statement file.
+  const chooseStatement = async (name, fileName, buffer) => {
+    const { page } = session
+    await page.getByRole('button', { name: `Edit ${name}`, exact: true }).click()
+    await page.locator('.debt-form .ledger-import').waitFor()
+    const chooser = page.waitForEvent('filechooser')
+    await page.getByRole('button', { name: `Import statement into ${name}` }).click()
+    await (await chooser).setFiles({ name: fileName, mimeType: 'application/octet-stream', buffer })
+    await page.locator('.import-statement').waitFor()
   }
   // Each view is shown, checked, and put back as it was.
   const views = [
@@ -253,6 +269,60 @@ describe('axe-core and the icons, in both themes', () => {
       },
       hide: async () => {
         await closeDialog('.charge-form')
+        await closeDialog('.debt-form')
+        await groupButton().click()
+      },
+    },
+    {
+      name: 'the Import statement dialog over the Edit dialog, an OFX file shown',
+      show: async () => {
+        await groupButton().click()
+        await chooseStatement('Car', 'december.ofx', decemberOfx())
+        await session.page.locator('.import-statement .import-line').first().waitFor()
+      },
+      hide: async () => {
+        await closeDialog('.import-statement')
+        await closeDialog('.debt-form')
+        await groupButton().click()
+      },
+    },
+    {
+      name: 'the Import statement dialog with a CSV\'s columns and its date order asked',
+      show: async () => {
+        await groupButton().click()
+        await chooseStatement('Car', 'store.csv', storeCsv())
+        await session.page.locator('.import-statement .import-date-order').waitFor()
+      },
+      hide: async () => {
+        await closeDialog('.import-statement')
+        await closeDialog('.debt-form')
+        await groupButton().click()
+      },
+    },
+    {
+      // Imported once; the later views find it in the ledger.
+      name: 'All entries with an imported statement',
+      show: async () => {
+        await groupButton().click()
+        const { page } = session
+        const imported = await page.evaluate(async () => {
+          const car = (await globalThis.backend.debt.Debt.RetrieveDebts()).find((debt) => debt.name === 'Car')
+          return JSON.parse(await globalThis.backend.ledger.Payments.History(car.id)).some((entry) => entry.import)
+        })
+        if (!imported) {
+          await chooseStatement('Car', 'december.ofx', decemberOfx())
+          await page.getByRole('button', { name: 'Import 4 entries' }).click()
+          await page.locator('.import-statement .import-result').waitFor()
+          await page.locator('.import-statement .import-cancel').click()
+          await page.locator('.import-statement').waitFor({ state: 'hidden' })
+        } else {
+          await page.getByRole('button', { name: 'Edit Car', exact: true }).click()
+        }
+        await page.getByRole('button', { name: 'All entries of Car' }).click()
+        await page.locator('.ledger-all .ledger-all-import').waitFor()
+      },
+      hide: async () => {
+        await closeDialog('.ledger-all')
         await closeDialog('.debt-form')
         await groupButton().click()
       },
@@ -511,6 +581,51 @@ describe('the ledger from the keyboard', () => {
       await page.locator('.debt-ledger tbody tr').first().filter({ hasText: 'Payment' }).waitFor()
       const stored = await page.evaluate(() => globalThis.backend.debt.Debt.RetrieveDebts())
       assert.equal(JSON.parse(JSON.stringify(stored))[0].total, '7900.00')
+    } finally {
+      await session.close()
+    }
+  })
+})
+
+describe('the keyboard, a statement', () => {
+  test('a statement file is imported and the whole ledger read without the mouse', async () => {
+    const session = await openWith([['Car', 'Car Loan', 8000]])
+    const { page } = session
+    try {
+      await page.evaluate(() => globalThis.backend.ledger.Payments.SetBalanceDate(1, '2026-11-30'))
+      await tabTo(page, 'Open Car Loan')
+      await page.keyboard.press('Enter')
+      await tabTo(page, 'Edit Car')
+      await page.keyboard.press('Enter')
+      await focusComesTo(page, 'Debt Name')
+      // The ledger is read: its balance date is shown.
+      await page.locator('.debt-form .ledger-balance-known').waitFor()
+      await tabTo(page, 'Import statement into Car')
+      // Enter opens the browser's file picker, the file input's own click; the file is then
+      // given to that input as the picker would.
+      await page.evaluate(() => document.addEventListener('click', (event) => {
+        if (event.target.matches?.('.ledger-import-file')) globalThis.statementPickerOpened = true
+      }, true))
+      await page.keyboard.press('Enter')
+      await page.waitForFunction(() => globalThis.statementPickerOpened === true)
+      await page.locator('.ledger-import-file').setInputFiles({ name: 'december.ofx', mimeType: 'application/octet-stream',
+        buffer: decemberOfx() })
+      await page.locator('.import-statement .import-line').first().waitFor()
+      await tabTo(page, 'Amounts are reversed')
+      await tabTo(page, 'Import 4 entries')
+      await page.keyboard.press('Enter')
+      await page.getByRole('status').filter({ hasText: 'Imported 4 entries into Car;' }).waitFor()
+      // The Import button is gone: Close has the focus, and gives it back to the button that opened the file.
+      await focusComesTo(page, 'Close')
+      await page.keyboard.press('Enter')
+      await focusComesTo(page, 'Import statement into Car')
+      await tabTo(page, 'All entries of Car')
+      await page.keyboard.press('Enter')
+      await page.locator('.ledger-all .ledger-all-import').filter({ hasText: 'Statement of 31 December 2026, 4 entries' })
+        .waitFor()
+      await focusComesTo(page, 'Close')
+      await page.keyboard.press('Escape')
+      await focusComesTo(page, 'All entries of Car')
     } finally {
       await session.close()
     }

@@ -119,6 +119,7 @@ test('every bound operation is there, and exists before the page\'s own code run
       'ledger.Payments.Record',
       'ledger.Payments.SetBalanceDate',
       'ledger.Payments.Undo',
+      'ledger.Statements.Import',
       'ledger.Statements.Read',
       'notes.Note.ReadNotes',
       'notes.Note.Save',

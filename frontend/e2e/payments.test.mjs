@@ -123,13 +123,21 @@ test('the Edit dialog lists the debt\'s ledger, newest first', async () => {
   await page.getByRole('button', { name: 'Edit Loan' }).click()
   const section = page.locator('.debt-payments')
   await section.locator('tbody tr').first().waitFor()
-  const rows = await section.locator('tbody tr').evaluateAll((trs) =>
-    trs.map((tr) => [...tr.querySelectorAll('td')].map((td) => td.textContent.trim())))
+  const day = `${monthDay(today())} ${today().slice(0, 4)}`
+  // The Edit dialog keeps the newest five; All entries lists every one.
+  assert.equal(await section.locator('tbody tr').count(), 5)
+  assert.equal(await section.locator('.ledger-shown').innerText(), 'The newest 5 of 41 entries')
+  assert.deepEqual(await section.locator('tbody tr').first().locator('td').allInnerTexts(), [day, 'Payment', '$100.00', '$300.00'])
+  assert.equal(await section.getByRole('heading', { name: 'Ledger' }).count(), 1)
+  await section.getByRole('button', { name: 'All entries of Loan' }).click()
+  await page.locator('.ledger-all .ledger-all-entry').first().waitFor()
+  const rows = await allEntriesRows(page)
   assert.equal(rows.length, 41)
   // Of one day, the one recorded last first.
-  assert.deepEqual(rows[0], [longDate(today()), 'Payment', '$100.00', '$0.00', '$300.00', ''])
-  assert.deepEqual(rows[40], [longDate(today()), 'Payment', '$2.50', '$0.00', '$497.50', ''])
-  assert.equal(await section.getByRole('heading', { name: 'Ledger' }).count(), 1)
+  assert.deepEqual(rows[0], [day, 'Payment', '', '$100.00', '$0.00', '$300.00'])
+  assert.deepEqual(rows[40], [day, 'Payment', '', '$2.50', '$0.00', '$497.50'])
+  await page.keyboard.press('Escape')
+  await page.locator('.ledger-all').waitFor({ state: 'hidden' })
   await page.getByRole('button', { name: 'Cancel' }).click()
 })
 
@@ -155,6 +163,10 @@ test('"Export payments" saves debt-payments.csv, which reads back as the payment
 
 // Interest since the balance date: 13,400.00 at 6.4% a year, known 31 days ago.
 const carInterest = (days) => (Math.round(13400 * 6.4 * days / 365) / 100).toFixed(2)
+// The entries of the open "All entries" dialog, one array of cell texts per entry.
+const allEntriesRows = (page) => page.locator('.ledger-all .ledger-all-entry').evaluateAll((rows) =>
+  rows.map((row) => [...row.cells].map((cell) => cell.innerText.trim())))
+
 
 test('the payment dialog estimates the interest since the balance date and follows its date; charges, statements ' +
   'and Undo from the Edit dialog', async () => {
@@ -215,7 +227,7 @@ test('the payment dialog estimates the interest since the balance date and follo
     .waitFor()
   await charge.getByRole('button', { name: 'Save' }).click()
   await charge.waitFor({ state: 'hidden' })
-  await ledgerRows().filter({ hasText: 'Charge' }).filter({ hasText: 'groceries' }).waitFor()
+  await ledgerRows().first().filter({ hasText: 'Charge' }).waitFor()
   assert.equal(await edit.getByLabel('Total Amount').inputValue(), '13228.18')
 
   await edit.getByRole('button', { name: 'Match statement of Car' }).click()
@@ -226,8 +238,15 @@ test('the payment dialog estimates the interest since the balance date and follo
   await statement.getByRole('button', { name: 'Save' }).click()
   await statement.waitFor({ state: 'hidden' })
   await ledgerRows().first().filter({ hasText: 'Statement' }).waitFor()
-  assert.deepEqual(await ledgerRows().first().locator('td').allInnerTexts(),
-    [longDate(today()), 'Statement', '-$228.18', '$0.00', '$13,000.00', ''])
+  // All entries: every column of each, the charge's note among them.
+  await edit.getByRole('button', { name: 'All entries of Car' }).click()
+  await page.locator('.ledger-all .ledger-all-entry').first().waitFor()
+  const entries = await allEntriesRows(page)
+  assert.deepEqual(entries[0], [`${monthDay(today())} ${today().slice(0, 4)}`, 'Statement', '', '-$228.18', '$0.00',
+    '$13,000.00'])
+  assert.deepEqual(entries[1].slice(1, 4), ['Charge', 'groceries', '$45.10'])
+  await page.getByRole('dialog', { name: 'Ledger of Car: all entries' }).getByRole('button', { name: 'Close' }).click()
+  await page.locator('.ledger-all').waitFor({ state: 'hidden' })
   await page.locator('.debts-table tbody tr', { hasText: 'Car' }).filter({ hasText: '$13,000.00' }).first().waitFor()
 
   await edit.getByRole('button', { name: 'Undo the latest entry of Car' }).click()
@@ -305,7 +324,12 @@ test('an edited total is listed as a correction, and Undo takes it back', async 
   await page.getByRole('button', { name: 'Edit Store', exact: true }).click()
   const first = edit.locator('.debt-ledger tbody tr').first()
   await first.filter({ hasText: 'Correction' }).waitFor()
-  assert.deepEqual(await first.locator('td').allInnerTexts(), [longDate(today()), 'Correction', '$150.00', '$0.00', '$4,000.00', 'Total edited'])
+  await edit.getByRole('button', { name: 'All entries of Store' }).click()
+  await page.locator('.ledger-all .ledger-all-entry').first().waitFor()
+  assert.deepEqual((await allEntriesRows(page))[0], [`${monthDay(today())} ${today().slice(0, 4)}`, 'Correction', 'Total edited',
+    '$150.00', '$0.00', '$4,000.00'])
+  await page.keyboard.press('Escape')
+  await page.locator('.ledger-all').waitFor({ state: 'hidden' })
   await edit.getByRole('button', { name: 'Undo the latest entry of Store' }).click()
   await first.filter({ hasText: 'Payment' }).waitFor()
   assert.equal(await edit.getByLabel('Total Amount').inputValue(), '3850')

@@ -8,7 +8,8 @@ import { makeVuetify } from '../src/plugins/vuetify'
 // import of a module takes longer than one flush (the program has the page files in memory),
 // so the dialogs' modules are imported beforehand.
 await Promise.all([import('../src/components/DebtFormDialog.vue'), import('../src/components/DeleteDialog.vue'),
-  import('../src/components/EntryDialog.vue')])
+  import('../src/components/EntryDialog.vue'), import('../src/components/LedgerDialog.vue'),
+  import('../src/components/ImportStatementDialog.vue')])
 
 // jsdom has no ResizeObserver; the select's menu only needs it to exist.
 globalThis.ResizeObserver ??= class {
@@ -212,13 +213,24 @@ describe('the add and edit dialog', () => {
       expect(asked).toEqual([7])
       const section = formCard().find('.debt-ledger')
       expect(section.find('h3').text()).toBe('Ledger')
+      // The Edit dialog's own list: the newest entries, in the narrow dialog's four columns.
       expect(section.findAll('tbody tr').map((row) => row.findAll('td').map((cell) => cell.text()))).toEqual([
-        ['20 March 2027', 'Statement', '-$12.40', '$3.10', '$1,490.70', ''],
-        ['1 March 2027', 'Payment', '$100.00', '$8.00', '$1,500.00', ''],
-        ['1 February 2027', 'Charge', '$1,234.50', '$0.00', '$1,592.00', 'tyres'],
+        ['20 March 2027', 'Statement', '-$12.40', '$1,490.70'],
+        ['1 March 2027', 'Payment', '$100.00', '$1,500.00'],
+        ['1 February 2027', 'Charge', '$1,234.50', '$1,592.00'],
       ])
       expect(section.findAll('button').map((button) => button.attributes('aria-label')))
-        .toEqual(['Add charge to Visa', 'Match statement of Visa', 'Undo the latest entry of Visa'])
+        .toEqual(['Add charge to Visa', 'Match statement of Visa', 'Import statement into Visa',
+          'Undo the latest entry of Visa', 'All entries of Visa'])
+      // All entries: every column, the note among them.
+      await press(section, 'All entries')
+      expect(page().find('.ledger-all h2').text()).toBe('Ledger of Visa: all entries')
+      expect(page().findAll('.ledger-all tbody tr').map((row) => row.findAll('td').map((cell) => cell.text()))).toEqual([
+        ['20 March 2027', 'Statement', '', '-$12.40', '$3.10', '$1,490.70'],
+        ['1 March 2027', 'Payment', '', '$100.00', '$8.00', '$1,500.00'],
+        ['1 February 2027', 'Charge', 'tyres', '$1,234.50', '$0.00', '$1,592.00'],
+      ])
+      await press(page().find('.ledger-all'), 'Close')
       await press(formCard(), 'Cancel')
       await w.find('.add-debt').trigger('click')
       await flushPromises()
@@ -271,7 +283,9 @@ describe('the add and edit dialog', () => {
       // The form shows the stored total, so saving it keeps the charge.
       expect(field('Total Amount').element.value).toBe('1550.03')
       expect(formCard().findAll('.debt-ledger tbody tr').map((row) => row.find('td:nth-child(2)').text())).toEqual(['Charge'])
-      expect(formCard().find('.ledger-note').text()).toBe('new sofa')
+      await press(formCard(), 'All entries')
+      expect(page().find('.ledger-all .ledger-all-note').text()).toBe('new sofa')
+      await press(page().find('.ledger-all'), 'Close')
       await press(formCard(), 'Undo')
       expect(w.emitted('ledgerChanged')).toHaveLength(2)
       expect(field('Total Amount').element.value).toBe('1500')

@@ -24,6 +24,12 @@ describe('paymentsCsv', () => {
       '2027-03-20,Car,statement,-12.40,3.10,,500.00,490.70,,2027-03-20T10:00:00Z\r\n')
   })
 
+  it('writes the lender\'s interest from an imported statement as "Interest"', () => {
+    expect(paymentsCsv([entry(2, 1, '2026-12-31', 'interest', '18.20', '0.00', null, '1505.27', '1523.47', 'INTEREST CHARGE')],
+      [{ id: 1, name: 'Visa' }])).toBe(HEADER +
+      '2026-12-31,Visa,Interest,18.20,0.00,,1505.27,1523.47,INTEREST CHARGE,2026-12-31T10:00:00Z\r\n')
+  })
+
   it('is the header alone without entries', () => {
     expect(paymentsCsv([], [])).toBe(HEADER)
   })

@@ -61,7 +61,7 @@ TEST_F(BoundObjectsTest, BindsEveryOperationOfTheSevenObjectsInOrder) {
                                              "ledger.Payments.History", "ledger.Payments.Latest",
                                              "ledger.Payments.Missed", "ledger.Payments.Post", "ledger.Payments.Progress",
                                              "ledger.Payments.Record", "ledger.Payments.SetBalanceDate",
-                                             "ledger.Payments.Undo", "ledger.Statements.Read",
+                                             "ledger.Payments.Undo", "ledger.Statements.Import", "ledger.Statements.Read",
                                              "notes.Note.ReadNotes", "notes.Note.Save", "notes.Note.UpdateNotesBody",
                                              "notes.Note.UpdateNotesTitle", "plan.Planner.BudgetFor",
                                              "plan.Planner.Calendar", "plan.Planner.Keep", "plan.Planner.Plan",

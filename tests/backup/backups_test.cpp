@@ -220,7 +220,7 @@ TEST_F(BackupsTest, UndoOfADeletePutsBackTheSameIdEveryEntryTheBalanceDateAndIts
   ASSERT_TRUE(h_.Post(R"({"kind":"payment","debtId":)" + std::to_string(card) + R"(,"on":"2027-01-10","amount":"10"})"));
   {
     SQLite::Database database(h_.places.database, SQLite::OPEN_READWRITE);
-    database.exec("CREATE TABLE kept_plan_debts (plan_id INTEGER NOT NULL, debt_id INTEGER NOT NULL, name TEXT NOT NULL, "
+    database.exec("CREATE TABLE IF NOT EXISTS kept_plan_debts (plan_id INTEGER NOT NULL, debt_id INTEGER NOT NULL, name TEXT NOT NULL, "
                   "planned INTEGER NOT NULL, start_balance TEXT NOT NULL, balances BLOB NOT NULL, deleted INTEGER NOT "
                   "NULL DEFAULT 0, PRIMARY KEY (plan_id, debt_id))");
     database.exec("INSERT INTO kept_plan_debts VALUES (1, 2, 'Car', 1, '9000.00', x'01', 0)");

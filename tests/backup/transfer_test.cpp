@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "backend/ledger/statements.hpp"
 #include "backend/plan/planner.hpp"
 #include "backend/debt/terms_store.hpp"
 #include "base/money.hpp"
@@ -105,6 +106,31 @@ TEST_F(TransferTest, CorrectionsAreExportedAndImported) {
   const auto [answer, status] = to.backups.Import(document);
   ASSERT_TRUE(status.ok()) << status.message();
   EXPECT_EQ(to.backups.Export().first, document);
+}
+
+// Entries posted from a statement file keep their kind through an export; the imports' rows
+// stay behind, so after the restore each such entry is undone alone, and the same file
+// imported again posts nothing: its lines are counted in the balance of their last day.
+TEST_F(TransferTest, ImportedStatementEntriesKeepTheirOrigins) {
+  // "!Type:CCard\nD12/05/2026\nT-40.00\nPShop\n^\nD12/31/2026\nT-12.34\nPInterest\n^\n" in base64.
+  const std::string base64 = "IVR5cGU6Q0NhcmQKRDEyLzA1LzIwMjYKVC00MC4wMApQU2hvcApeCkQxMi8zMS8yMDI2ClQtMTIuMzQKUEludGVyZXN0Cl4K";
+  BackupHome from;
+  const int64_t card = from.AddDebt("Card", "100.00");
+  ledger::Statements statements(*from.debts, from.places.database, [] { return kToday; });
+  ASSERT_TRUE(statements.Import(card, "card.qif", base64, "{}").second.ok());
+  const std::string document = from.backups.Export().first;
+  const json entries = json::parse(document)["entries"];
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[1]["kind"], "interest");
+
+  BackupHome to;
+  const auto [answer, status] = to.backups.Import(document);
+  ASSERT_TRUE(status.ok()) << status.message();
+  EXPECT_EQ(RowsOf(to.places.database, "payments"), RowsOf(from.places.database, "payments"));
+  ledger::Statements again(*to.debts, to.places.database, [] { return kToday; });
+  EXPECT_EQ(again.Import(card, "card.qif", base64, "{}").second.message(), "Nothing in this statement is new to Card.");
+  ASSERT_TRUE(to.payments.Undo(card).second.ok());
+  EXPECT_EQ(to.Debts()[0].Total, "140.00");
 }
 
 TEST_F(TransferTest, AnEmptyHomeExportsAnEmptyDocumentThatImports) {
@@ -217,7 +243,7 @@ TEST_F(TransferTest, ImportRefusesADocumentWhoseEntriesDatesOrPlansMeanNothingAn
       {withDocument([](json& d) { d["entries"][1]["paidOn"] = "1899-12-31"; }), "Entry 1 of Car 🚗 loan: 1899-12-31 is not a date."},
       {withDocument([](json& d) { d["entries"][2]["paidOn"] = "2027-03-16"; }), "Entry 2 of Car 🚗 loan: 16 March 2027 is after today."},
       {withDocument([](json& d) { d["entries"][0]["kind"] = "refund"; }),
-       ": its kind \"refund\" is not one of payment, charge, statement or correction."},
+       ": its kind \"refund\" is not one of payment, charge, statement, correction or interest."},
       {withDocument([](json& d) { d["entries"][0]["amount"] = "abc"; }), ": its amount \"abc\" is not an amount."},
       {withDocument([](json& d) { d["entries"][1]["interest"] = "-1.00"; }), "Entry 1 of Car 🚗 loan: its interest is below 0."},
       {withDocument([](json& d) { d["entries"][1]["balanceAfter"] = "9000.00"; }),

@@ -320,7 +320,7 @@ TEST(Payments, OlderFilesOpenAndKeepEveryByteOfTheirDebts) {
     if (withPayments) {
       EXPECT_EQ(history[0], json::parse(R"({"id":2,"debtId":3,"kind":"payment","paidOn":"2027-02-05","amount":"50.00",
           "interest":"0.00","principal":"50.00","balanceBefore":"350.00","balanceAfter":"300.00","note":"",
-          "createdAt":"2027-02-05T10:00:00Z"})"));
+          "createdAt":"2027-02-05T10:00:00Z","import":null})"));
       EXPECT_EQ(json::parse(payments.Progress().first).back()["paid"], "50.00");
     }
     // No balance date yet: the first entry brings no interest, and dates the balance.

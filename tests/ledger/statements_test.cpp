@@ -11,30 +11,11 @@
 #include "tests/ledger/ledger_fixture.hpp"
 #include "tests/ledger/statement_check.hpp"
 #include "tests/ledger/statement_files.hpp"
+#include "tests/ledger/statement_request.hpp"
 
 namespace {
 
 using nlohmann::json;
-
-std::string Base64(std::string_view bytes) {
-  static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  size_t at = 0;
-  for (; at + 2 < bytes.size(); at += 3) {
-    const uint32_t bits = (static_cast<unsigned char>(bytes[at]) << 16) | (static_cast<unsigned char>(bytes[at + 1]) << 8) |
-                          static_cast<unsigned char>(bytes[at + 2]);
-    for (int shift = 18; shift >= 0; shift -= 6) out += kAlphabet[(bits >> shift) & 63];
-  }
-  if (at < bytes.size()) {
-    uint32_t bits = static_cast<unsigned char>(bytes[at]) << 16;
-    if (at + 1 < bytes.size()) bits |= static_cast<unsigned char>(bytes[at + 1]) << 8;
-    out += kAlphabet[(bits >> 18) & 63];
-    out += kAlphabet[(bits >> 12) & 63];
-    out += at + 1 < bytes.size() ? kAlphabet[(bits >> 6) & 63] : '=';
-    out += '=';
-  }
-  return out;
-}
 
 class StatementsTest : public testing::Test {
  protected:
@@ -51,7 +32,7 @@ class StatementsTest : public testing::Test {
 
   LedgerHome home_;
   int64_t visa_ = home_.AddDebt("Visa", "1523.47", "24.99");
-  ledger::Statements statements_{*home_.debts};
+  ledger::Statements statements_{*home_.debts, home_.database, [] { return kToday; }};
 };
 
 TEST_F(StatementsTest, ReadsEachFileTypeByItsName) {

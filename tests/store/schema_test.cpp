@@ -31,13 +31,22 @@ const Earlier kEarlier[] = {
 };
 
 // The schema a file made today holds: that of the newest fixture, which every table is in but
-// the debts' terms, the dismissed missed payments and the exported calendar events, which came
-// after it.
+// the debts' terms, the statement imports, the dismissed missed payments and the exported
+// calendar events, which came after it.
 std::vector<std::string> NewestSchema(const TempDirectory& directory) {
   const std::string path = directory.File("reference.db");
   WriteFixture(path, fixtures::KeptPlansUnversioned());
   SQLite::Database database(path, SQLite::OPEN_READWRITE);
   database.exec("CREATE TABLE `debt_terms` (`debt_id` INTEGER PRIMARY KEY, `terms` TEXT NOT NULL)");
+  database.exec(
+      "CREATE TABLE `imported_entries` (`entry_id` INTEGER PRIMARY KEY, `debt_id` INTEGER NOT NULL, "
+      "`import_id` INTEGER NOT NULL, `origin` TEXT DEFAULT NULL);"
+      "CREATE INDEX `idx_imported_entries_debt` ON `imported_entries`(`debt_id`, `origin`);"
+      "CREATE TABLE `statement_imports` (`id` INTEGER PRIMARY KEY, `debt_id` INTEGER NOT NULL, "
+      "`statement_on` TEXT NOT NULL, `file_name` TEXT NOT NULL, `entries` INTEGER NOT NULL, "
+      "`total_before` TEXT NOT NULL, `known_before` TEXT DEFAULT NULL, `started` INTEGER NOT NULL DEFAULT 0, "
+      "`created_at` TEXT NOT NULL);"
+      "CREATE TABLE `import_choices` (`debt_id` INTEGER PRIMARY KEY, `choices` TEXT NOT NULL)");
   database.exec(
       "CREATE TABLE `missed_dismissals` (`debt_id` INTEGER NOT NULL, `month` TEXT NOT NULL, "
       "`dismissed_at` TEXT NOT NULL, PRIMARY KEY (`debt_id`, `month`))");
@@ -124,9 +133,12 @@ TEST(Schema, AFileGrowsOnlyAsFarAsAsked) {
       {Version::BalanceDates, {"balance_dates", "go_bills"}},
       {Version::Ledger, {"balance_dates", "go_bills", "payments"}},
       {Version::KeptPlans, {"balance_dates", "go_bills", "kept_plan_debts", "kept_plans", "payments"}},
+      {Version::Imports,
+       {"balance_dates", "debt_terms", "go_bills", "import_choices", "imported_entries", "kept_plan_debts", "kept_plans",
+        "payments", "statement_imports"}},
       {Version::Dismissals,
-       {"balance_dates", "calendar_events", "debt_terms", "go_bills", "kept_plan_debts", "kept_plans",
-        "missed_dismissals", "payments"}},
+       {"balance_dates", "calendar_events", "debt_terms", "go_bills", "import_choices", "imported_entries",
+        "kept_plan_debts", "kept_plans", "missed_dismissals", "payments", "statement_imports"}},
   };
   for (const auto& c : cases) {
     const int need = static_cast<int>(c.need);

@@ -5,7 +5,9 @@ import { moneyText, parseLeadingNumber } from './numbers'
 import { toCents } from './planText'
 import { dateText } from './dates'
 
-const KIND_TITLES = { payment: 'Payment', charge: 'Charge', statement: 'Statement', correction: 'Correction' }
+const KIND_TITLES = {
+  payment: 'Payment', charge: 'Charge', statement: 'Statement', correction: 'Correction', interest: 'Interest',
+}
 
 export function kindTitle(kind) {
   return KIND_TITLES[kind] ?? kind
@@ -72,4 +74,24 @@ export function entryOf(form) {
   if (form.kind === 'payment') entry.interest = typedAmountText(form.interest)
   if (form.note) entry.note = form.note
   return entry
+}
+
+// "Statement of 31 December 2026, 6 entries": the heading of an import's lines.
+export function importGroupText(origin) {
+  const entries = origin.entries === 1 ? '1 entry' : `${origin.entries} entries`
+  return `Statement of ${dateText(origin.on)}, ${entries}`
+}
+
+// The rows of a ledger list, newest first: each entry, and before each run of entries from one
+// import a heading for it ({ heading, key }); an entry is { entry, key }.
+export function groupedLedgerRows(entries) {
+  const rows = []
+  let group = null
+  for (const entry of entries) {
+    const id = entry.import?.id ?? null
+    if (id !== null && id !== group) rows.push({ heading: importGroupText(entry.import), key: `import-${id}-${entry.id}` })
+    group = id
+    rows.push({ entry, key: `entry-${entry.id}` })
+  }
+  return rows
 }

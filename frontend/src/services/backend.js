@@ -37,10 +37,13 @@ export const Payments = Object.freeze({
   Dismiss: retried((debtId, month) => bound().ledger.Payments.Dismiss(debtId, month)),
 })
 
-// ledger.Statements: a lender's statement file read for a debt and answered, nothing written;
-// `content` is the file's bytes in base64, `choices` JSON text ("{}" for none).
+// ledger.Statements: a lender's statement file read for a debt and answered (Read, nothing
+// written) or posted into its ledger (Import); `content` is the file's bytes in base64,
+// `choices` JSON text ("{}" for none).
 export const Statements = Object.freeze({
   Read: retried((debtId, fileName, content, choices) => bound().ledger.Statements.Read(debtId, fileName, content, choices)),
+  Import: retried((debtId, fileName, content, choices) =>
+    bound().ledger.Statements.Import(debtId, fileName, content, choices)),
 })
 
 // plan.Planner: the plan kept and followed (the planner's other operations are reached

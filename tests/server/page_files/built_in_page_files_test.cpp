@@ -23,7 +23,8 @@ std::string ContentType(const shell::server::Response& response) {
 // The page's build output as the program holds it: index.html, the script that starts the
 // page's own once its first frame is shown, the page's start-up script and the ones fetched on
 // first use (the plan chart, the progress chart, the debt, delete, entry, terms, About, settings and backups dialogs, the
-// frame the form dialogs share, the notes editor, the web-font loader, the Roboto faces' script), one
+// statement import and whole-ledger dialogs with the pager they share, the frame the form dialogs share, the notes
+// editor, the web-font loader, the Roboto faces' script), one
 // stylesheet, the six Roboto faces (three weights) and the icon font (woff2 only), and the notices of the
 // open-source components, served with their types.
 TEST(BuiltInPageFiles, HoldTheBuiltPageUnderFrontendDist) {
@@ -39,7 +40,7 @@ TEST(BuiltInPageFiles, HoldTheBuiltPageUnderFrontendDist) {
     ++byType[ContentType(response)];
   }
   EXPECT_EQ(byType, (std::map<std::string, int>{{"text/html; charset=utf-8", 1},
-                                                {"text/javascript; charset=utf-8", 16},
+                                                {"text/javascript; charset=utf-8", 19},
                                                 {"text/css; charset=utf-8", 1},
                                                 {"font/woff2", 7},
                                                 {"application/json", 1}}));
