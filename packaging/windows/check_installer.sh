@@ -23,7 +23,17 @@ fail() {
   echo "FAILED: $*" >&2
   exit 1
 }
-unix_path() { winepath -u "$(run cmd /c "echo $1" | tr -d '\r')" 2>/dev/null | tr -d '\r'; }
+# A prefix just made may still be finishing its first boot: its first commands can fail, so
+# each lookup is tried a few times, and a lookup that never answers says so.
+unix_path() {
+  local path
+  for _ in 1 2 3 4 5; do
+    path=$(winepath -u "$(run cmd /c "echo $1" | tr -d '\r')" 2>/dev/null | tr -d '\r') && [ -n "$path" ] &&
+      { echo "$path"; return 0; }
+    sleep 1
+  done
+  fail "Wine did not say where $1 is"
+}
 
 local_app_data=$(unix_path '%LOCALAPPDATA%')
 app_data=$(unix_path '%APPDATA%')
